@@ -1,0 +1,17 @@
+#include "callerlog/caller_log.h"
+
+#include "common/fatal_stop.h"
+
+namespace korvex {
+
+void openCallerLog(RunContext& context) {
+    std::string path = context.config.bbsDir + "MWORK\\CALLERS.LOG";
+    if (!context.files.exists(path)) fatalStop(context, FatalStop::callerLogMissing);
+    context.trap.step(4, [&] {
+        context.callerLog = context.files.openRead(path);
+        context.trap.currentFile1 = "CALLERS.LOG";
+        context.state.callerLogLength = context.callerLog->size();
+    });
+}
+
+}  // namespace korvex

@@ -1,0 +1,45 @@
+#pragma once
+// Byte-string helpers. Texts are code page 437 bytes; nothing here depends on
+// the locale. Upper-casing changes only the letters a to z.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace korvex {
+
+inline constexpr char checkMark = static_cast<char>(0xFB);
+inline constexpr char esc = 27;
+inline constexpr char bell = 7;
+inline constexpr std::string_view crlf = "\r\n";
+
+inline char upperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+std::string upper(std::string_view text);
+
+bool contains(std::string_view text, std::string_view part);
+std::string trimRight(std::string_view text);  // trailing blanks
+std::string trimLeft(std::string_view text);   // leading blanks
+std::string trim(std::string_view text);
+
+// The text cut to width, or followed by blanks up to width.
+std::string fixedWidth(std::string_view text, std::size_t width);
+// The text followed by blanks up to width; a longer text is kept whole.
+std::string padRight(std::string_view text, std::size_t width);
+// 1-based substring like BASIC's MID$: start below 1 is illegal (situation 5).
+std::string mid(std::string_view text, std::int64_t start, std::int64_t length = -1);
+std::string repeat(char c, std::size_t count);
+
+// BASIC's VAL: leading blanks skipped, the number ends where the text stops
+// being a decimal number (sign, digits, one point, exponent); none gives 0.
+double basicVal(std::string_view text);
+// Whole numeric value of a caller-record count field (empty or check mark: 0).
+std::int64_t fieldCount(std::string_view field);
+
+// Integer in the statistics-file format: sign place (blank or "-"), digits, blank.
+std::string statNumber(std::int64_t value);
+// Decimal digits with a leading "-" when negative, no blanks.
+std::string digits(std::int64_t value);
+// Reads a number written by statNumber (blanks around it ignored); text that
+// is not a number is a type mismatch (situation 13).
+std::int64_t parseStatNumber(std::string_view text);
+
+}  // namespace korvex

@@ -1,0 +1,47 @@
+#include "common/error_trap.h"
+
+#include <cmath>
+
+#include "common/bytes.h"
+
+namespace korvex {
+namespace {
+constexpr int errorLimit = 3;
+constexpr std::size_t labelColumn = 14;
+}  // namespace
+
+std::string ErrorTrap::labelLine() const {
+    std::size_t blanks = labelColumn - currentFile1.size() % labelColumn;
+    return currentFile1 + std::string(blanks, ' ') + currentFile2;
+}
+
+bool ErrorTrap::retryAfter(int process, const Failure& failure, bool retried) {
+    double now = clock_.secondsSinceMidnight();
+    if (retried || std::fabs(lastErrorTime_ - now) < 1.0) {
+        logAndSkip(process, failure);
+        return false;
+    }
+    ++errorCount_;
+    lastErrorTime_ = now;
+    return true;
+}
+
+void ErrorTrap::logAndSkip(int process, const Failure& failure) {
+    lastErrorTime_ = -120.0;
+    std::string text = " Situation " + digits(failure.situation) + " encountered in process " + digits(process);
+    try {
+        log_.message(text);
+        log_.rawLine(labelLine());
+    } catch (const Failure& logFailure) {
+        console_.line(clock_.time() + text + bell, colour::red);
+        console_.line("KORVEX.LOG could not be written (situation " + digits(logFailure.situation) +
+                          "); run ended.",
+                      colour::red);
+        throw RunEnded{};
+    }
+    console_.line(clock_.time() + text + bell, colour::red);
+    console_.line(labelLine(), colour::red);
+    if (++errorCount_ > errorLimit) throw RunEnded{};
+}
+
+}  // namespace korvex

@@ -1,0 +1,60 @@
+#pragma once
+// The error trap: every step of the run goes through step(). A failing step is
+// tried once more; a failure within a second of the last retried one, or the
+// second failure of the same step, is logged to KORVEX.LOG and the console and
+// the step is skipped; the logged failure that takes the error count above 3
+// ends the run.
+#include <string>
+#include <utility>
+
+#include "common/activity_log.h"
+#include "common/failure.h"
+#include "platform/services.h"
+
+namespace korvex {
+
+class ErrorTrap {
+public:
+    ErrorTrap(Clock& clock, Console& console, ActivityLog& log) : clock_(clock), console_(console), log_(log) {}
+
+    void arm() {
+        lastErrorTime_ = -100.0;
+        errorCount_ = 0;
+    }
+
+    // Runs one step under the given process number. True when the step
+    // completed, false when it failed and was skipped.
+    template <class Body>
+    bool step(int process, Body&& body) {
+        for (bool retried = false;; retried = true) {
+            try {
+                body();
+                return true;
+            } catch (const Failure& failure) {
+                if (!retryAfter(process, failure, retried)) return false;
+            }
+        }
+    }
+
+    int errorCount() const { return errorCount_; }
+
+    // File labels shown in the line after each logged failure.
+    std::string currentFile1;
+    std::string currentFile2;
+
+    // The file-label line: currentFile1, blanks to the next multiple of 14
+    // (at least one), currentFile2.
+    std::string labelLine() const;
+
+private:
+    bool retryAfter(int process, const Failure& failure, bool retried);
+    void logAndSkip(int process, const Failure& failure);
+
+    Clock& clock_;
+    Console& console_;
+    ActivityLog& log_;
+    double lastErrorTime_ = -100.0;
+    int errorCount_ = 0;
+};
+
+}  // namespace korvex

@@ -1,0 +1,35 @@
+#include "common/fatal_stop.h"
+
+#include "common/bytes.h"
+
+namespace korvex {
+namespace {
+
+struct FatalStopText {
+    FatalStop stop;
+    const char* console;
+    bool bell;
+    const char* log;  // empty: no KORVEX.LOG line
+};
+
+constexpr FatalStopText fatalStopTexts[] = {
+    {FatalStop::configurationMissing, "Unable to find KORVEX.CFG!", false, ""},
+    {FatalStop::callerLogMissing, "Can NOT find the CALLERS.LOG! Program terminated!", true,
+     " No CALLERS.LOG found! Program terminated!"},
+    {FatalStop::badTrimOption, "Please check your Trim option on the command line! Terminating!", false, ""},
+    {FatalStop::fileAreaFileMissing, "Can NOT find FAREA.DAT! Program terminated!", true,
+     " No FAREA.DAT found! Program terminated!"},
+};
+
+}  // namespace
+
+void fatalStop(RunContext& context, FatalStop stop) {
+    for (const auto& text : fatalStopTexts) {
+        if (text.stop != stop) continue;
+        context.console.line(std::string(text.console) + (text.bell ? std::string(1, bell) : ""), colour::red);
+        if (*text.log != '\0') context.log.message(text.log);
+    }
+    throw RunEnded{};
+}
+
+}  // namespace korvex

@@ -1,0 +1,200 @@
+#pragma once
+// Everything one run knows: options, run state, configuration, lists, tables,
+// the error trap and the host services. Procedures take the context; nothing
+// lives outside it.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/activity_log.h"
+#include "common/error_trap.h"
+#include "platform/file_system.h"
+#include "platform/services.h"
+
+namespace korvex {
+
+class CommandInterpreter;
+
+// Switches of the command line.
+struct RunOptions {
+    bool listLocalLogons = false;         // "/L"
+    bool forceDownloadRecording = false;  // "/D"
+    bool useUserFileNames = false;        // "/R"
+    bool markSysopUploads = false;        // "/M"
+    int mailRunHour = -1;                 // "/H" n
+    bool uploadSwitch = false;            // "/U" given
+    bool checkUploads = false;            // set in process 2 from "/U"
+    bool forceFresh = false;              // "/F"
+    bool trimRequested = false;           // "/T" given
+    std::int64_t trimLimit = 0;           // "/T" n, times 1000, in bytes
+    bool saveTrimmed = false;             // "/ST"
+    bool ignoreExclusions = false;        // "/A"
+    bool mapDriveD = false;               // "/Z"
+};
+
+struct RunState {
+    std::string workDir;              // current directory + "\"
+    std::int64_t logPosition = 1;     // 1: first byte; above 1: last byte already read
+    bool freshStart = false;
+    std::int64_t callerLogLength = 0;
+    bool droppedCarrierSeen = false;
+    int exitCode = 0;
+};
+
+// KORVEX.CFG.
+struct Config {
+    std::string bbsName;
+    std::string bbsDir;  // always ends in "\"
+    bool includeFlaggedAreas = false;
+    std::array<std::string, 6> bulletinFiles;      // [1..5], base names without extension
+    std::array<std::string, 13> eventTexts;        // [1..12], upper case
+    std::array<std::string, 4> customEventLabels;  // [1..3]
+    std::vector<std::string> tallyItems;           // configuration items, then door names
+};
+
+inline constexpr std::size_t tallyCapacity = 150;
+
+// SYSDAT1.DAT and the archiver commands chosen from it.
+struct HostData {
+    std::string sysopName = "SysOp";
+    std::string archiveExtension = "ZIP";
+    std::string repackCommand;
+    std::string commentCommand;
+};
+
+struct ReferenceLists {
+    std::vector<std::string> acceptedExtensions;  // KORVEX.ACX, at most 20
+    std::vector<std::string> excludedFileNames;   // KORVEX.TTX, upper case, at most 50
+    std::vector<std::string> exclusionList;       // KORVEX.XCL, upper case, at most 20
+};
+
+// Nine texts per bulletin: slots 0-6 colour sequences, 7 head text, 8 tail text.
+using ColourSet = std::array<std::string, 9>;
+using ColourSets = std::array<ColourSet, 6>;  // sets [1..5]
+
+struct FileArea {
+    std::string listingFile;
+    std::string indexFile;
+};
+
+struct UploadDirectory {
+    std::string directory;
+    std::string listingFile;
+};
+
+struct FileAreas {
+    std::vector<FileArea> areas;                       // area k is areas[k - 1], at most 200
+    std::vector<UploadDirectory> uploadDirectories;    // at most 200
+    std::vector<std::int32_t> excludedAreas;           // KORVEX.AFX, at most 50
+    std::vector<std::string> watchList;                // KORVEX.CHK, at most 20
+};
+
+// Fields of a caller record.
+namespace field {
+inline constexpr int name = 0;
+inline constexpr int logonStamp = 1;
+inline constexpr int speed = 2;
+inline constexpr int logoffTime = 3;
+inline constexpr int newUser = 4;
+inline constexpr int downloads = 5;
+inline constexpr int uploads = 6;
+inline constexpr int messages = 7;
+inline constexpr int event1 = 8;
+inline constexpr int event2 = 9;
+inline constexpr int event3 = 10;
+inline constexpr int count = 11;
+}  // namespace field
+
+using CallerRecord = std::array<std::string, field::count>;
+
+inline constexpr int callerRows = 40;
+
+// A ring of 40 caller records, rows [1..40].
+struct CallerTable {
+    std::array<CallerRecord, callerRows + 1> rows;
+    int rowPointer = 0;  // row of the latest call; rows filled while not wrapped
+    bool wrapped = false;
+    bool callOpen = false;
+    int callLineCount = 0;
+    int filledRows() const { return wrapped ? callerRows : rowPointer; }
+    CallerRecord& current() { return rows[static_cast<std::size_t>(rowPointer)]; }
+};
+
+struct TopEntry {
+    std::string name;
+    std::int32_t count = 0;
+};
+
+struct TopTable {
+    std::size_t capacity;
+    std::vector<TopEntry> entries;  // entry k is entries[k - 1]
+};
+
+inline constexpr int newCallerCapacity = 30;
+
+struct NewCallerList {
+    std::array<std::string, newCallerCapacity + 1> lines;  // [1..30], 72-character lines
+    int count = 0;                                        // new callers of this run (then of the list)
+    bool wrapped = false;
+};
+
+struct Statistics {
+    std::array<std::int32_t, 24> hourly{};
+    std::int32_t hourlyTotal = 0;
+    std::vector<std::int32_t> tallyCounts;  // one per tally item
+    std::string tallyDate;                  // "mm-dd" or empty
+    bool tallyChanged = false;
+    TopTable topDownloaders{100, {}};
+    TopTable topUploaders{100, {}};
+    TopTable topFiles{200, {}};
+    NewCallerList newCallers;
+    bool uploadsTallied = false;
+    bool downloadsRecorded = false;
+};
+
+struct Services {
+    Clock& clock;
+    Console& console;
+    Keyboard& keyboard;
+    FileSystem& files;
+    CommandInterpreter* commands = nullptr;
+};
+
+struct RunContext {
+    RunContext(Services services, std::string tail)
+        : clock(services.clock),
+          console(services.console),
+          keyboard(services.keyboard),
+          files(services.files),
+          commands(services.commands),
+          commandTail(std::move(tail)),
+          log(files, clock, state.workDir),
+          trap(clock, console, log) {}
+    RunContext(const RunContext&) = delete;
+    RunContext& operator=(const RunContext&) = delete;
+
+    Clock& clock;
+    Console& console;
+    Keyboard& keyboard;
+    FileSystem& files;
+    CommandInterpreter* commands;
+
+    std::string commandTail;  // upper case, leading blanks removed
+    RunOptions options;
+    RunState state;
+    Config config;
+    HostData host;
+    ReferenceLists lists;
+    ColourSets colours;
+    FileAreas fileAreas;
+    CallerTable callers;
+    Statistics stats;
+    std::unique_ptr<InFile> callerLog;  // open from process 4 to the end of the scan
+
+    ActivityLog log;
+    ErrorTrap trap;
+};
+
+}  // namespace korvex

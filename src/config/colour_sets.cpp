@@ -1,0 +1,7 @@
+#include "config/colour_sets.h"
+
+namespace korvex {
+
+void loadColourSets(RunContext&) {}
+
+}  // namespace korvex

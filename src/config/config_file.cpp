@@ -1,0 +1,90 @@
+#include "config/config_file.h"
+
+#include "common/bytes.h"
+#include "common/fatal_stop.h"
+#include "platform/text_files.h"
+
+namespace korvex {
+namespace {
+
+constexpr int process = 1;
+constexpr const char* configurationFile = "KORVEX.CFG";
+constexpr const char* neverInLog = "---:@@@";
+
+constexpr const char* fixedEventTexts[] = {
+    "Logged on at",  "Downloaded file", "Selected File Menu",    "Uploaded file", "Entered message",
+    "Selected Message Menu", "Logged off at", "NEW USER Added", "Carrier Detected!",
+};
+
+std::string cutComment(const std::string& text) {
+    auto semicolon = text.find(';');
+    return semicolon == std::string::npos ? text : trimRight(text.substr(0, semicolon));
+}
+
+// One configuration line into its own variable: a failed read leaves it as it was.
+void readLine(RunContext& context, LineReader& reader, std::string& into) {
+    context.trap.step(process, [&] { into = reader.nextOrFail(); });
+}
+
+void readCustomEvents(RunContext& context, LineReader& reader) {
+    std::string line;   // shared by the three lines
+    std::string label;  // shared place where the labels are worked out
+    for (int k = 1; k <= 3; ++k) {
+        readLine(context, reader, line);
+        std::string value;
+        if (contains(upper(line), "NONE")) {
+            value = neverInLog;
+        } else {
+            auto equals = line.find('=');
+            value = cutComment(trim(equals == std::string::npos ? line : line.substr(equals + 1)));
+            context.trap.step(process, [&] {
+                if (equals == std::string::npos) fail(situation::illegalFunctionCall, "no = in custom event line");
+                label = trim(line.substr(0, equals));
+            });
+        }
+        context.config.eventTexts[static_cast<std::size_t>(9 + k)] = upper(value);
+        context.config.customEventLabels[static_cast<std::size_t>(k)] = label;
+    }
+}
+
+void readTallyItems(RunContext& context, LineReader& reader) {
+    while (!reader.atEnd()) {
+        std::string line;
+        readLine(context, reader, line);
+        std::string item = contains(line, ";") ? cutComment(line) : line;
+        context.trap.step(process, [&] {
+            if (context.config.tallyItems.size() >= tallyCapacity) fail(situation::subscriptOutOfRange, "tally item");
+            context.config.tallyItems.push_back(item);
+        });
+    }
+}
+
+}  // namespace
+
+void readConfiguration(RunContext& context) {
+    if (!context.files.exists(configurationFile)) fatalStop(context, FatalStop::configurationMissing);
+    std::unique_ptr<InFile> file;
+    context.trap.step(process, [&] { file = context.files.openRead(configurationFile); });
+    context.trap.currentFile1 = configurationFile;
+    if (!file) return;
+    LineReader reader(*file);
+    Config& config = context.config;
+
+    readLine(context, reader, config.bbsName);
+    std::string home;
+    readLine(context, reader, home);
+    config.bbsDir = (!home.empty() && home.back() == '\\') ? home : home + "\\";
+    std::string flagged;
+    readLine(context, reader, flagged);
+    config.includeFlaggedAreas = contains(upper(flagged), "OK");
+    for (std::size_t k = 1; k <= 5; ++k) {
+        std::string baseName;
+        readLine(context, reader, baseName);
+        config.bulletinFiles[k] = config.bbsDir + "DISPLAY\\" + baseName;
+    }
+    for (std::size_t k = 1; k <= 9; ++k) config.eventTexts[k] = upper(fixedEventTexts[k - 1]);
+    readCustomEvents(context, reader);
+    readTallyItems(context, reader);
+}
+
+}  // namespace korvex

@@ -1,0 +1,64 @@
+// korvex: nightly statistics, bulletins and file-library upkeep for a TriBBS
+// board. Started in the folder that holds KORVEX.CFG.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+#include "platform/drive_map.h"
+#include "platform/file_system.h"
+#include "platform/services.h"
+
+namespace {
+
+constexpr const char* usageText = R"(Usage: korvex [switches]
+
+Run it in the folder that holds KORVEX.CFG. Switches may be written in any
+letter case, anywhere on the line, with or without blanks between them:
+  /L    list local logons in the last-callers bulletin (speed "Local")
+  /D    record downloads in the file listings even on a whole-log scan
+  /R    use the names of the user file (MWORK\USERS.DAT) for callers
+  /M    add an "Uploaded By:" line naming the sysop to entries without one
+  /Hnn  mark hour nn as "Mail Run" in the hourly usage graph
+  /U    check new uploads with the archivers and the virus scanner
+  /F    fresh start: forget the saved statistics and rescan the whole log
+  /Tn   trim MWORK\CALLERS.LOG to about n x 1000 bytes
+  /ST   with /T: append the trimmed lines to MWORK\CALLERS.TRM
+  /A    ignore the exclusion list KORVEX.XCL
+  /Z    read file-area paths on D: as \D\...
+
+Files: KORVEX.CFG (required), KORVEX.ACX .TTX .XCL .CLR .AFX .CHK .MSG,
+the statistics KORVEX.WRK .TIM .DOR .DLD .UPL .FIL .GUY, the activity log
+KORVEX.LOG, and the BBS files under the home folder of KORVEX.CFG line 2.
+
+Drive map: KORVEX.DRV in the same folder maps DOS drives to host folders,
+one per line, for example "C: /home/sysop/dos"; lines starting with ";" are
+comments. Paths on a drive the map does not name are not found.
+
+Exit codes: 0 normal end (also after a fatal stop, Ctrl-C or the error
+limit); 1 normal end after the scan found a dropped carrier.
+)";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "/?")) {
+        std::fputs(usageText, stdout);
+        return 0;
+    }
+    if (arguments.size() == 1 && arguments[0] == "--version") {
+        std::printf("%s\n", korvex::bannerText);
+        return 0;
+    }
+    std::string here = std::filesystem::current_path().string();
+    std::vector<std::string> problems;
+    korvex::DriveMap drives = korvex::loadDriveMap(here, problems);
+    auto clock = korvex::makeHostClock();
+    auto console = korvex::makeHostConsole();
+    auto keyboard = korvex::makeHostKeyboard();
+    auto files = korvex::makeHostFileSystem(here, drives);
+    for (const auto& problem : problems) console->line(problem, korvex::colour::red);
+    return korvex::runKorvex({*clock, *console, *keyboard, *files}, arguments);
+}

@@ -1,0 +1,112 @@
+#include "driver/run.h"
+
+#include "bulletins/bulletins.h"
+#include "callerlog/caller_log.h"
+#include "callerlog/scan.h"
+#include "callerlog/statistics_store.h"
+#include "callerlog/trim.h"
+#include "config/colour_sets.h"
+#include "config/config_file.h"
+#include "config/file_areas.h"
+#include "config/host_data.h"
+#include "config/reference_lists.h"
+#include "config/switches.h"
+#include "filelib/download_recorder.h"
+#include "filelib/upload_checker.h"
+#include "filelib/upload_events.h"
+
+namespace korvex {
+namespace {
+
+void startUp(RunContext& context) {
+    context.trap.arm();
+    context.console.banner(bannerText);
+    context.console.line("");
+    context.state.workDir = context.files.currentDirectory() + "\\";
+}
+
+void readRunSwitches(RunContext& context) { context.options = readSwitches(context.commandTail); }
+
+void prepareUploadChecking(RunContext& context) {
+    chooseArchiverCommands(context);
+    loadAcceptedExtensions(context);
+}
+
+void scan(RunContext& context) { scanCallerLog(context, ScanHooks{recordDownload, handleUpload}); }
+
+void markDroppedCarrier(RunContext& context) { context.state.exitCode = 1; }
+
+bool always(const RunContext&) { return true; }
+bool uploadSwitchGiven(const RunContext& c) { return c.options.uploadSwitch; }
+bool trimRequested(const RunContext& c) { return c.options.trimRequested; }
+bool fileAreaPhaseNeeded(const RunContext& c) {
+    return c.state.logPosition > 1 || c.options.forceDownloadRecording || c.options.checkUploads;
+}
+bool callerTableFilled(const RunContext& c) { return c.callers.filledRows() > 0; }
+bool tallyToWrite(const RunContext& c) {
+    return !c.config.tallyItems.empty() && (c.state.freshStart || c.stats.tallyChanged);
+}
+bool newCallersFound(const RunContext& c) { return c.stats.newCallers.count > 0; }
+bool topTablesChanged(const RunContext& c) { return c.stats.uploadsTallied || c.stats.downloadsRecorded; }
+bool hoursCounted(const RunContext& c) { return c.stats.hourlyTotal > 0; }
+bool uploadsToCheck(const RunContext& c) { return c.options.checkUploads; }
+bool droppedCarrier(const RunContext& c) { return c.state.droppedCarrierSeen; }
+
+struct Stage {
+    int process;
+    const char* name;
+    bool (*guard)(const RunContext&);
+    void (*run)(RunContext&);
+};
+
+// The run, in order. A stage whose guard is false is skipped; each stage runs
+// under the error trap with its process number.
+constexpr Stage stages[] = {
+    {0, "start-up", always, startUp},
+    {1, "switches", always, readRunSwitches},
+    {1, "configuration file", always, readConfiguration},
+    {1, "host system data", always, readHostData},
+    {2, "archiver commands and accepted extensions", uploadSwitchGiven, prepareUploadChecking},
+    {2, "excluded file names", always, loadExcludedFileNames},
+    {3, "door menu", always, loadDoorMenu},
+    {3, "work files", always, loadWorkFiles},
+    {3, "colour sets", always, loadColourSets},
+    {4, "caller log", always, openCallerLog},
+    {4, "trim", trimRequested, trimCallerLog},
+    {4, "log position", always, adjustLogPosition},
+    {5, "tally counts", always, loadTallyCounts},
+    {5, "exclusion list", always, loadExclusionList},
+    {6, "file-area phase", fileAreaPhaseNeeded, buildFileAreaTable},
+    {6, "top tables", always, loadOrDeleteTopTables},
+    {6, "scan start", always, prepareScan},
+    {7, "caller-log scan", always, scan},
+    {8, "last callers", callerTableFilled, writeLastCallers},
+    {9, "activity tally", tallyToWrite, writeActivityTally},
+    {10, "new callers", newCallersFound, writeNewCallers},
+    {11, "top 15 list", topTablesChanged, writeTopLists},
+    {12, "hourly usage graph", hoursCounted, writeHourlyGraph},
+    {12, "upload checker", uploadsToCheck, runUploadChecker},
+    {12, "exit code", droppedCarrier, markDroppedCarrier},
+};
+
+}  // namespace
+
+void runStages(RunContext& context) {
+    for (const Stage& stage : stages) {
+        if (!stage.guard(context)) continue;
+        context.trap.step(stage.process, [&] { stage.run(context); });
+    }
+    context.callerLog.reset();
+}
+
+int runKorvex(Services services, const std::vector<std::string>& arguments) {
+    RunContext context(services, commandTail(arguments));
+    try {
+        runStages(context);
+    } catch (const RunEnded&) {
+        return 0;
+    }
+    return context.state.exitCode;
+}
+
+}  // namespace korvex

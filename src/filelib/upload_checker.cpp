@@ -1,0 +1,7 @@
+#include "filelib/upload_checker.h"
+
+namespace korvex {
+
+void runUploadChecker(RunContext&) {}
+
+}  // namespace korvex

@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace korvex {
+
+// KORVEX.DRV in the work folder: lines of a drive letter, ":", blanks and a
+// host folder; blank lines and lines beginning with ";" are ignored. Lines
+// that cannot be read are reported in problems. A missing file is an empty map.
+DriveMap loadDriveMap(const std::string& workFolder, std::vector<std::string>& problems);
+
+}  // namespace korvex

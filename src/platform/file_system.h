@@ -1,0 +1,78 @@
+#pragma once
+// DOS file services on this host. Every path the system uses is a DOS path:
+// "\" separates components ("/" too), "X:" goes through the drive map, names
+// match case-insensitively, "NUL" is the null device. Every failure raises a
+// Failure with the matching situation number.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvex {
+
+class InFile {
+public:
+    virtual ~InFile() = default;
+    // Reads up to size bytes; fewer only at the end of the file.
+    virtual std::size_t read(char* buffer, std::size_t size) = 0;
+    // Moves to a 0-based byte offset.
+    virtual void seek(std::int64_t offset) = 0;
+    virtual std::int64_t size() = 0;
+    // Up to size bytes starting at a 0-based offset (fewer past the end).
+    std::string readAt(std::int64_t offset, std::size_t size);
+};
+
+class OutFile {
+public:
+    virtual ~OutFile() = default;
+    virtual void write(std::string_view bytes) = 0;
+    void writeLine(std::string_view text);  // text and CR LF
+    // Pushes everything written so far to the disk.
+    virtual void flushToDisk() = 0;
+};
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    virtual std::unique_ptr<InFile> openRead(std::string_view path) = 0;
+    virtual std::unique_ptr<OutFile> openWrite(std::string_view path) = 0;  // create or truncate
+    virtual std::unique_ptr<OutFile> openAppend(std::string_view path) = 0;
+
+    // Directory search: regular files whose names match the last component,
+    // which may hold the wildcards * and ?. Names as stored on the host.
+    virtual std::vector<std::string> find(std::string_view pattern) = 0;
+    bool exists(std::string_view pattern) { return !find(pattern).empty(); }
+    virtual bool directoryExists(std::string_view path) = 0;
+    virtual std::int64_t length(std::string_view path) = 0;
+
+    // DOS rename: the target must not exist (situation 58).
+    virtual void rename(std::string_view from, std::string_view to) = 0;
+    // Atomic rename that replaces an existing target.
+    virtual void renameOver(std::string_view from, std::string_view to) = 0;
+    virtual void remove(std::string_view path) = 0;
+    virtual void makeDirectory(std::string_view path) = 0;
+    virtual void removeDirectory(std::string_view path) = 0;
+
+    // The current directory as a path the other calls accept (no final "\").
+    virtual std::string currentDirectory() = 0;
+    virtual void changeDirectory(std::string_view path) = 0;
+
+    // The host path a DOS path stands for (what a program started on the host
+    // must be given).
+    virtual std::string hostPath(std::string_view path) = 0;
+};
+
+// Drive letter (upper case) to host folder.
+using DriveMap = std::map<char, std::string>;
+
+// The file system of this host. It keeps its own current directory, so that
+// a test can run in a folder without changing the process's.
+std::unique_ptr<FileSystem> makeHostFileSystem(std::string currentDirectory, DriveMap drives = {});
+
+// DOS wildcard match of a name against a pattern, letters a-z folded.
+bool dosNameMatches(std::string_view pattern, std::string_view name);
+
+}  // namespace korvex

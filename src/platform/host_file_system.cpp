@@ -1,0 +1,334 @@
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/bytes.h"
+#include "common/failure.h"
+#include "platform/file_system.h"
+
+namespace korvex {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view nullDevice = "/dev/null";
+
+// Host error codes and the situation each stands for.
+struct ErrnoSituation {
+    int code;
+    int situationNumber;
+};
+constexpr ErrnoSituation errnoSituations[] = {
+    {ENOENT, situation::fileNotFound},      {ENOTDIR, situation::pathNotFound},
+    {EACCES, situation::permissionDenied},  {EPERM, situation::permissionDenied},
+    {EROFS, situation::permissionDenied},   {EEXIST, situation::fileAlreadyExists},
+    {ENOTEMPTY, situation::pathFileAccessError}, {ENOSPC, situation::diskFull},
+    {EDQUOT, situation::diskFull},          {EIO, situation::deviceIoError},
+    {EMFILE, situation::tooManyFiles},      {ENFILE, situation::tooManyFiles},
+    {EXDEV, situation::renameAcrossDisks},  {EISDIR, situation::pathFileAccessError},
+    {EBUSY, situation::pathFileAccessError}, {ENAMETOOLONG, situation::badFileName},
+    {EINVAL, situation::badFileName},       {ENXIO, situation::deviceUnavailable},
+    {ENODEV, situation::deviceUnavailable}, {ENOMEM, situation::outOfMemory},
+};
+
+[[noreturn]] void failFromErrno(int code, const fs::path& path) {
+    int number = situation::deviceIoError;
+    for (const auto& entry : errnoSituations) {
+        if (entry.code == code) number = entry.situationNumber;
+    }
+    if (number == situation::fileNotFound && !path.parent_path().empty() &&
+        !fs::is_directory(path.parent_path())) {
+        number = situation::pathNotFound;
+    }
+    fail(number, path.string());
+}
+
+bool equalFolded(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (upperChar(a[i]) != upperChar(b[i])) return false;
+    }
+    return true;
+}
+
+bool globMatches(std::string_view pattern, std::string_view name) {
+    std::size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || upperChar(pattern[p]) == upperChar(name[n]))) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+std::pair<std::string_view, std::string_view> splitExtension(std::string_view name) {
+    auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return {name, {}};
+    return {name.substr(0, dot), name.substr(dot + 1)};
+}
+
+class HostInFile final : public InFile {
+public:
+    HostInFile(std::FILE* file, fs::path path) : file_(file), path_(std::move(path)) {}
+    ~HostInFile() override { std::fclose(file_); }
+    std::size_t read(char* buffer, std::size_t size) override {
+        std::size_t got = std::fread(buffer, 1, size, file_);
+        if (got < size && std::ferror(file_)) failFromErrno(errno ? errno : EIO, path_);
+        return got;
+    }
+    void seek(std::int64_t offset) override {
+        if (offset < 0) fail(situation::badRecordNumber, path_.string());
+        if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) failFromErrno(errno, path_);
+    }
+    std::int64_t size() override {
+        struct stat st {};
+        if (fstat(fileno(file_), &st) != 0) failFromErrno(errno, path_);
+        return static_cast<std::int64_t>(st.st_size);
+    }
+
+private:
+    std::FILE* file_;
+    fs::path path_;
+};
+
+class HostOutFile final : public OutFile {
+public:
+    HostOutFile(std::FILE* file, fs::path path) : file_(file), path_(std::move(path)) {}
+    ~HostOutFile() override { std::fclose(file_); }
+    void write(std::string_view bytes) override {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failFromErrno(errno ? errno : EIO, path_);
+    }
+    void flushToDisk() override {
+        if (std::fflush(file_) != 0) failFromErrno(errno, path_);
+        if (path_ != nullDevice && fsync(fileno(file_)) != 0 && errno != EINVAL) failFromErrno(errno, path_);
+    }
+
+private:
+    std::FILE* file_;
+    fs::path path_;
+};
+
+class HostFileSystem final : public FileSystem {
+public:
+    HostFileSystem(std::string currentDirectory, DriveMap drives)
+        : cwd_(fs::absolute(fs::path(currentDirectory)).lexically_normal()), drives_(std::move(drives)) {}
+
+    std::unique_ptr<InFile> openRead(std::string_view path) override {
+        fs::path host = resolve(path);
+        if (fs::is_directory(host)) fail(situation::pathFileAccessError, host.string());
+        return std::make_unique<HostInFile>(open(host, "rb"), host);
+    }
+    std::unique_ptr<OutFile> openWrite(std::string_view path) override {
+        fs::path host = resolve(path);
+        return std::make_unique<HostOutFile>(open(host, "wb"), host);
+    }
+    std::unique_ptr<OutFile> openAppend(std::string_view path) override {
+        fs::path host = resolve(path);
+        return std::make_unique<HostOutFile>(open(host, "ab"), host);
+    }
+
+    std::vector<std::string> find(std::string_view pattern) override {
+        auto [folderPart, namePattern] = splitLast(pattern);
+        if (namePattern.empty()) return {};
+        if (equalFolded(namePattern, "NUL")) return {std::string(namePattern)};
+        fs::path folder = folderPart.empty() ? cwd_ : resolve(folderPart);
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            std::string name = it->path().filename().string();
+            std::error_code typeError;
+            if (it->is_regular_file(typeError) && dosNameMatches(namePattern, name)) names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    bool directoryExists(std::string_view path) override {
+        std::error_code ec;
+        return fs::is_directory(resolve(path), ec);
+    }
+
+    std::int64_t length(std::string_view path) override {
+        fs::path host = resolve(path);
+        std::error_code ec;
+        auto size = fs::file_size(host, ec);
+        if (ec) failFromErrno(ec.value(), host);
+        return static_cast<std::int64_t>(size);
+    }
+
+    void rename(std::string_view from, std::string_view to) override {
+        fs::path source = resolve(from);
+        fs::path target = resolve(to);
+        if (!fs::exists(source)) failFromErrno(ENOENT, source);
+        if (fs::exists(target) && !fs::equivalent(source, target)) fail(situation::fileAlreadyExists, target.string());
+        if (std::rename(source.c_str(), target.c_str()) != 0) failFromErrno(errno, source);
+    }
+
+    void renameOver(std::string_view from, std::string_view to) override {
+        fs::path source = resolve(from);
+        fs::path target = resolve(to);
+        if (std::rename(source.c_str(), target.c_str()) != 0) failFromErrno(errno, source);
+    }
+
+    void remove(std::string_view path) override {
+        fs::path host = resolve(path);
+        if (fs::is_directory(host)) fail(situation::pathFileAccessError, host.string());
+        if (::unlink(host.c_str()) != 0) failFromErrno(errno, host);
+    }
+
+    void makeDirectory(std::string_view path) override {
+        fs::path host = resolve(path);
+        if (::mkdir(host.c_str(), 0777) != 0) failFromErrno(errno, host);
+    }
+
+    void removeDirectory(std::string_view path) override {
+        fs::path host = resolve(path);
+        if (::rmdir(host.c_str()) != 0) failFromErrno(errno, host);
+    }
+
+    std::string currentDirectory() override { return cwd_.string(); }
+
+    void changeDirectory(std::string_view path) override {
+        fs::path host = resolve(path);
+        if (!fs::is_directory(host)) fail(situation::pathNotFound, host.string());
+        cwd_ = host.lexically_normal();
+    }
+
+    std::string hostPath(std::string_view path) override { return resolve(path).string(); }
+
+private:
+    static bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+    // Folder part (with its drive or root) and the last component.
+    static std::pair<std::string_view, std::string_view> splitLast(std::string_view path) {
+        std::size_t cut = path.find_last_of("\\/");
+        if (cut == std::string_view::npos) {
+            if (path.size() >= 2 && path[1] == ':') return {path.substr(0, 2), path.substr(2)};
+            return {{}, path};
+        }
+        std::string_view folder = path.substr(0, cut);
+        if (folder.empty() || (folder.size() == 2 && folder[1] == ':')) folder = path.substr(0, cut + 1);
+        return {folder, path.substr(cut + 1)};
+    }
+
+    std::FILE* open(const fs::path& host, const char* mode) {
+        std::FILE* file = std::fopen(host.c_str(), mode);
+        if (file == nullptr) failFromErrno(errno, host);
+        return file;
+    }
+
+    fs::path driveRoot(char letter) {
+        auto it = drives_.find(upperChar(letter));
+        if (it == drives_.end()) fail(situation::pathNotFound, std::string(1, letter) + ": is not in the drive map");
+        return fs::path(it->second);
+    }
+
+    // Root of the current drive: the mapped folder that holds the current
+    // directory, otherwise the host's root.
+    fs::path currentDriveRoot() {
+        fs::path best = "/";
+        std::size_t bestLength = 0;
+        for (const auto& [letter, folder] : drives_) {
+            fs::path root = fs::absolute(fs::path(folder)).lexically_normal();
+            auto relative = cwd_.lexically_relative(root);
+            if (!relative.empty() && *relative.begin() != ".." && root.string().size() > bestLength) {
+                best = root;
+                bestLength = root.string().size();
+            }
+        }
+        return best;
+    }
+
+    fs::path resolve(std::string_view dosPath) {
+        fs::path base;
+        std::string_view rest = dosPath;
+        if (dosPath.size() >= 2 && dosPath[1] == ':' &&
+            ((dosPath[0] >= 'A' && dosPath[0] <= 'Z') || (dosPath[0] >= 'a' && dosPath[0] <= 'z'))) {
+            base = driveRoot(dosPath[0]);
+            rest = dosPath.substr(2);
+        } else if (!dosPath.empty() && dosPath[0] == '/') {
+            base = "/";
+        } else if (!dosPath.empty() && dosPath[0] == '\\') {
+            base = currentDriveRoot();
+        } else {
+            base = cwd_;
+        }
+        std::vector<std::string_view> parts;
+        std::size_t start = 0;
+        for (std::size_t i = 0; i <= rest.size(); ++i) {
+            if (i == rest.size() || isSeparator(rest[i])) {
+                if (i > start) parts.push_back(rest.substr(start, i - start));
+                start = i + 1;
+            }
+        }
+        if (!parts.empty() && equalFolded(parts.back(), "NUL")) return fs::path(nullDevice);
+        fs::path host = base;
+        for (std::string_view part : parts) {
+            if (part == ".") continue;
+            if (part == "..") {
+                host = host.parent_path();
+                continue;
+            }
+            host /= matchEntry(host, part);
+        }
+        return host;
+    }
+
+    // The entry of folder named part: as written when it exists, else its
+    // case variant, else the name as written (a file still to be created).
+    static std::string matchEntry(const fs::path& folder, std::string_view part) {
+        std::string name(part);
+        std::error_code ec;
+        if (fs::exists(folder / name, ec)) return name;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            std::string candidate = it->path().filename().string();
+            if (equalFolded(candidate, part)) return candidate;
+        }
+        return name;
+    }
+
+    fs::path cwd_;
+    DriveMap drives_;
+};
+
+}  // namespace
+
+std::string InFile::readAt(std::int64_t offset, std::size_t size) {
+    seek(offset);
+    std::string bytes(size, '\0');
+    bytes.resize(read(bytes.data(), size));
+    return bytes;
+}
+
+void OutFile::writeLine(std::string_view text) {
+    write(text);
+    write(crlf);
+}
+
+bool dosNameMatches(std::string_view pattern, std::string_view name) {
+    if (pattern == "*.*" || pattern == "*") return true;
+    auto [patternBase, patternExtension] = splitExtension(pattern);
+    auto [nameBase, nameExtension] = splitExtension(name);
+    if (pattern.find('.') == std::string_view::npos) return globMatches(pattern, name);
+    return globMatches(patternBase, nameBase) && globMatches(patternExtension, nameExtension);
+}
+
+std::unique_ptr<FileSystem> makeHostFileSystem(std::string currentDirectory, DriveMap drives) {
+    return std::make_unique<HostFileSystem>(std::move(currentDirectory), std::move(drives));
+}
+
+}  // namespace korvex

@@ -1,0 +1,179 @@
+#include "platform/text_files.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/bytes.h"
+#include "common/failure.h"
+
+namespace korvex {
+namespace {
+constexpr std::size_t blockSize = 1 << 16;
+constexpr std::size_t itemLimit = 255;
+}  // namespace
+
+LineReader::LineReader(InFile& file, std::int64_t start, std::int64_t limit)
+    : file_(file), buffer_(blockSize), position_(start), limit_(limit) {
+    if (start > 0) file_.seek(start);
+}
+
+bool LineReader::fill() {
+    if (begin_ < end_) return true;
+    std::size_t want = buffer_.size();
+    if (limit_ >= 0) {
+        if (position_ >= limit_) return false;
+        want = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(want), limit_ - position_));
+    }
+    begin_ = 0;
+    end_ = file_.read(buffer_.data(), want);
+    return end_ > 0;
+}
+
+bool LineReader::atEnd() { return !fill(); }
+
+bool LineReader::next(std::string& line) {
+    line.clear();
+    if (!fill()) return false;
+    while (fill()) {
+        const char* start = buffer_.data() + begin_;
+        const char* stop = buffer_.data() + end_;
+        const char* cr = static_cast<const char*>(std::memchr(start, '\r', static_cast<std::size_t>(stop - start)));
+        const char* last = cr != nullptr ? cr : stop;
+        for (const char* p = start; p < last; ++p) {
+            if (*p != '\0') line.push_back(*p);
+        }
+        std::size_t taken = static_cast<std::size_t>(last - start) + (cr != nullptr ? 1 : 0);
+        begin_ += taken;
+        position_ += static_cast<std::int64_t>(taken);
+        if (cr != nullptr) {
+            if (fill() && buffer_[begin_] == '\n') {
+                ++begin_;
+                ++position_;
+            }
+            return true;
+        }
+    }
+    return true;
+}
+
+std::string LineReader::nextOrFail() {
+    std::string line;
+    if (!next(line)) fail(situation::inputPastEnd, "end of file");
+    return line;
+}
+
+ItemReader::ItemReader(InFile& file) : file_(file), buffer_(blockSize) {}
+
+int ItemReader::peek() {
+    while (true) {
+        if (begin_ == end_) {
+            begin_ = 0;
+            end_ = file_.read(buffer_.data(), buffer_.size());
+            if (end_ == 0) return -1;
+        }
+        if (buffer_[begin_] != '\0') return static_cast<unsigned char>(buffer_[begin_]);
+        ++begin_;
+    }
+}
+
+bool ItemReader::atEnd() { return peek() < 0; }
+
+void ItemReader::skipLeading() {
+    for (int c = peek(); c == ' ' || c == '\t' || c == '\n'; c = peek()) advance();
+}
+
+void ItemReader::consumeSeparator() {
+    int c = peek();
+    if (c == ',') {
+        advance();
+    } else if (c == '\r') {
+        advance();
+        if (peek() == '\n') advance();
+    }
+}
+
+std::string ItemReader::text() {
+    skipLeading();
+    int c = peek();
+    if (c < 0) fail(situation::inputPastEnd, "end of file");
+    std::string item;
+    if (c == '"') {
+        advance();
+        for (c = peek(); c >= 0 && c != '"'; c = peek()) {
+            item.push_back(static_cast<char>(c));
+            advance();
+        }
+        if (c == '"') advance();
+        for (c = peek(); c >= 0 && c != ',' && c != '\r'; c = peek()) advance();
+    } else {
+        for (; c >= 0 && c != ',' && c != '\r'; c = peek()) {
+            item.push_back(static_cast<char>(c));
+            advance();
+        }
+        item = trimRight(item);
+    }
+    consumeSeparator();
+    if (item.size() > itemLimit) item.resize(itemLimit);
+    return item;
+}
+
+std::int64_t ItemReader::number() {
+    skipLeading();
+    int c = peek();
+    if (c < 0) fail(situation::inputPastEnd, "end of file");
+    std::string token;
+    for (; c >= 0 && c != ' ' && c != ',' && c != '\r'; c = peek()) {
+        token.push_back(static_cast<char>(c));
+        advance();
+    }
+    while (peek() == ' ') advance();
+    consumeSeparator();
+    if (token.empty()) return 0;
+    return parseStatNumber(token);
+}
+
+std::vector<std::string> readLines(FileSystem& fs, std::string_view path) {
+    auto file = fs.openRead(path);
+    LineReader reader(*file);
+    std::vector<std::string> lines;
+    std::string line;
+    while (reader.next(line)) lines.push_back(line);
+    return lines;
+}
+
+void appendLines(FileSystem& fs, std::string_view path, const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (const auto& line : lines) {
+        bytes += line;
+        bytes += crlf;
+    }
+    auto file = fs.openAppend(path);
+    file->write(bytes);
+    file->flushToDisk();
+}
+
+void appendLine(FileSystem& fs, std::string_view path, std::string_view line) {
+    appendLines(fs, path, {std::string(line)});
+}
+
+void replaceFile(FileSystem& fs, std::string_view path, const std::function<void(OutFile&)>& write,
+                 std::string_view temporaryPath) {
+    std::string temporary = temporaryPath.empty() ? std::string(path) + ".$$$" : std::string(temporaryPath);
+    try {
+        {
+            auto file = fs.openWrite(temporary);
+            write(*file);
+            file->flushToDisk();
+        }
+        fs.renameOver(temporary, path);
+    } catch (const Failure&) {
+        if (fs.exists(temporary)) fs.remove(temporary);
+        throw;
+    }
+}
+
+void replaceFile(FileSystem& fs, std::string_view path, std::string_view content, std::string_view temporaryPath) {
+    replaceFile(fs, path, [&](OutFile& file) { file.write(content); }, temporaryPath);
+}
+
+}  // namespace korvex

@@ -1,0 +1,76 @@
+#pragma once
+// Line files, item files and whole-line appends, as every part of the system
+// reads and writes its text files.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace korvex {
+
+// Reads a file line by line in large blocks. A line ends at CR; a LF right
+// after the CR goes with it; NUL bytes are dropped; the last line may lack
+// its CR. Reading can be bounded to the first `limit` bytes.
+class LineReader {
+public:
+    explicit LineReader(InFile& file, std::int64_t start = 0, std::int64_t limit = -1);
+    // The next line, or false at the end.
+    bool next(std::string& line);
+    // Like next, but the end of the file is input past end (situation 62).
+    std::string nextOrFail();
+    bool atEnd();
+    // 0-based offset of the next byte to be read.
+    std::int64_t position() const { return position_; }
+
+private:
+    bool fill();
+    InFile& file_;
+    std::vector<char> buffer_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    std::int64_t position_;
+    std::int64_t limit_;
+};
+
+// Reads a file as a stream of items: separated by commas or line ends;
+// leading blanks, tabs and line feeds skipped; a quoted item runs to the next
+// double quote; an unquoted item loses its trailing blanks; at most 255
+// characters. Reading past the end is situation 62.
+class ItemReader {
+public:
+    explicit ItemReader(InFile& file);
+    bool atEnd();
+    std::string text();
+    // A decimal number ended by a blank, comma or line end; text is
+    // situation 13.
+    std::int64_t number();
+
+private:
+    int peek();  // the next byte, or -1 at the end
+    void advance() { ++begin_; }
+    void skipLeading();
+    void consumeSeparator();
+    InFile& file_;
+    std::vector<char> buffer_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+};
+
+// Every line of a file.
+std::vector<std::string> readLines(FileSystem& fs, std::string_view path);
+// Appends whole lines (each with CR LF) and closes the file again.
+void appendLines(FileSystem& fs, std::string_view path, const std::vector<std::string>& lines);
+void appendLine(FileSystem& fs, std::string_view path, std::string_view line);
+
+// Rewrites a file whole: the content goes to a temporary file next to the
+// target, is flushed to disk and renamed over the target, so a crash leaves
+// the old or the new content, never a part. A temporary name may be given.
+void replaceFile(FileSystem& fs, std::string_view path, const std::function<void(OutFile&)>& write,
+                 std::string_view temporaryPath = {});
+void replaceFile(FileSystem& fs, std::string_view path, std::string_view content,
+                 std::string_view temporaryPath = {});
+
+}  // namespace korvex

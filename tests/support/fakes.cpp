@@ -1,0 +1,88 @@
+#include "support/fakes.h"
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "driver/run.h"
+
+namespace korvex::test {
+
+std::string FakeClock::time() {
+    auto whole = static_cast<long>(seconds);
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%02ld:%02ld:%02ld", whole / 3600 % 24, whole / 60 % 60, whole % 60);
+    return buf;
+}
+
+std::string FakeConsole::transcript() const {
+    std::string out;
+    for (const auto& l : lines) out += l.text + "\n";
+    return out;
+}
+
+TempTree::TempTree() {
+    static std::atomic<int> counter{0};
+    root_ = std::filesystem::temp_directory_path() /
+            ("korvex-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_);
+}
+
+TempTree::~TempTree() {
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+}
+
+void TempTree::write(const std::string& relative, const std::string& bytes) const {
+    auto target = root_ / relative;
+    std::filesystem::create_directories(target.parent_path());
+    std::ofstream out(target, std::ios::binary);
+    out << bytes;
+}
+
+void TempTree::writeLines(const std::string& relative, const std::vector<std::string>& lines) const {
+    write(relative, crlfLines(lines));
+}
+
+std::string TempTree::read(const std::string& relative) const {
+    std::ifstream in(root_ / relative, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+bool TempTree::exists(const std::string& relative) const { return std::filesystem::exists(root_ / relative); }
+
+std::string crlfLines(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& line : lines) out += line + "\r\n";
+    return out;
+}
+
+std::string fixture(const std::string& relative) {
+    std::ifstream in(std::filesystem::path(KORVEX_SOURCE_DIR) / "tests" / "fixtures" / relative, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+int InProcessRun::run(const std::filesystem::path& workFolder, const std::vector<std::string>& arguments) {
+    auto files = makeHostFileSystem(workFolder.string(), drives);
+    return runKorvex({clock, console, keyboard, *files}, arguments);
+}
+
+RunResult runBinary(const std::filesystem::path& workFolder, const std::string& arguments) {
+    std::string command = "cd '" + workFolder.string() + "' && '" + KORVEX_BINARY + "' " + arguments + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string output;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+    int status = ::pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+}  // namespace korvex::test

@@ -1,0 +1,95 @@
+#pragma once
+// Fake clock, console and keyboard, a temporary BBS tree, and a way to run
+// the whole utility in-process or through the built binary.
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/services.h"
+
+namespace korvex::test {
+
+class FakeClock : public Clock {
+public:
+    std::string today = "12-21-1993";
+    double seconds = 7 * 3600 + 5 * 60 + 9;  // 07:05:09
+    double step = 0.0;  // added after every reading of the seconds
+    std::string date() override { return today; }
+    std::string time() override;
+    double secondsSinceMidnight() override {
+        double now = seconds;
+        seconds += step;
+        return now;
+    }
+};
+
+struct ConsoleLine {
+    std::string text;
+    int colour;
+};
+
+class FakeConsole : public Console {
+public:
+    std::vector<std::string> banners;
+    std::vector<ConsoleLine> lines;
+    void banner(std::string_view text) override { banners.emplace_back(text); }
+    void line(std::string_view text, int colourNumber) override { lines.push_back({std::string(text), colourNumber}); }
+    // Every line's text, each followed by "\n".
+    std::string transcript() const;
+};
+
+class FakeKeyboard : public Keyboard {
+public:
+    // Called before each poll with the poll's number (1 for the first).
+    std::function<int(int)> keys = [](int) { return -1; };
+    int polls = 0;
+    int poll() override { return keys(++polls); }
+};
+
+// A temporary folder, removed at the end of the test.
+class TempTree {
+public:
+    TempTree();
+    ~TempTree();
+    TempTree(const TempTree&) = delete;
+    TempTree& operator=(const TempTree&) = delete;
+
+    const std::filesystem::path& root() const { return root_; }
+    std::filesystem::path path(const std::string& relative) const { return root_ / relative; }
+    // Writes bytes exactly as given (parents created).
+    void write(const std::string& relative, const std::string& bytes) const;
+    // Writes lines, each followed by CR LF.
+    void writeLines(const std::string& relative, const std::vector<std::string>& lines) const;
+    std::string read(const std::string& relative) const;
+    bool exists(const std::string& relative) const;
+
+private:
+    std::filesystem::path root_;
+};
+
+// Lines joined with CR LF after each.
+std::string crlfLines(const std::vector<std::string>& lines);
+// Reads a file of tests/fixtures.
+std::string fixture(const std::string& relative);
+
+struct RunResult {
+    int exitCode;
+    std::string console;
+};
+
+// The whole run in-process with the fakes, the work folder as current
+// directory.
+struct InProcessRun {
+    FakeClock clock;
+    FakeConsole console;
+    FakeKeyboard keyboard;
+    DriveMap drives;
+    int run(const std::filesystem::path& workFolder, const std::vector<std::string>& arguments);
+};
+
+// The built binary, started in the work folder; stdout and stderr captured.
+RunResult runBinary(const std::filesystem::path& workFolder, const std::string& arguments);
+
+}  // namespace korvex::test
