@@ -21,7 +21,6 @@ namespace {
 void startUp(RunContext& context) {
     context.trap.arm();
     context.console.banner(bannerText);
-    context.console.line("");
     context.state.workDir = context.files.currentDirectory() + "\\";
 }
 

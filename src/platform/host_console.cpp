@@ -27,7 +27,7 @@ public:
         if (terminal_) {
             put("\x1b" "7\r" + ansiColour(colour::green));
             put(text);
-            put("\x1b" "8\n");
+            put("\x1b" "8\n\n");
         } else {
             put(text);
             put("\n\n");

@@ -26,7 +26,8 @@ inline constexpr int brown = 6;
 class Console {
 public:
     virtual ~Console() = default;
-    // The banner at column 1 of the current row, colour 2, cursor unmoved.
+    // The banner at column 1 of the current row in colour 2, written without
+    // moving the cursor, then the cursor goes below it past one empty line.
     virtual void banner(std::string_view text) = 0;
     // One line in the given colour; the colour goes back to 2 afterwards.
     virtual void line(std::string_view text, int colour = colour::green) = 0;
