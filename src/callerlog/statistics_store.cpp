@@ -26,11 +26,5 @@ void addOne(TopTable& table, const std::string& name) {
     if (remembered == table.entries.size()) remembered = table.capacity - 1;
     table.entries[remembered] = {name, 1};
 }
-void saveWorkFile(RunContext&, const std::vector<int>&) {}
-void saveTallyCounts(RunContext&) {}
-void mergeStoredNewCallers(RunContext&) {}
-void saveNewCallers(RunContext&, const std::vector<std::string>&) {}
-void saveTopTable(RunContext&, const TopTable&, const std::vector<int>&, const std::string&) {}
-void saveHourlyCounts(RunContext&) {}
 
 }  // namespace korvex

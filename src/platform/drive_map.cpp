@@ -35,7 +35,9 @@ DriveMap loadDriveMap(const std::string& workFolder, std::vector<std::string>& p
             problems.push_back("KORVEX.DRV: line ignored: " + line);
             continue;
         }
-        drives[letter] = folder;
+        std::filesystem::path host(folder);
+        if (host.is_relative()) host = std::filesystem::path(workFolder) / host;
+        drives[letter] = host.lexically_normal().string();
     }
     return drives;
 }
