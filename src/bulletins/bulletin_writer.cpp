@@ -103,7 +103,8 @@ void writeCentredTitle(BulletinFile& file, std::string_view suffix) {
 }
 
 void writeClosingLine(BulletinFile& file) {
-    writeFramedLine(file, "", file.colour(1), "", file.pass == Pass::ansi ? frameMode::closingAnsi : frameMode::closingPlain);
+    int mode = file.pass == Pass::ansi ? frameMode::closingAnsi : frameMode::closingPlain;
+    writeFramedLine(file, "", file.colour(1), "", mode);
 }
 
 }  // namespace korvex

@@ -19,7 +19,9 @@ constexpr const char* heading = "      Uploads                   Downloads      
 SortIndex rank(const TopTable& table) {
     const int m = static_cast<int>(table.entries.size());
     std::vector<std::int32_t> keys(static_cast<std::size_t>(m) + 1, 0);
-    for (int k = 1; k <= m; ++k) keys[static_cast<std::size_t>(k)] = table.entries[static_cast<std::size_t>(k - 1)].count;
+    for (int k = 1; k <= m; ++k) {
+        keys[static_cast<std::size_t>(k)] = table.entries[static_cast<std::size_t>(k - 1)].count;
+    }
     SortIndex index(static_cast<std::size_t>(m + shownLimit) + 1, 0);
     fillIndex(index, m);
     sortIndexInt(keys, index, m);

@@ -47,7 +47,9 @@ void mergeStoredNewCallers(RunContext& context) {
     LineReader reader(*file);
     std::vector<std::string> stored;
     std::string text;
-    while (list.count + static_cast<int>(stored.size()) < newCallerCapacity && reader.next(text)) stored.push_back(text);
+    while (list.count + static_cast<int>(stored.size()) < newCallerCapacity && reader.next(text)) {
+        stored.push_back(text);
+    }
     for (const std::string& storedLine : stored) list.lines[static_cast<std::size_t>(++list.count)] = storedLine;
 }
 

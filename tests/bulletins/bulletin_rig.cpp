@@ -37,7 +37,9 @@ BulletinRig::BulletinRig()
     context.config.bbsName = "Korvex BBS";
     context.config.bbsDir = "C:\\TRIBBS\\";
     const char* bases[] = {"", "LAST15", "TALLY", "NEWCALL", "TOP15", "HOURLY"};
-    for (std::size_t k = 1; k <= 5; ++k) context.config.bulletinFiles[k] = "C:\\TRIBBS\\DISPLAY\\" + std::string(bases[k]);
+    for (std::size_t k = 1; k <= 5; ++k) {
+        context.config.bulletinFiles[k] = "C:\\TRIBBS\\DISPLAY\\" + std::string(bases[k]);
+    }
     context.config.customEventLabels = {"", "Cht", "Gam", "Nws"};
     for (std::size_t set = 1; set <= 5; ++set) context.colours[set] = markerColours("@CLS@@MOREOFF@", "@MOREON@@MORE@");
 }
@@ -59,7 +61,7 @@ std::string bulletinPicture(const std::string& name) {
             bytes += character;
         } else {
             auto found = cp437.find(character);
-            if (found == cp437.end()) throw std::runtime_error("no code page 437 byte for " + character + " in " + name);
+            if (found == cp437.end()) throw std::runtime_error("no code page 437 byte for " + character);
             bytes += found->second;
         }
     }

@@ -41,7 +41,8 @@ std::string workFile(const std::vector<CallerRecord>& records) {
 
 const CallerRecord hankShown = {"Hank Brovik ", "12-21-93 01:03", "Local", "01:20", "", "", "", "", "", "", ""};
 const CallerRecord lena = {"Lena Voss ", "12-21-93 01:05", "2400", "01:30", tick, "", "1", "", "", tick, ""};
-const CallerRecord ray = {"Raymond Dunmore-Whitfield ", "12-20-93 23:59", "9600", "00:10", "", tick, "", "12", tick, "", ""};
+const CallerRecord ray = {"Raymond Dunmore-Whitfield ", "12-20-93 23:59", "9600", "00:10", "", tick, "", "12",
+                          tick, "", ""};
 const CallerRecord mary = {"Mary Quill ", "12-20-93 22:15", "14400/ARQ", "22:40", "", "2", "", tick, "", "", tick};
 const CallerRecord tom = {"Tom Ashgrove ", "01-02-94 09:00", "2400", "09:30", "", "3", "", "1", tick, "", ""};
 
@@ -98,7 +99,8 @@ TEST(LastCallers, FifteenNewestShowableCallersOfAWrappedRing) {
         std::string speed = "2400";
         if (slot == 37) name.clear();
         if (slot == 30) speed = "0";
-        rig.context.callers.rows[static_cast<std::size_t>(r)] = {name, stamp, speed, "23:59", "", "", "", "", "", "", ""};
+        rig.context.callers.rows[static_cast<std::size_t>(r)] = {name, stamp, speed, "23:59", "", "",
+                                                                 "", "", "", "", ""};
     }
     rig.context.callers.rowPointer = 9;
     rig.context.callers.wrapped = true;

@@ -14,7 +14,8 @@ void fillTables(Statistics& stats) {
 }
 
 const std::string rankedUploads = crlfLines({"Tom Ashgrove, 7 ", "Mary Quill, 3 ", "Lena Voss, 3 "});
-const std::string rankedFiles = crlfLines({"DOOM19S.ZIP, 1500 ", "PKZ204G.EXE, 9 ", "TELIX351.ZIP, 2 ", "WOLF3D.ZIP, 2 "});
+const std::string rankedFiles =
+    crlfLines({"DOOM19S.ZIP, 1500 ", "PKZ204G.EXE, 9 ", "TELIX351.ZIP, 2 ", "WOLF3D.ZIP, 2 "});
 
 TEST(TopLists, RankedFilesAndShortTablesSideBySide) {
     BulletinRig rig;

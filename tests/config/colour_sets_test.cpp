@@ -28,7 +28,9 @@ std::string colourFile(int items) {
 
 ColourSet numbered(int set) {
     ColourSet colours;
-    for (int slot = 0; slot < 9; ++slot) colours[static_cast<std::size_t>(slot)] = std::to_string(set) + "." + std::to_string(slot);
+    for (int slot = 0; slot < 9; ++slot) {
+        colours[static_cast<std::size_t>(slot)] = std::to_string(set) + "." + std::to_string(slot);
+    }
     return colours;
 }
 
