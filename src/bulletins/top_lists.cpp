@@ -1,5 +1,3 @@
-#include <algorithm>
-
 #include "bulletins/bulletin_writer.h"
 #include "bulletins/bulletins.h"
 #include "bulletins/index_sort.h"
