@@ -1,12 +1,78 @@
 #include "callerlog/statistics_store.h"
 
-namespace korvex {
+#include "common/bytes.h"
+#include "platform/text_files.h"
 
-void saveWorkFile(RunContext&, const std::vector<int>&) {}
-void saveTallyCounts(RunContext&) {}
-void mergeStoredNewCallers(RunContext&) {}
-void saveNewCallers(RunContext&, const std::vector<std::string>&) {}
-void saveTopTable(RunContext&, const TopTable&, const std::vector<int>&, const std::string&) {}
-void saveHourlyCounts(RunContext&) {}
+namespace korvex {
+namespace {
+
+std::string line(std::string_view text) { return std::string(text) + std::string(crlf); }
+std::string numberLine(std::int64_t value) { return line(statNumber(value)); }
+
+// Rewrites a statistics file of the work directory whole; the label names it
+// once the file is open.
+void saveStatisticsFile(RunContext& context, const char* name, std::string ErrorTrap::*label,
+                        const std::string& content) {
+    replaceFile(context.files, context.state.workDir + name, [&](OutFile& out) {
+        context.trap.*label = name;
+        out.write(content);
+    });
+}
+
+}  // namespace
+
+void saveWorkFile(RunContext& context, const std::vector<int>& shownRows) {
+    std::string content = numberLine(context.state.callerLogLength);
+    for (int row : shownRows) {
+        for (const std::string& text : context.callers.rows[static_cast<std::size_t>(row)]) content += line(text);
+    }
+    saveStatisticsFile(context, "KORVEX.WRK", &ErrorTrap::currentFile1, content);
+}
+
+void saveTallyCounts(RunContext& context) {
+    const auto& items = context.config.tallyItems;
+    const auto& counts = context.stats.tallyCounts;
+    std::string content = line(context.stats.tallyDate) + numberLine(static_cast<std::int64_t>(items.size()));
+    for (std::size_t k = 0; k < items.size(); ++k) content += numberLine(k < counts.size() ? counts[k] : 0);
+    saveStatisticsFile(context, "KORVEX.DOR", &ErrorTrap::currentFile2, content);
+}
+
+void mergeStoredNewCallers(RunContext& context) {
+    NewCallerList& list = context.stats.newCallers;
+    if (list.wrapped) list.count = newCallerCapacity;
+    std::string path = context.state.workDir + "KORVEX.GUY";
+    if (context.state.logPosition <= 1 || list.count >= newCallerCapacity || !context.files.exists(path)) return;
+    auto file = context.files.openRead(path);
+    context.trap.currentFile2 = "KORVEX.GUY";
+    LineReader reader(*file);
+    std::vector<std::string> stored;
+    std::string text;
+    while (list.count + static_cast<int>(stored.size()) < newCallerCapacity && reader.next(text)) {
+        stored.push_back(text);
+    }
+    for (const std::string& storedLine : stored) list.lines[static_cast<std::size_t>(++list.count)] = storedLine;
+}
+
+void saveNewCallers(RunContext& context, const std::vector<std::string>& shownLines) {
+    std::string content;
+    for (const std::string& text : shownLines) content += line(text);
+    saveStatisticsFile(context, "KORVEX.GUY", &ErrorTrap::currentFile2, content);
+}
+
+void saveTopTable(RunContext& context, const TopTable& table, const std::vector<int>& order,
+                  const std::string& fileName) {
+    std::string content;
+    for (int number : order) {
+        const TopEntry& entry = table.entries[static_cast<std::size_t>(number - 1)];
+        content += line(entry.name + "," + statNumber(entry.count));
+    }
+    saveStatisticsFile(context, fileName.c_str(), &ErrorTrap::currentFile2, content);
+}
+
+void saveHourlyCounts(RunContext& context) {
+    std::string content = numberLine(context.stats.hourlyTotal);
+    for (std::int32_t count : context.stats.hourly) content += numberLine(count);
+    saveStatisticsFile(context, "KORVEX.TIM", &ErrorTrap::currentFile2, content);
+}
 
 }  // namespace korvex
