@@ -53,6 +53,8 @@ public:
     // Atomic rename that replaces an existing target.
     virtual void renameOver(std::string_view from, std::string_view to) = 0;
     virtual void remove(std::string_view path) = 0;
+    // Removes a file if it is there, quietly: for cleaning up after a failure.
+    virtual void discard(std::string_view path) noexcept = 0;
     virtual void makeDirectory(std::string_view path) = 0;
     virtual void removeDirectory(std::string_view path) = 0;
 

@@ -190,6 +190,15 @@ public:
         if (::unlink(host.c_str()) != 0) failFromErrno(errno, host);
     }
 
+    void discard(std::string_view path) noexcept override {
+        try {
+            std::error_code ec;
+            fs::remove(resolve(path), ec);
+        } catch (const Failure&) {
+            // A path that cannot be resolved holds no file to remove.
+        }
+    }
+
     void makeDirectory(std::string_view path) override {
         fs::path host = resolve(path);
         if (::mkdir(host.c_str(), 0777) != 0) failFromErrno(errno, host);

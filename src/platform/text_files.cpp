@@ -156,20 +156,39 @@ void appendLine(FileSystem& fs, std::string_view path, std::string_view line) {
     appendLines(fs, path, {std::string(line)});
 }
 
+namespace {
+
+// Removes a temporary file on every way out of a rewrite that did not finish,
+// including the end of the run.
+class TemporaryFile {
+public:
+    TemporaryFile(FileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
+    ~TemporaryFile() {
+        if (!kept_) fs_.discard(path_);
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    const std::string& path() const { return path_; }
+    void keep() { kept_ = true; }
+
+private:
+    FileSystem& fs_;
+    std::string path_;
+    bool kept_ = false;
+};
+
+}  // namespace
+
 void replaceFile(FileSystem& fs, std::string_view path, const std::function<void(OutFile&)>& write,
                  std::string_view temporaryPath) {
-    std::string temporary = temporaryPath.empty() ? std::string(path) + ".$$$" : std::string(temporaryPath);
-    try {
-        {
-            auto file = fs.openWrite(temporary);
-            write(*file);
-            file->flushToDisk();
-        }
-        fs.renameOver(temporary, path);
-    } catch (const Failure&) {
-        if (fs.exists(temporary)) fs.remove(temporary);
-        throw;
+    TemporaryFile temporary(fs, temporaryPath.empty() ? std::string(path) + ".$$$" : std::string(temporaryPath));
+    {
+        auto file = fs.openWrite(temporary.path());
+        write(*file);
+        file->flushToDisk();
     }
+    fs.renameOver(temporary.path(), path);
+    temporary.keep();
 }
 
 void replaceFile(FileSystem& fs, std::string_view path, std::string_view content, std::string_view temporaryPath) {
