@@ -112,6 +112,17 @@ TEST_F(PathFixture, FailuresCarryTheirSituation) {
     EXPECT_EQ(tree.read("dos/TRIBBS/MWORK/CALLERS.LOG"), "log\r\n");
 }
 
+TEST_F(PathFixture, FullDiskIsSituation61) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    auto fs = in("dos/work");
+    EXPECT_EQ(situationOf([&] {
+                  auto out = fs->openAppend("/dev/full");
+                  out->writeLine("KORVEX.LOG line");
+                  out->flushToDisk();
+              }),
+              situation::diskFull);
+}
+
 TEST_F(PathFixture, PermissionDeniedIsSituation70) {
     if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
     tree.write("dos/locked/FILE.TXT", "x");
