@@ -190,14 +190,10 @@ public:
         if (entryExists(target) && !fs::equivalent(source, target, ec)) {
             fail(situation::fileAlreadyExists, target.string());
         }
-        if (std::rename(source.c_str(), target.c_str()) != 0) failFromErrno(errno, source);
+        moveEntry(source, target);
     }
 
-    void renameOver(std::string_view from, std::string_view to) override {
-        fs::path source = resolve(from);
-        fs::path target = resolve(to);
-        if (std::rename(source.c_str(), target.c_str()) != 0) failFromErrno(errno, source);
-    }
+    void renameOver(std::string_view from, std::string_view to) override { moveEntry(resolve(from), resolve(to)); }
 
     void remove(std::string_view path) override {
         fs::path host = resolve(path);
@@ -250,6 +246,15 @@ private:
         std::string_view folder = path.substr(0, cut);
         if (folder.empty() || (folder.size() == 2 && folder[1] == ':')) folder = path.substr(0, cut + 1);
         return {folder, path.substr(cut + 1)};
+    }
+
+    // A failed rename is reported on the source when it is missing, otherwise
+    // on the target, whose folder may be missing.
+    static void moveEntry(const fs::path& source, const fs::path& target) {
+        if (std::rename(source.c_str(), target.c_str()) != 0) {
+            int code = errno;
+            failFromErrno(code, entryExists(source) ? target : source);
+        }
     }
 
     std::FILE* open(const fs::path& host, const char* mode) {

@@ -98,7 +98,16 @@ TEST_F(PathFixture, FailuresCarryTheirSituation) {
          [&] { fs->rename("C:\\TRIBBS\\MWORK\\CALLERS.LOG", "C:\\TRIBBS\\MWORK\\USERS.DAT"); },
          situation::fileAlreadyExists},
         {"rename of missing", [&] { fs->rename("C:\\TRIBBS\\NOFILE", "C:\\TRIBBS\\X"); }, situation::fileNotFound},
+        {"rename into missing folder",
+         [&] { fs->rename("C:\\TRIBBS\\MWORK\\CALLERS.LOG", "C:\\NODIR\\X"); },
+         situation::pathNotFound},
+        {"replace from missing", [&] { fs->renameOver("C:\\TRIBBS\\NOFILE", "C:\\TRIBBS\\MWORK\\README"); },
+         situation::fileNotFound},
+        {"replace into missing folder",
+         [&] { fs->renameOver("C:\\TRIBBS\\MWORK\\README", "C:\\NODIR\\X"); },
+         situation::pathNotFound},
         {"delete missing", [&] { fs->remove("C:\\TRIBBS\\NOFILE"); }, situation::fileNotFound},
+        {"delete in missing folder", [&] { fs->remove("C:\\NODIR\\X"); }, situation::pathNotFound},
         {"delete a folder", [&] { fs->remove("C:\\TRIBBS\\DISPLAY"); }, situation::pathFileAccessError},
         {"create existing folder", [&] { fs->makeDirectory("C:\\TRIBBS\\display"); }, situation::pathFileAccessError},
         {"create in missing folder", [&] { fs->makeDirectory("C:\\NODIR\\SUB"); }, situation::pathNotFound},
@@ -106,7 +115,7 @@ TEST_F(PathFixture, FailuresCarryTheirSituation) {
         {"remove full folder", [&] { fs->removeDirectory("C:\\TRIBBS\\MWORK"); }, situation::pathFileAccessError},
         {"change to missing folder", [&] { fs->changeDirectory("C:\\NODIR"); }, situation::pathNotFound},
         {"name too long", [&] { fs->openRead(std::string(300, 'A')); }, situation::badFileName},
-        {"name too long in a search", [&] { fs->remove(std::string(300, 'A') + "\\X"); }, situation::badFileName},
+        {"folder name too long", [&] { fs->remove(std::string(300, 'A') + "\\X"); }, situation::badFileName},
     };
     for (const auto& c : cases) EXPECT_EQ(situationOf(c.action), c.situationNumber) << c.what;
     EXPECT_EQ(tree.read("dos/TRIBBS/MWORK/CALLERS.LOG"), "log\r\n");
