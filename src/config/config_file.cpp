@@ -1,5 +1,7 @@
 #include "config/config_file.h"
 
+#include <optional>
+
 #include "common/bytes.h"
 #include "common/fatal_stop.h"
 #include "platform/text_files.h"
@@ -21,12 +23,29 @@ std::string cutComment(const std::string& text) {
     return semicolon == std::string::npos ? text : trimRight(text.substr(0, semicolon));
 }
 
+// The lines of KORVEX.CFG; when the file could not be opened every read fails
+// as on a file number that is not open.
+class ConfigLines {
+public:
+    explicit ConfigLines(InFile* file) {
+        if (file != nullptr) reader_.emplace(*file);
+    }
+    std::string next() {
+        if (!reader_) fail(situation::badFileNameOrNumber, "KORVEX.CFG is not open");
+        return reader_->nextOrFail();
+    }
+    bool atEnd() { return !reader_ || reader_->atEnd(); }
+
+private:
+    std::optional<LineReader> reader_;
+};
+
 // One configuration line into its own variable: a failed read leaves it as it was.
-void readLine(RunContext& context, LineReader& reader, std::string& into) {
-    context.trap.step(process, [&] { into = reader.nextOrFail(); });
+void readLine(RunContext& context, ConfigLines& reader, std::string& into) {
+    context.trap.step(process, [&] { into = reader.next(); });
 }
 
-void readCustomEvents(RunContext& context, LineReader& reader) {
+void readCustomEvents(RunContext& context, ConfigLines& reader) {
     std::string line;   // shared by the three lines
     std::string label;  // shared place where the labels are worked out
     for (int k = 1; k <= 3; ++k) {
@@ -47,7 +66,7 @@ void readCustomEvents(RunContext& context, LineReader& reader) {
     }
 }
 
-void readTallyItems(RunContext& context, LineReader& reader) {
+void readTallyItems(RunContext& context, ConfigLines& reader) {
     while (!reader.atEnd()) {
         std::string line;
         readLine(context, reader, line);
@@ -66,8 +85,7 @@ void readConfiguration(RunContext& context) {
     std::unique_ptr<InFile> file;
     context.trap.step(process, [&] { file = context.files.openRead(configurationFile); });
     context.trap.currentFile1 = configurationFile;
-    if (!file) return;
-    LineReader reader(*file);
+    ConfigLines reader(file.get());
     Config& config = context.config;
 
     readLine(context, reader, config.bbsName);

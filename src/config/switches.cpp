@@ -1,5 +1,6 @@
 #include "config/switches.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/bytes.h"
@@ -20,6 +21,14 @@ constexpr FlagSwitch flagSwitches[] = {
     {"/Z", &RunOptions::mapDriveD},        {"/T", &RunOptions::trimRequested},
 };
 
+// n x 1000 as whole bytes. A limit below 1000 stays below it, so that the trim
+// still refuses it; a huge number is held at a limit no log reaches.
+std::int64_t trimBytes(double thousands) {
+    constexpr double largest = 1e18;
+    double bytes = std::min(thousands * 1000.0, largest);
+    return bytes < 1000.0 ? static_cast<std::int64_t>(std::max(std::floor(bytes), -largest)) : std::llround(bytes);
+}
+
 }  // namespace
 
 std::string commandTail(const std::vector<std::string>& arguments) {
@@ -38,7 +47,7 @@ RunOptions readSwitches(const std::string& tail) {
         options.mailRunHour = static_cast<int>(basicVal(tail.substr(at + 2, 2)));
     }
     if (auto at = tail.find("/T"); at != std::string::npos) {
-        options.trimLimit = std::llround(basicVal(tail.substr(at + 2)) * 1000.0);
+        options.trimLimit = trimBytes(basicVal(tail.substr(at + 2)));
     }
     return options;
 }

@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
     auto console = korvex::makeHostConsole();
     auto keyboard = korvex::makeHostKeyboard();
     auto files = korvex::makeHostFileSystem(here, drives);
-    for (const auto& problem : problems) console->line(problem, korvex::colour::red);
+    // Standard error, so that the banner stays the first line of the output.
+    for (const auto& problem : problems) std::fprintf(stderr, "korvex: %s\n", problem.c_str());
     return korvex::runKorvex({*clock, *console, *keyboard, *files}, arguments);
 }

@@ -33,7 +33,7 @@ void prepareUploadChecking(RunContext& context) {
 
 void scan(RunContext& context) { scanCallerLog(context, ScanHooks{recordDownload, handleUpload}); }
 
-void markDroppedCarrier(RunContext& context) { context.state.exitCode = 1; }
+void markDroppedCarrier(RunContext& context) { setExitCode(context, 1); }
 
 bool always(const RunContext&) { return true; }
 bool uploadSwitchGiven(const RunContext& c) { return c.options.uploadSwitch; }
@@ -89,6 +89,8 @@ constexpr Stage stages[] = {
 };
 
 }  // namespace
+
+void setExitCode(RunContext& context, int code) { context.state.exitCode = code & 0xFF; }
 
 void runStages(RunContext& context) {
     for (const Stage& stage : stages) {

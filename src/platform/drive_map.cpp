@@ -16,6 +16,12 @@ std::filesystem::path findDriveFile(const std::string& workFolder) {
     return {};
 }
 
+std::string trimBlanksAndTabs(const std::string& text) {
+    auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 }  // namespace
 
 DriveMap loadDriveMap(const std::string& workFolder, std::vector<std::string>& problems) {
@@ -26,11 +32,10 @@ DriveMap loadDriveMap(const std::string& workFolder, std::vector<std::string>& p
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::string text = trim(line);
+        std::string text = trimBlanksAndTabs(line);
         if (text.empty() || text[0] == ';') continue;
         char letter = upperChar(text[0]);
-        std::string folder = text.size() > 2 ? trim(text.substr(2)) : "";
-        while (!folder.empty() && folder.back() == '\t') folder.pop_back();
+        std::string folder = text.size() > 2 ? trimBlanksAndTabs(text.substr(2)) : "";
         if (letter < 'A' || letter > 'Z' || text.size() < 2 || text[1] != ':' || folder.empty()) {
             problems.push_back("KORVEX.DRV: line ignored: " + line);
             continue;

@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,13 +36,22 @@ constexpr ErrnoSituation errnoSituations[] = {
     {ENODEV, situation::deviceUnavailable}, {ENOMEM, situation::outOfMemory},
 };
 
+bool isDirectory(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+bool entryExists(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
 [[noreturn]] void failFromErrno(int code, const fs::path& path) {
     int number = situation::deviceIoError;
     for (const auto& entry : errnoSituations) {
         if (entry.code == code) number = entry.situationNumber;
     }
-    if (number == situation::fileNotFound && !path.parent_path().empty() &&
-        !fs::is_directory(path.parent_path())) {
+    if (number == situation::fileNotFound && !path.parent_path().empty() && !isDirectory(path.parent_path())) {
         number = situation::pathNotFound;
     }
     fail(number, path.string());
@@ -71,7 +81,8 @@ bool globMatches(std::string_view pattern, std::string_view name) {
             return false;
         }
     }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
+    // DOS pads a name part with blanks, which "?" matches too.
+    while (p < pattern.size() && (pattern[p] == '*' || pattern[p] == '?')) ++p;
     return p == pattern.size();
 }
 
@@ -125,11 +136,11 @@ private:
 class HostFileSystem final : public FileSystem {
 public:
     HostFileSystem(std::string currentDirectory, DriveMap drives)
-        : cwd_(fs::absolute(fs::path(currentDirectory)).lexically_normal()), drives_(std::move(drives)) {}
+        : cwd_(fs::absolute(fs::path(currentDirectory)).lexically_normal()), drives_(normalised(drives)) {}
 
     std::unique_ptr<InFile> openRead(std::string_view path) override {
         fs::path host = resolve(path);
-        if (fs::is_directory(host)) fail(situation::pathFileAccessError, host.string());
+        if (isDirectory(host)) fail(situation::pathFileAccessError, host.string());
         return std::make_unique<HostInFile>(open(host, "rb"), host);
     }
     std::unique_ptr<OutFile> openWrite(std::string_view path) override {
@@ -145,10 +156,11 @@ public:
         auto [folderPart, namePattern] = splitLast(pattern);
         if (namePattern.empty()) return {};
         if (equalFolded(namePattern, "NUL")) return {std::string(namePattern)};
-        fs::path folder = folderPart.empty() ? cwd_ : resolve(folderPart);
+        auto folder = folderPart.empty() ? std::optional<fs::path>(cwd_) : tryResolve(folderPart);
+        if (!folder) return {};
         std::vector<std::string> names;
         std::error_code ec;
-        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        for (fs::directory_iterator it(*folder, ec), end; !ec && it != end; it.increment(ec)) {
             std::string name = it->path().filename().string();
             std::error_code typeError;
             if (it->is_regular_file(typeError) && dosNameMatches(namePattern, name)) names.push_back(name);
@@ -158,8 +170,8 @@ public:
     }
 
     bool directoryExists(std::string_view path) override {
-        std::error_code ec;
-        return fs::is_directory(resolve(path), ec);
+        auto host = tryResolve(path);
+        return host && isDirectory(*host);
     }
 
     std::int64_t length(std::string_view path) override {
@@ -173,20 +185,19 @@ public:
     void rename(std::string_view from, std::string_view to) override {
         fs::path source = resolve(from);
         fs::path target = resolve(to);
-        if (!fs::exists(source)) failFromErrno(ENOENT, source);
-        if (fs::exists(target) && !fs::equivalent(source, target)) fail(situation::fileAlreadyExists, target.string());
-        if (std::rename(source.c_str(), target.c_str()) != 0) failFromErrno(errno, source);
+        if (!entryExists(source)) failFromErrno(ENOENT, source);
+        std::error_code ec;
+        if (entryExists(target) && !fs::equivalent(source, target, ec)) {
+            fail(situation::fileAlreadyExists, target.string());
+        }
+        moveEntry(source, target);
     }
 
-    void renameOver(std::string_view from, std::string_view to) override {
-        fs::path source = resolve(from);
-        fs::path target = resolve(to);
-        if (std::rename(source.c_str(), target.c_str()) != 0) failFromErrno(errno, source);
-    }
+    void renameOver(std::string_view from, std::string_view to) override { moveEntry(resolve(from), resolve(to)); }
 
     void remove(std::string_view path) override {
         fs::path host = resolve(path);
-        if (fs::is_directory(host)) fail(situation::pathFileAccessError, host.string());
+        if (isDirectory(host)) fail(situation::pathFileAccessError, host.string());
         if (::unlink(host.c_str()) != 0) failFromErrno(errno, host);
     }
 
@@ -201,11 +212,14 @@ public:
 
     void makeDirectory(std::string_view path) override {
         fs::path host = resolve(path);
+        // DOS reports an existing directory as a path/file access error.
+        if (entryExists(host)) fail(situation::pathFileAccessError, host.string());
         if (::mkdir(host.c_str(), 0777) != 0) failFromErrno(errno, host);
     }
 
     void removeDirectory(std::string_view path) override {
         fs::path host = resolve(path);
+        if (!entryExists(host)) fail(situation::pathNotFound, host.string());
         if (::rmdir(host.c_str()) != 0) failFromErrno(errno, host);
     }
 
@@ -213,7 +227,7 @@ public:
 
     void changeDirectory(std::string_view path) override {
         fs::path host = resolve(path);
-        if (!fs::is_directory(host)) fail(situation::pathNotFound, host.string());
+        if (!isDirectory(host)) fail(situation::pathNotFound, host.string());
         cwd_ = host.lexically_normal();
     }
 
@@ -221,6 +235,15 @@ public:
 
 private:
     static bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+    // Letters in upper case, folders absolute, so that every look-up agrees.
+    static DriveMap normalised(const DriveMap& drives) {
+        DriveMap result;
+        for (const auto& [letter, folder] : drives) {
+            result[upperChar(letter)] = fs::absolute(fs::path(folder)).lexically_normal().string();
+        }
+        return result;
+    }
 
     // Folder part (with its drive or root) and the last component.
     static std::pair<std::string_view, std::string_view> splitLast(std::string_view path) {
@@ -234,15 +257,25 @@ private:
         return {folder, path.substr(cut + 1)};
     }
 
+    // A failed rename is reported on the source when it is missing, otherwise
+    // on the target, whose folder may be missing.
+    static void moveEntry(const fs::path& source, const fs::path& target) {
+        if (std::rename(source.c_str(), target.c_str()) != 0) {
+            int code = errno;
+            failFromErrno(code, entryExists(source) ? target : source);
+        }
+    }
+
     std::FILE* open(const fs::path& host, const char* mode) {
         std::FILE* file = std::fopen(host.c_str(), mode);
         if (file == nullptr) failFromErrno(errno, host);
         return file;
     }
 
-    fs::path driveRoot(char letter) {
+    // The folder a drive letter stands for; none when the map does not name it.
+    std::optional<fs::path> driveRoot(char letter) const {
         auto it = drives_.find(upperChar(letter));
-        if (it == drives_.end()) fail(situation::pathNotFound, std::string(1, letter) + ": is not in the drive map");
+        if (it == drives_.end()) return std::nullopt;
         return fs::path(it->second);
     }
 
@@ -252,7 +285,7 @@ private:
         fs::path best = "/";
         std::size_t bestLength = 0;
         for (const auto& [letter, folder] : drives_) {
-            fs::path root = fs::absolute(fs::path(folder)).lexically_normal();
+            fs::path root(folder);
             auto relative = cwd_.lexically_relative(root);
             if (!relative.empty() && *relative.begin() != ".." && root.string().size() > bestLength) {
                 best = root;
@@ -263,11 +296,20 @@ private:
     }
 
     fs::path resolve(std::string_view dosPath) {
+        auto host = tryResolve(dosPath);
+        if (!host) fail(situation::pathNotFound, std::string(dosPath.substr(0, 2)) + " is not in the drive map");
+        return *host;
+    }
+
+    // The host path of a DOS path; none when it lies on an unmapped drive.
+    std::optional<fs::path> tryResolve(std::string_view dosPath) {
         fs::path base;
         std::string_view rest = dosPath;
         if (dosPath.size() >= 2 && dosPath[1] == ':' &&
             ((dosPath[0] >= 'A' && dosPath[0] <= 'Z') || (dosPath[0] >= 'a' && dosPath[0] <= 'z'))) {
-            base = driveRoot(dosPath[0]);
+            auto root = driveRoot(dosPath[0]);
+            if (!root) return std::nullopt;
+            base = *root;
             rest = dosPath.substr(2);
         } else if (!dosPath.empty() && dosPath[0] == '/') {
             base = "/";

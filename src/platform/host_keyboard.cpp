@@ -1,5 +1,6 @@
 #include <atomic>
 #include <csignal>
+#include <signal.h>
 
 #include "platform/services.h"
 
@@ -12,9 +13,19 @@ std::atomic<bool> interruptPending{false};
 
 extern "C" void onInterrupt(int) { interruptPending.store(true); }
 
+// The handler stays installed for every later Ctrl-C, and a read or write
+// that the signal interrupts carries on instead of failing.
+void catchInterrupts() {
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+}
+
 class HostKeyboard final : public Keyboard {
 public:
-    HostKeyboard() { std::signal(SIGINT, onInterrupt); }
+    HostKeyboard() { catchInterrupts(); }
     int poll() override { return interruptPending.exchange(false) ? 3 : -1; }
 };
 

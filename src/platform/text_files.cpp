@@ -14,7 +14,8 @@ constexpr std::size_t itemLimit = 255;
 
 LineReader::LineReader(InFile& file, std::int64_t start, std::int64_t limit)
     : file_(file), buffer_(blockSize), position_(start), limit_(limit) {
-    if (start > 0) file_.seek(start);
+    // Always from start, also when the file was read before.
+    file_.seek(start);
 }
 
 bool LineReader::fill() {

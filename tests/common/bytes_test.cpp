@@ -1,0 +1,70 @@
+#include "common/bytes.h"
+
+#include <gtest/gtest.h>
+
+#include "common/failure.h"
+
+namespace korvex {
+namespace {
+
+int situationOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Failure& failure) {
+        return failure.situation;
+    }
+    return 0;
+}
+
+TEST(Bytes, UpperCasingChangesOnlyAToZ) {
+    EXPECT_EQ(upper("Logged on at 12:00 {az}`@[\x81\x84\xA4]"), "LOGGED ON AT 12:00 {AZ}`@[\x81\x84\xA4]");
+}
+
+TEST(Bytes, FixedWidthFieldsAndTrimming) {
+    EXPECT_EQ(fixedWidth("Mary Quill", 5), "Mary ");
+    EXPECT_EQ(fixedWidth("Tom", 6), "Tom   ");
+    EXPECT_EQ(fixedWidth("", 2), "  ");
+    EXPECT_EQ(padRight("Tom", 2), "Tom");
+    EXPECT_EQ(padRight("Tom", 5), "Tom  ");
+    EXPECT_EQ(trim("  a b \t "), "a b \t");
+    EXPECT_EQ(trimLeft("  a "), "a ");
+    EXPECT_EQ(trimRight("  a  "), "  a");
+    EXPECT_EQ(repeat('\xC4', 3), "\xC4\xC4\xC4");
+}
+
+TEST(Bytes, StatisticsNumbersHaveASignPlaceAndATrailingBlank) {
+    EXPECT_EQ(statNumber(0), " 0 ");
+    EXPECT_EQ(statNumber(32767), " 32767 ");
+    EXPECT_EQ(statNumber(40000), " 40000 ");
+    EXPECT_EQ(statNumber(-5), "-5 ");
+    EXPECT_EQ(digits(-12), "-12");
+    EXPECT_EQ(parseStatNumber(" 40000 "), 40000);
+    EXPECT_EQ(parseStatNumber("-5 "), -5);
+    EXPECT_EQ(parseStatNumber(" 7\t"), 7);
+    EXPECT_EQ(situationOf([] { parseStatNumber("12x"); }), situation::typeMismatch);
+    EXPECT_EQ(situationOf([] { parseStatNumber("  "); }), situation::typeMismatch);
+    EXPECT_EQ(situationOf([] { parseStatNumber("-"); }), situation::typeMismatch);
+    EXPECT_EQ(situationOf([] { parseStatNumber("1E30"); }), situation::overflow);
+}
+
+TEST(Bytes, ValReadsTheLeadingNumber) {
+    const std::pair<const char*, double> cases[] = {
+        {"5", 5},     {"  12 /ST", 12}, {"2.5", 2.5}, {"-3", -3}, {"+4", 4},  {".5", 0.5}, {"", 0},
+        {"X5", 0},    {"5X", 5},        {"1E3", 1000}, {"1D2", 100}, {"7E", 7}, {"1.2.3", 1.2}, {"-", 0},
+    };
+    for (const auto& [text, value] : cases) EXPECT_DOUBLE_EQ(basicVal(text), value) << text;
+    EXPECT_EQ(fieldCount("3"), 3);
+    EXPECT_EQ(fieldCount("\xFB"), 0);
+    EXPECT_EQ(fieldCount(""), 0);
+}
+
+TEST(Bytes, MidIsOneBased) {
+    EXPECT_EQ(mid("Downloaded", 1, 4), "Down");
+    EXPECT_EQ(mid("Downloaded", 5), "loaded");
+    EXPECT_EQ(mid("abc", 7, 2), "");
+    EXPECT_EQ(situationOf([] { mid("abc", 0, 1); }), situation::illegalFunctionCall);
+    EXPECT_EQ(situationOf([] { mid("abc", 1, -2); }), situation::illegalFunctionCall);
+}
+
+}  // namespace
+}  // namespace korvex

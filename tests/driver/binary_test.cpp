@@ -1,0 +1,117 @@
+// The built binary, started in a temporary BBS tree.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <sys/wait.h>
+
+#include "support/fakes.h"
+
+namespace korvex {
+namespace {
+
+using test::crlfLines;
+using test::runBinary;
+
+constexpr const char* banner = "Brovik's-Utility V3.06\n\n";
+
+std::map<std::string, std::string> snapshot(const test::TempTree& tree) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(tree.root())) {
+        if (!entry.is_regular_file()) continue;
+        std::string relative = entry.path().lexically_relative(tree.root()).string();
+        files[relative] = tree.read(relative);
+    }
+    return files;
+}
+
+// Standard output alone, standard error dropped.
+std::string standardOutput(const std::filesystem::path& workFolder) {
+    std::string command = "cd '" + workFolder.string() + "' && '" + KORVEX_BINARY + "' 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string output;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+    ::pclose(pipe);
+    return output;
+}
+
+struct BinaryFixture : ::testing::Test {
+    test::TempTree tree;
+    BinaryFixture() {
+        tree.writeLines("work/KORVEX.CFG", {"Night Owl BBS", "C:\\TRIBBS", "OK", "LASTCALL", "TALLY", "NEWCALL",
+                                            "TOP15", "HOURLY", "Ch = Chat", "NONE", "NONE"});
+        tree.write("work/KORVEX.DRV", "C: ../drive-c\r\n");
+        tree.write("drive-c/TRIBBS/DISPLAY/README.TXT", "bulletins\r\n");
+    }
+};
+
+TEST_F(BinaryFixture, RunsOnADosTreeThroughTheDriveMap) {
+    tree.write("drive-c/TRIBBS/MWORK/CALLERS.LOG", "");
+    auto before = snapshot(tree);
+    auto result = runBinary(tree.path("work"), "/l /h07");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.console.rfind(banner, 0), 0u) << result.console;
+    EXPECT_EQ(result.console.find('\x1b'), std::string::npos);
+    EXPECT_EQ(snapshot(tree), before);
+}
+
+TEST_F(BinaryFixture, MissingCallerLogStopsWithItsLogLine) {
+    auto result = runBinary(tree.path("work"), "/T0");
+    EXPECT_EQ(result.exitCode, 0);
+    const std::string stop = "Can NOT find the CALLERS.LOG! Program terminated!\x07\n";
+    ASSERT_GE(result.console.size(), stop.size());
+    EXPECT_EQ(result.console.substr(result.console.size() - stop.size()), stop);
+    EXPECT_EQ(result.console.find('\x1b'), std::string::npos);
+    std::string log = tree.read("work/KORVEX.LOG");
+    const std::string text = " No CALLERS.LOG found! Program terminated!\r\n";
+    ASSERT_EQ(log.size(), 19 + text.size());
+    EXPECT_EQ(log.substr(19), text);
+    EXPECT_EQ(log[2], '-');
+    EXPECT_EQ(log[5], '-');
+    EXPECT_EQ(log[10], ' ');
+    EXPECT_EQ(log[13], ':');
+    EXPECT_EQ(log[16], ':');
+}
+
+TEST_F(BinaryFixture, MissingConfigurationPrintsOnlyTheBannerAndTheStop) {
+    std::filesystem::remove(tree.path("work/KORVEX.CFG"));
+    auto before = snapshot(tree);
+    auto result = runBinary(tree.path("work"), "");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.console, std::string(banner) + "Unable to find KORVEX.CFG!\n");
+    EXPECT_EQ(snapshot(tree), before);
+}
+
+TEST_F(BinaryFixture, HelpAndVersionTouchNoFile) {
+    auto before = snapshot(tree);
+    for (const char* argument : {"--help", "'/?'"}) {
+        auto result = runBinary(tree.path("work"), argument);
+        EXPECT_EQ(result.exitCode, 0) << argument;
+        for (const char* topic : {"/T", "/ST", "/H", "/U", "KORVEX.CFG", "KORVEX.DRV", "KORVEX.LOG", "Exit codes"}) {
+            EXPECT_NE(result.console.find(topic), std::string::npos) << argument << " " << topic;
+        }
+        EXPECT_EQ(result.console.find("Brovik's-Utility V3.06\n\n"), std::string::npos);
+    }
+    auto version = runBinary(tree.path("work"), "--version");
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.console, "Brovik's-Utility V3.06\n");
+    EXPECT_EQ(snapshot(tree), before);
+
+    // With another argument beside it, --help is just text on the line.
+    auto run = runBinary(tree.path("work"), "--help /L");
+    EXPECT_EQ(run.console.rfind(banner, 0), 0u);
+    EXPECT_TRUE(tree.exists("work/KORVEX.LOG"));
+}
+
+TEST_F(BinaryFixture, DriveMapProblemsGoToStandardError) {
+    tree.write("work/KORVEX.DRV", "C: ../drive-c\r\nbad line\r\n");
+    tree.write("drive-c/TRIBBS/MWORK/CALLERS.LOG", "");
+    EXPECT_EQ(standardOutput(tree.path("work")).rfind(banner, 0), 0u);
+    auto both = runBinary(tree.path("work"), "");
+    EXPECT_NE(both.console.find("KORVEX.DRV: line ignored: bad line"), std::string::npos);
+    EXPECT_EQ(both.exitCode, 0);
+}
+
+}  // namespace
+}  // namespace korvex

@@ -1,0 +1,125 @@
+#include "driver/run.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "support/fakes.h"
+
+namespace korvex {
+namespace {
+
+using test::crlfLines;
+
+// Every file of a tree with its bytes.
+std::map<std::string, std::string> snapshot(const test::TempTree& tree) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(tree.root())) {
+        if (!entry.is_regular_file()) continue;
+        std::string relative = entry.path().lexically_relative(tree.root()).string();
+        files[relative] = tree.read(relative);
+    }
+    return files;
+}
+
+std::vector<std::string> configLines(const std::string& home) {
+    return {"Night Owl BBS", home, "", "LASTCALL", "TALLY", "NEWCALL", "TOP15", "HOURLY", "NONE", "NONE", "NONE"};
+}
+
+// A work folder and a BBS home that holds DISPLAY\ but no caller log yet.
+struct RunFixture : ::testing::Test {
+    test::TempTree tree;
+    test::InProcessRun run;
+
+    RunFixture() {
+        tree.writeLines("work/KORVEX.CFG", configLines(tree.path("bbs").string()));
+        tree.write("bbs/DISPLAY/README.TXT", "bulletins\r\n");
+    }
+    int start(const std::vector<std::string>& arguments = {}) { return run.run(tree.path("work"), arguments); }
+    const test::ConsoleLine& lastLine() const { return run.console.lines.back(); }
+};
+
+TEST_F(RunFixture, BannerComesFirst) {
+    tree.write("bbs/MWORK/CALLERS.LOG", "");
+    auto before = snapshot(tree);
+    EXPECT_EQ(start(), 0);
+    EXPECT_EQ(run.console.banners, (std::vector<std::string>{"Brovik's-Utility V3.06"}));
+    // An empty caller log gives nothing to write and nothing to fail.
+    EXPECT_EQ(snapshot(tree), before);
+}
+
+TEST_F(RunFixture, MissingConfigurationIsFatalStopOne) {
+    std::filesystem::remove(tree.path("work/KORVEX.CFG"));
+    auto before = snapshot(tree);
+    EXPECT_EQ(start({"/T5", "/F"}), 0);
+    ASSERT_EQ(run.console.lines.size(), 1u);
+    EXPECT_EQ(lastLine().text, "Unable to find KORVEX.CFG!");
+    EXPECT_EQ(lastLine().colour, colour::red);
+    EXPECT_EQ(snapshot(tree), before);
+}
+
+TEST_F(RunFixture, MissingCallerLogIsFatalStopTwoEvenWithABadTrimOption) {
+    for (const char* trim : {"", "/T0", "/t"}) {
+        std::filesystem::remove(tree.path("work/KORVEX.LOG"));
+        auto before = snapshot(tree);
+        run.console.lines.clear();
+        EXPECT_EQ(start({trim}), 0) << trim;
+        EXPECT_EQ(lastLine().text, "Can NOT find the CALLERS.LOG! Program terminated!\x07") << trim;
+        EXPECT_EQ(lastLine().colour, colour::red);
+        before["work/KORVEX.LOG"] = crlfLines({"12-21-1993 07:05:09 No CALLERS.LOG found! Program terminated!"});
+        EXPECT_EQ(snapshot(tree), before) << trim;
+    }
+}
+
+TEST_F(RunFixture, LogLinesOfAStopAreAppended) {
+    tree.write("work/KORVEX.LOG", "12-20-1993 23:00:00 earlier\r\n");
+    EXPECT_EQ(start(), 0);
+    EXPECT_EQ(tree.read("work/KORVEX.LOG"), crlfLines({"12-20-1993 23:00:00 earlier",
+                                                       "12-21-1993 07:05:09 No CALLERS.LOG found! Program terminated!"}));
+}
+
+TEST_F(RunFixture, DosHomeFolderGoesThroughTheDriveMap) {
+    tree.writeLines("work/KORVEX.CFG", configLines("C:\\TRIBBS"));
+    tree.write("drive-c/tribbs/mwork/callers.log", "");
+    run.drives = {{'C', tree.path("drive-c").string()}};
+    EXPECT_EQ(start(), 0);
+    EXPECT_FALSE(tree.exists("work/KORVEX.LOG"));
+}
+
+TEST_F(RunFixture, HomeFolderOnAnUnmappedDriveIsAMissingCallerLog) {
+    tree.writeLines("work/KORVEX.CFG", configLines("C:\\TRIBBS"));
+    EXPECT_EQ(start(), 0);
+    EXPECT_EQ(lastLine().text, "Can NOT find the CALLERS.LOG! Program terminated!\x07");
+    EXPECT_EQ(tree.read("work/KORVEX.LOG"),
+              crlfLines({"12-21-1993 07:05:09 No CALLERS.LOG found! Program terminated!"}));
+}
+
+TEST_F(RunFixture, ErrorLimitEndsTheRunWithExitCodeZero) {
+    auto lines = configLines(tree.path("bbs").string());
+    lines.resize(9);
+    tree.writeLines("work/KORVEX.CFG", lines);
+    tree.write("bbs/MWORK/CALLERS.LOG", "");
+    EXPECT_EQ(start(), 0);
+    EXPECT_EQ(tree.read("work/KORVEX.LOG"),
+              crlfLines({"12-21-1993 07:05:09 Situation 62 encountered in process 1", "KORVEX.CFG    ",
+                         "12-21-1993 07:05:09 Situation 62 encountered in process 1", "KORVEX.CFG    "}));
+    ASSERT_EQ(run.console.lines.size(), 4u);
+    EXPECT_EQ(run.console.lines[2].text, "07:05:09 Situation 62 encountered in process 1\x07");
+    EXPECT_EQ(run.console.lines[3].text, "KORVEX.CFG    ");
+}
+
+TEST(SetExitCode, KeepsTheLowByte) {
+    test::FakeClock clock;
+    test::FakeConsole console;
+    test::FakeKeyboard keyboard;
+    test::TempTree tree;
+    auto files = makeHostFileSystem(tree.root().string());
+    RunContext context{Services{clock, console, keyboard, *files}, ""};
+    setExitCode(context, 1);
+    EXPECT_EQ(context.state.exitCode, 1);
+    setExitCode(context, 0x103);
+    EXPECT_EQ(context.state.exitCode, 3);
+}
+
+}  // namespace
+}  // namespace korvex

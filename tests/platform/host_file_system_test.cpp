@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/failure.h"
+#include "platform/file_system.h"
+#include "support/fakes.h"
+
+namespace korvex {
+namespace {
+
+// A DOS drive C: mapped onto dos/, holding a BBS home and a work folder, and a
+// folder outside every mapped drive.
+struct PathFixture : ::testing::Test {
+    test::TempTree tree;
+    DriveMap drives{{'C', tree.path("dos").string()}};
+
+    PathFixture() {
+        tree.write("dos/TRIBBS/MWORK/CALLERS.LOG", "log\r\n");
+        tree.write("dos/TRIBBS/MWORK/users.dat", "users");
+        tree.write("dos/TRIBBS/MWORK/README", "no extension");
+        tree.write("dos/TRIBBS/MWORK/SUB.DIR/INNER.TXT", "inner");
+        tree.write("dos/work/KORVEX.CFG", "cfg");
+        std::filesystem::create_directories(tree.path("dos/TRIBBS/DISPLAY"));
+        std::filesystem::create_directories(tree.path("other"));
+    }
+
+    std::unique_ptr<FileSystem> in(const std::string& folder) {
+        return makeHostFileSystem(tree.path(folder).string(), drives);
+    }
+    std::string host(const std::string& relative) const { return tree.path(relative).lexically_normal().string(); }
+    std::string root() const { return tree.root().string(); }
+};
+
+int situationOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Failure& failure) {
+        return failure.situation;
+    }
+    return 0;
+}
+
+TEST_F(PathFixture, DosPathsResolveToHostPaths) {
+    struct Case {
+        std::string folder, path, expected;  // expected relative to the tree, or absolute
+    };
+    const Case cases[] = {
+        {"dos/work", "C:\\TRIBBS\\MWORK\\CALLERS.LOG", "dos/TRIBBS/MWORK/CALLERS.LOG"},
+        {"dos/work", "c:\\tribbs\\mwork\\callers.log", "dos/TRIBBS/MWORK/CALLERS.LOG"},
+        {"dos/work", "C:/TRIBBS/MWORK/CALLERS.LOG", "dos/TRIBBS/MWORK/CALLERS.LOG"},
+        {"dos/work", "C:\\TRIBBS\\MWORK\\USERS.DAT", "dos/TRIBBS/MWORK/users.dat"},
+        {"dos/work", "C:\\TRIBBS\\MWORK\\New.Txt", "dos/TRIBBS/MWORK/New.Txt"},
+        {"dos/work", "C:\\Tribbs\\NewDir\\New.Txt", "dos/TRIBBS/NewDir/New.Txt"},
+        {"dos/work", "\\TRIBBS\\MWORK\\CALLERS.LOG", "dos/TRIBBS/MWORK/CALLERS.LOG"},
+        {"dos/work", "..\\tribbs\\MWORK\\CALLERS.LOG", "dos/TRIBBS/MWORK/CALLERS.LOG"},
+        {"dos/work", "C:\\TRIBBS\\MWORK\\.\\..\\DISPLAY\\X.ANS", "dos/TRIBBS/DISPLAY/X.ANS"},
+        {"dos/work", "korvex.cfg", "dos/work/KORVEX.CFG"},
+        {"dos/work", "KORVEX.LOG", "dos/work/KORVEX.LOG"},
+        {"dos/work", "C:", "dos"},
+        {"dos/TRIBBS/MWORK", "\\work\\KORVEX.CFG", "dos/work/KORVEX.CFG"},
+        {"other", "C:\\TRIBBS", "dos/TRIBBS"},
+        {"other", "\\tmp", "/tmp"},
+        {"other", "x.txt", "other/x.txt"},
+        {"dos/work", "NUL", "/dev/null"},
+        {"dos/work", "nul", "/dev/null"},
+        {"dos/work", "C:\\TRIBBS\\Nul", "/dev/null"},
+    };
+    for (const auto& c : cases) {
+        std::string expected = c.expected[0] == '/' ? c.expected : host(c.expected);
+        EXPECT_EQ(in(c.folder)->hostPath(c.path), expected) << c.folder << " | " << c.path;
+    }
+    // Host paths work as they stand, joined to DOS tails.
+    EXPECT_EQ(in("other")->hostPath(root() + "/dos/tribbs\\" + "MWORK\\CALLERS.LOG"),
+              host("dos/TRIBBS/MWORK/CALLERS.LOG"));
+}
+
+TEST_F(PathFixture, FailuresCarryTheirSituation) {
+    auto fs = in("dos/work");
+    struct Case {
+        const char* what;
+        std::function<void()> action;
+        int situationNumber;
+    };
+    const Case cases[] = {
+        {"unmapped drive", [&] { fs->openRead("D:\\X.TXT"); }, situation::pathNotFound},
+        {"unmapped drive write", [&] { fs->openWrite("d:\\X.TXT"); }, situation::pathNotFound},
+        {"missing file", [&] { fs->openRead("C:\\TRIBBS\\MWORK\\NOFILE.LOG"); }, situation::fileNotFound},
+        {"missing folder", [&] { fs->openRead("C:\\NODIR\\FILE.TXT"); }, situation::pathNotFound},
+        {"write in missing folder", [&] { fs->openWrite("C:\\NODIR\\FILE.TXT"); }, situation::pathNotFound},
+        {"append in missing folder", [&] { fs->openAppend("C:\\NODIR\\F.TXT"); }, situation::pathNotFound},
+        {"file used as folder", [&] { fs->openRead("C:\\TRIBBS\\MWORK\\CALLERS.LOG\\X"); }, situation::pathNotFound},
+        {"folder opened as file", [&] { fs->openRead("C:\\TRIBBS\\MWORK"); }, situation::pathFileAccessError},
+        {"length of missing", [&] { fs->length("C:\\TRIBBS\\NOFILE"); }, situation::fileNotFound},
+        {"length on unmapped", [&] { fs->length("Q:\\A"); }, situation::pathNotFound},
+        {"rename onto existing",
+         [&] { fs->rename("C:\\TRIBBS\\MWORK\\CALLERS.LOG", "C:\\TRIBBS\\MWORK\\USERS.DAT"); },
+         situation::fileAlreadyExists},
+        {"rename of missing", [&] { fs->rename("C:\\TRIBBS\\NOFILE", "C:\\TRIBBS\\X"); }, situation::fileNotFound},
+        {"rename into missing folder",
+         [&] { fs->rename("C:\\TRIBBS\\MWORK\\CALLERS.LOG", "C:\\NODIR\\X"); },
+         situation::pathNotFound},
+        {"replace from missing", [&] { fs->renameOver("C:\\TRIBBS\\NOFILE", "C:\\TRIBBS\\MWORK\\README"); },
+         situation::fileNotFound},
+        {"replace into missing folder",
+         [&] { fs->renameOver("C:\\TRIBBS\\MWORK\\README", "C:\\NODIR\\X"); },
+         situation::pathNotFound},
+        {"delete missing", [&] { fs->remove("C:\\TRIBBS\\NOFILE"); }, situation::fileNotFound},
+        {"delete in missing folder", [&] { fs->remove("C:\\NODIR\\X"); }, situation::pathNotFound},
+        {"delete a folder", [&] { fs->remove("C:\\TRIBBS\\DISPLAY"); }, situation::pathFileAccessError},
+        {"create existing folder", [&] { fs->makeDirectory("C:\\TRIBBS\\display"); }, situation::pathFileAccessError},
+        {"create in missing folder", [&] { fs->makeDirectory("C:\\NODIR\\SUB"); }, situation::pathNotFound},
+        {"remove missing folder", [&] { fs->removeDirectory("C:\\NODIR"); }, situation::pathNotFound},
+        {"remove full folder", [&] { fs->removeDirectory("C:\\TRIBBS\\MWORK"); }, situation::pathFileAccessError},
+        {"change to missing folder", [&] { fs->changeDirectory("C:\\NODIR"); }, situation::pathNotFound},
+        {"name too long", [&] { fs->openRead(std::string(300, 'A')); }, situation::badFileName},
+        {"folder name too long", [&] { fs->remove(std::string(300, 'A') + "\\X"); }, situation::badFileName},
+    };
+    for (const auto& c : cases) EXPECT_EQ(situationOf(c.action), c.situationNumber) << c.what;
+    EXPECT_EQ(tree.read("dos/TRIBBS/MWORK/CALLERS.LOG"), "log\r\n");
+}
+
+TEST_F(PathFixture, FullDiskIsSituation61) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    auto fs = in("dos/work");
+    EXPECT_EQ(situationOf([&] {
+                  auto out = fs->openAppend("/dev/full");
+                  out->writeLine("KORVEX.LOG line");
+                  out->flushToDisk();
+              }),
+              situation::diskFull);
+}
+
+TEST_F(PathFixture, PermissionDeniedIsSituation70) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+    tree.write("dos/locked/FILE.TXT", "x");
+    ::chmod(tree.path("dos/locked/FILE.TXT").c_str(), 0);
+    auto fs = in("dos/work");
+    EXPECT_EQ(situationOf([&] { fs->openRead("C:\\LOCKED\\FILE.TXT"); }), situation::permissionDenied);
+}
+
+TEST_F(PathFixture, SearchMatchesDosWildcardsInAnyCase) {
+    auto fs = in("dos/work");
+    using Names = std::vector<std::string>;
+    const std::pair<std::string, Names> cases[] = {
+        {"C:\\TRIBBS\\MWORK\\*.*", {"CALLERS.LOG", "README", "users.dat"}},
+        {"C:\\TRIBBS\\MWORK\\*", {"CALLERS.LOG", "README", "users.dat"}},
+        {"C:\\TRIBBS\\MWORK\\*.log", {"CALLERS.LOG"}},
+        {"c:\\tribbs\\mwork\\c*.l?g", {"CALLERS.LOG"}},
+        {"C:\\TRIBBS\\MWORK\\?ALLERS.LOG", {"CALLERS.LOG"}},
+        {"C:\\TRIBBS\\MWORK\\CALLER?.LOG", {"CALLERS.LOG"}},
+        {"C:\\TRIBBS\\MWORK\\CALLERS?.LOG", {"CALLERS.LOG"}},
+        {"C:\\TRIBBS\\MWORK\\CALLERS.LOG?", {"CALLERS.LOG"}},
+        {"C:\\TRIBBS\\MWORK\\CALL?.LOG", {}},
+        {"C:\\TRIBBS\\MWORK\\?CALLERS.LOG", {}},
+        {"C:\\TRIBBS\\MWORK\\*.", {"README"}},
+        {"C:\\TRIBBS\\MWORK\\USERS.*", {"users.dat"}},
+        {"C:\\TRIBBS\\MWORK\\USERS.DAT", {"users.dat"}},
+        {"C:\\TRIBBS\\MWORK\\SUB.DIR", {}},
+        {"C:\\TRIBBS\\MWORK\\", {}},
+        {"C:\\TRIBBS\\DISPLAY\\*.*", {}},
+        {"C:\\NODIR\\*.*", {}},
+        {"D:\\TRIBBS\\*.*", {}},
+        {"D:*.*", {}},
+        {"*.CFG", {"KORVEX.CFG"}},
+        {"KORVEX.LOG", {}},
+    };
+    for (const auto& [pattern, names] : cases) {
+        Names found;
+        EXPECT_NO_THROW(found = fs->find(pattern)) << pattern;
+        EXPECT_EQ(found, names) << pattern;
+    }
+    EXPECT_TRUE(fs->exists("c:\\tribbs\\mwork\\callers.log"));
+    EXPECT_FALSE(fs->exists("E:\\CALLERS.LOG"));
+    EXPECT_TRUE(fs->exists("NUL"));
+    EXPECT_TRUE(fs->directoryExists("C:\\TRIBBS\\display"));
+    EXPECT_TRUE(fs->directoryExists("C:\\"));
+    EXPECT_FALSE(fs->directoryExists("D:\\"));
+    EXPECT_FALSE(fs->directoryExists("C:\\TRIBBS\\MWORK\\CALLERS.LOG"));
+}
+
+TEST(DosNameMatches, FoldsLettersAndKeepsNamePartsApart) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"*.*", "ANY.TXT", true},      {"*.*", "NOEXT", true},         {"*.ZIP", "doom19s.zip", true},
+        {"*.ZIP", "DOOM.ARJ", false},  {"DOOM*.*", "DOOM19S.ZIP", true}, {"D??M.*", "DOOM.TXT", true},
+        {"D??M.*", "DM.TXT", false},   {"FILE?.TXT", "FILE.TXT", true}, {"FILE?.TXT", "FILE12.TXT", false},
+        {"A.B", "a.b", true},          {"A.B", "A.BC", false},          {"*.T?T", "X.TXT", true},
+        {"README", "README.TXT", false}, {"\x84.TXT", "\x84.TXT", true}, {"\x84.TXT", "\x8E.TXT", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dosNameMatches(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+}
+
+TEST_F(PathFixture, WritesGoToTheCaseVariantOrTheNameAsWritten) {
+    auto fs = in("dos/work");
+    fs->openWrite("C:\\TRIBBS\\MWORK\\callers.log")->write("new");
+    EXPECT_EQ(tree.read("dos/TRIBBS/MWORK/CALLERS.LOG"), "new");
+    fs->openAppend("C:\\TRIBBS\\MWORK\\Callers.Log")->writeLine("more");
+    EXPECT_EQ(tree.read("dos/TRIBBS/MWORK/CALLERS.LOG"), "newmore\r\n");
+    fs->openWrite("C:\\TRIBBS\\DISPLAY\\LastCall.ANS")->write("x");
+    EXPECT_EQ(fs->find("C:\\TRIBBS\\DISPLAY\\*.*"), (std::vector<std::string>{"LastCall.ANS"}));
+    EXPECT_EQ(fs->length("C:\\TRIBBS\\display\\LASTCALL.ANS"), 1);
+}
+
+TEST_F(PathFixture, NullDeviceSwallowsWritesAndReadsNothing) {
+    auto fs = in("dos/work");
+    fs->openWrite("NUL")->write("gone");
+    fs->openAppend("C:\\TRIBBS\\NUL")->writeLine("gone");
+    char buffer[4];
+    EXPECT_EQ(fs->openRead("nul")->read(buffer, sizeof buffer), 0u);
+    EXPECT_FALSE(tree.exists("dos/work/NUL"));
+    EXPECT_FALSE(tree.exists("dos/TRIBBS/NUL"));
+}
+
+TEST_F(PathFixture, RenameDeleteAndFolders) {
+    auto fs = in("dos/work");
+    fs->rename("C:\\TRIBBS\\MWORK\\CALLERS.LOG", "C:\\TRIBBS\\MWORK\\CALLERS.$$$");
+    EXPECT_EQ(tree.read("dos/TRIBBS/MWORK/CALLERS.$$$"), "log\r\n");
+    EXPECT_FALSE(tree.exists("dos/TRIBBS/MWORK/CALLERS.LOG"));
+    fs->rename("C:\\TRIBBS\\MWORK\\callers.$$$", "C:\\TRIBBS\\DISPLAY\\MOVED.LOG");
+    EXPECT_EQ(tree.read("dos/TRIBBS/DISPLAY/MOVED.LOG"), "log\r\n");
+    fs->renameOver("C:\\TRIBBS\\DISPLAY\\MOVED.LOG", "C:\\TRIBBS\\MWORK\\USERS.DAT");
+    EXPECT_EQ(tree.read("dos/TRIBBS/MWORK/users.dat"), "log\r\n");
+    EXPECT_FALSE(tree.exists("dos/TRIBBS/DISPLAY/MOVED.LOG"));
+    fs->remove("c:\\tribbs\\mwork\\USERS.DAT");
+    EXPECT_FALSE(tree.exists("dos/TRIBBS/MWORK/users.dat"));
+
+    fs->makeDirectory("$TMP");
+    EXPECT_TRUE(std::filesystem::is_directory(tree.path("dos/work/$TMP")));
+    fs->changeDirectory("$tmp");
+    EXPECT_EQ(fs->currentDirectory(), host("dos/work/$TMP"));
+    fs->openWrite("T$")->write("t");
+    EXPECT_EQ(tree.read("dos/work/$TMP/T$"), "t");
+    fs->remove("T$");
+    fs->changeDirectory(host("dos/work"));
+    fs->removeDirectory("$TMP");
+    EXPECT_FALSE(tree.exists("dos/work/$TMP"));
+    EXPECT_EQ(fs->currentDirectory(), host("dos/work"));
+}
+
+TEST_F(PathFixture, RecordReadsAndLengths) {
+    tree.write("dos/TRIBBS/MWORK/USERS.BIN", std::string("0123456789", 10));
+    auto fs = in("dos/work");
+    auto file = fs->openRead("C:\\TRIBBS\\MWORK\\USERS.BIN");
+    EXPECT_EQ(file->size(), 10);
+    EXPECT_EQ(file->readAt(4, 3), "456");
+    EXPECT_EQ(file->readAt(8, 5), "89");
+    EXPECT_EQ(file->readAt(20, 5), "");
+    EXPECT_EQ(situationOf([&] { file->seek(-1); }), situation::badRecordNumber);
+    EXPECT_EQ(fs->length("C:\\TRIBBS\\MWORK\\USERS.BIN"), 10);
+}
+
+TEST_F(PathFixture, DriveLettersOfTheMapAreFoldedAndRelativeFoldersAbsolute) {
+    DriveMap lower{{'c', tree.path("dos").string() + "/"}};
+    auto fs = makeHostFileSystem(tree.path("dos/work").string(), lower);
+    EXPECT_TRUE(fs->exists("C:\\TRIBBS\\MWORK\\CALLERS.LOG"));
+    EXPECT_EQ(fs->hostPath("\\TRIBBS"), host("dos/TRIBBS"));
+}
+
+}  // namespace
+}  // namespace korvex

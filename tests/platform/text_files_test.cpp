@@ -1,0 +1,186 @@
+#include "platform/text_files.h"
+
+#include <gtest/gtest.h>
+
+#include "common/failure.h"
+#include "support/fakes.h"
+
+namespace korvex {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct TextFixture : ::testing::Test {
+    test::TempTree tree;
+    std::unique_ptr<FileSystem> fs = makeHostFileSystem(tree.root().string());
+
+    Lines linesOf(const std::string& bytes) {
+        tree.write("F.TXT", bytes);
+        return readLines(*fs, "F.TXT");
+    }
+    std::unique_ptr<InFile> file(const std::string& bytes) {
+        tree.write("F.TXT", bytes);
+        return fs->openRead("F.TXT");
+    }
+};
+
+int situationOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Failure& failure) {
+        return failure.situation;
+    }
+    return 0;
+}
+
+TEST_F(TextFixture, LineFileEndsLinesAtCrWithItsLf) {
+    const std::pair<std::string, Lines> cases[] = {
+        {"", {}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\rb\r", {"a", "b"}},
+        {"a\r\nb", {"a", "b"}},
+        {"a\nb\r\n", {"a\nb"}},
+        {"\na\r\n", {"\na"}},
+        {"a\r\n\nb\r\n", {"a", "\nb"}},
+        {"a\r\r\nb", {"a", "", "b"}},
+        {"\r\n", {""}},
+        {"\r\n\r\n", {"", ""}},
+        {std::string("a\0b\r\n\0\r\n", 8), {"ab", ""}},
+        {"  a  \t\r\n", {"  a  \t"}},
+        {"\xFB\xB0\x1B[0m\r\n", {"\xFB\xB0\x1B[0m"}},
+    };
+    for (const auto& [bytes, lines] : cases) EXPECT_EQ(linesOf(bytes), lines) << testing::PrintToString(bytes);
+}
+
+TEST_F(TextFixture, LineFileAcrossBlockBoundaries) {
+    constexpr std::size_t block = 1 << 16;
+    const std::string first(block - 1, 'x');
+    // CR as the last byte of the first block, its LF the first of the next.
+    EXPECT_EQ(linesOf(first + "\r\nyy\r\n"), (Lines{first, "yy"}));
+    // CR LF exactly at the end of the first block.
+    EXPECT_EQ(linesOf(std::string(block - 2, 'x') + "\r\n" + "z"), (Lines{std::string(block - 2, 'x'), "z"}));
+    // A line longer than two blocks, and a NUL on the boundary.
+    std::string longLine(2 * block + 10, 'q');
+    EXPECT_EQ(linesOf(longLine + "\r\n"), (Lines{longLine}));
+    EXPECT_EQ(linesOf(first + std::string(1, '\0') + "w\r\n"), (Lines{first + "w"}));
+    // A CR at the end of a block followed by a bare text in the next.
+    EXPECT_EQ(linesOf(first + "\rA"), (Lines{first, "A"}));
+}
+
+TEST_F(TextFixture, LineReaderPositionsStartAndLimit) {
+    auto in = file("one\r\ntwo\rthree\r\nfour");
+    LineReader reader(*in);
+    std::string line;
+    EXPECT_EQ(reader.position(), 0);
+    ASSERT_TRUE(reader.next(line));
+    EXPECT_EQ(reader.position(), 5);
+    ASSERT_TRUE(reader.next(line));
+    EXPECT_EQ(line, "two");
+    EXPECT_EQ(reader.position(), 9);
+
+    LineReader fromMiddle(*in, 5, 16);
+    EXPECT_EQ(fromMiddle.nextOrFail(), "two");
+    EXPECT_EQ(fromMiddle.nextOrFail(), "three");
+    EXPECT_TRUE(fromMiddle.atEnd());
+    EXPECT_FALSE(fromMiddle.next(line));
+    EXPECT_EQ(situationOf([&] { fromMiddle.nextOrFail(); }), situation::inputPastEnd);
+
+    LineReader cut(*in, 0, 7);
+    EXPECT_EQ(cut.nextOrFail(), "one");
+    EXPECT_EQ(cut.nextOrFail(), "tw");
+    EXPECT_TRUE(cut.atEnd());
+}
+
+TEST_F(TextFixture, ItemFileTexts) {
+    auto in = file(
+        "abc,\"d, e\",  f g   ,\r\n"
+        "\t \n  lead\r\n"
+        "\"quoted\" tail,next\r\n"
+        ",,last");
+    ItemReader items(*in);
+    const Lines expected = {"abc", "d, e", "f g", "", "lead", "quoted", "next", "", "", "last"};
+    for (const auto& item : expected) EXPECT_EQ(items.text(), item);
+    EXPECT_TRUE(items.atEnd());
+    EXPECT_EQ(situationOf([&] { items.text(); }), situation::inputPastEnd);
+}
+
+TEST_F(TextFixture, ItemFileLimitsAnItemTo255Characters) {
+    std::string longItem(300, 'L');
+    auto in = file(longItem + ",\"" + longItem + "\",x\r\n");
+    ItemReader items(*in);
+    EXPECT_EQ(items.text(), std::string(255, 'L'));
+    EXPECT_EQ(items.text(), std::string(255, 'L'));
+    EXPECT_EQ(items.text(), "x");
+}
+
+TEST_F(TextFixture, ItemFileNumbers) {
+    auto in = file(" 12 , -3\r\n7 8,\t42\r\n,");
+    ItemReader items(*in);
+    for (std::int64_t n : {12, -3, 7, 8, 42, 0}) EXPECT_EQ(items.number(), n);
+    EXPECT_EQ(situationOf([&] { items.number(); }), situation::inputPastEnd);
+
+    auto text = file("DOOR,12\r\n");
+    ItemReader mixed(*text);
+    EXPECT_EQ(situationOf([&] { mixed.number(); }), situation::typeMismatch);
+}
+
+TEST_F(TextFixture, DoorMenuShapedItemFile) {
+    auto in = file("Door menu header\r\n1,\"Legend of the Red Dragon\",LORD.BAT,10\r\n2,TradeWars ,TW.BAT,20\r\n");
+    ItemReader items(*in);
+    EXPECT_EQ(items.text(), "Door menu header");
+    Lines names;
+    while (!items.atEnd()) {
+        items.text();
+        names.push_back(items.text());
+        items.text();
+        items.number();
+    }
+    EXPECT_EQ(names, (Lines{"Legend of the Red Dragon", "TradeWars"}));
+}
+
+TEST_F(TextFixture, AppendWritesWholeLinesWithCrLf) {
+    appendLine(*fs, "KORVEX.LOG", "first");
+    appendLines(*fs, "korvex.log", {"second", ""});
+    EXPECT_EQ(tree.read("KORVEX.LOG"), "first\r\nsecond\r\n\r\n");
+    EXPECT_EQ(fs->find("*.LOG"), (Lines{"KORVEX.LOG"}));
+}
+
+TEST_F(TextFixture, ReplaceFileSwapsTheWholeContent) {
+    tree.write("DISPLAY/LASTCALL.ANS", "old content that is longer");
+    replaceFile(*fs, "display\\lastcall.ans", "new\r\n");
+    EXPECT_EQ(tree.read("DISPLAY/LASTCALL.ANS"), "new\r\n");
+    EXPECT_EQ(fs->find("DISPLAY\\*.*"), (Lines{"LASTCALL.ANS"}));
+
+    replaceFile(*fs, "DISPLAY\\NEW.BBS", [](OutFile& out) {
+        out.writeLine("a");
+        out.writeLine("b");
+    });
+    EXPECT_EQ(tree.read("DISPLAY/NEW.BBS"), "a\r\nb\r\n");
+
+    replaceFile(*fs, "DISPLAY\\NEW.BBS", "c", "DISPLAY\\T$");
+    EXPECT_EQ(tree.read("DISPLAY/NEW.BBS"), "c");
+    EXPECT_EQ(fs->find("DISPLAY\\*.*"), (Lines{"LASTCALL.ANS", "NEW.BBS"}));
+}
+
+TEST_F(TextFixture, FailedReplaceKeepsTheOldContentAndRemovesTheTemporaryFile) {
+    tree.write("KORVEX.WRK", "old\r\n");
+    int failed = situationOf([&] {
+        replaceFile(*fs, "KORVEX.WRK", [](OutFile& out) {
+            out.writeLine("half");
+            fail(situation::diskFull);
+        });
+    });
+    EXPECT_EQ(failed, situation::diskFull);
+    EXPECT_EQ(tree.read("KORVEX.WRK"), "old\r\n");
+    EXPECT_EQ(fs->find("*.*"), (Lines{"KORVEX.WRK"}));
+
+    // The target cannot take the rename: the temporary file goes too.
+    std::filesystem::create_directories(tree.path("BUSY/INNER"));
+    tree.write("BUSY/INNER/X", "x");
+    EXPECT_NE(situationOf([&] { replaceFile(*fs, "BUSY", "data"); }), 0);
+    EXPECT_EQ(fs->find("*.*"), (Lines{"KORVEX.WRK"}));
+    EXPECT_EQ(situationOf([&] { replaceFile(*fs, "NODIR\\X.DAT", "data"); }), situation::pathNotFound);
+}
+
+}  // namespace
+}  // namespace korvex
