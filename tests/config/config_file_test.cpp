@@ -4,6 +4,7 @@
 
 #include "common/run_context.h"
 #include "support/fakes.h"
+#include "support/forwarding_file_system.h"
 
 namespace korvex {
 namespace {
@@ -221,29 +222,13 @@ TEST_F(ConfigFixture, MissingFileIsFatalStopOne) {
 }
 
 // Forwards to the host file system but cannot open KORVEX.CFG.
-class UnreadableConfig : public FileSystem {
+class UnreadableConfig : public test::ForwardingFileSystem {
 public:
-    explicit UnreadableConfig(FileSystem& host) : host_(host) {}
+    using ForwardingFileSystem::ForwardingFileSystem;
     std::unique_ptr<InFile> openRead(std::string_view path) override {
         if (path == "KORVEX.CFG") fail(situation::permissionDenied);
-        return host_.openRead(path);
+        return ForwardingFileSystem::openRead(path);
     }
-    std::unique_ptr<OutFile> openWrite(std::string_view path) override { return host_.openWrite(path); }
-    std::unique_ptr<OutFile> openAppend(std::string_view path) override { return host_.openAppend(path); }
-    std::vector<std::string> find(std::string_view pattern) override { return host_.find(pattern); }
-    bool directoryExists(std::string_view path) override { return host_.directoryExists(path); }
-    std::int64_t length(std::string_view path) override { return host_.length(path); }
-    void rename(std::string_view from, std::string_view to) override { host_.rename(from, to); }
-    void renameOver(std::string_view from, std::string_view to) override { host_.renameOver(from, to); }
-    void remove(std::string_view path) override { host_.remove(path); }
-    void makeDirectory(std::string_view path) override { host_.makeDirectory(path); }
-    void removeDirectory(std::string_view path) override { host_.removeDirectory(path); }
-    std::string currentDirectory() override { return host_.currentDirectory(); }
-    void changeDirectory(std::string_view path) override { host_.changeDirectory(path); }
-    std::string hostPath(std::string_view path) override { return host_.hostPath(path); }
-
-private:
-    FileSystem& host_;
 };
 
 TEST_F(ConfigFixture, FileThatCannotBeOpenedFailsItsReadsUntilTheLimit) {
