@@ -59,10 +59,11 @@ std::string listing(const std::vector<std::string>& lines) {
     return bytes;
 }
 
-LibraryRun::LibraryRun()
+LibraryRun::LibraryRun(const std::string& driveC)
     : files((std::filesystem::create_directories(tree.path("work")),
              std::filesystem::create_directories(tree.path("drive-c/BBS/MWORK")),
-             makeHostFileSystem(tree.path("work").string(), {{'C', tree.path("drive-c").string()}}))),
+             makeHostFileSystem(tree.path("work").string(),
+                                {{'C', driveC.empty() ? tree.path("drive-c").string() : driveC}}))),
       owned(makeContext(clock, console, keyboard, *files)),
       context(*owned) {}
 

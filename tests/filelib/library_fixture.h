@@ -30,7 +30,8 @@ std::string listing(const std::vector<std::string>& lines);
 
 class LibraryRun {
 public:
-    LibraryRun();
+    // Drive C: may be given another host folder (such as the demo BBS).
+    explicit LibraryRun(const std::string& driveC = {});
 
     void writeBbs(const std::string& relative, const std::string& bytes) const { tree.write("drive-c/BBS/" + relative, bytes); }
     std::string readBbs(const std::string& relative) const { return tree.read("drive-c/BBS/" + relative); }
