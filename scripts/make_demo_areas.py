@@ -117,9 +117,9 @@ GAMES = [
 
 
 def index_file(names):
-    """One record per file: the name in 13 bytes, NUL-padded, and the number
-    of its name line in the listing as a long."""
-    return b"".join(cstring(name, 13) + struct.pack("<l", number) for number, name in names)
+    """One 15-byte record per file (ten to a 150-byte block): the name in 13
+    bytes, NUL-padded, and the number of its name line in the listing."""
+    return b"".join(cstring(name, 13) + struct.pack("<h", number) for number, name in names)
 
 
 README_TXT = (
