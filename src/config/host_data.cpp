@@ -63,8 +63,9 @@ void readHostData(RunContext& context) {
 
 void chooseArchiverCommands(RunContext& context) {
     context.options.checkUploads = true;
+    const std::string& extension = context.host.archiveExtension;
     const auto* row = std::find_if(std::begin(archiverCommands), std::end(archiverCommands),
-                                   [&](const ArchiverCommands& r) { return context.host.archiveExtension == r.extension; });
+                                   [&](const ArchiverCommands& r) { return extension == r.extension; });
     if (row == std::end(archiverCommands)) {
         context.console.line("No default Archive extension set in TriBBS! ZIP used!", colour::red);
         row = std::begin(archiverCommands);

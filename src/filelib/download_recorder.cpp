@@ -109,7 +109,9 @@ void countInTopTables(RunContext& context, const std::string& name, int area) {
 // that already carries that name has no backup name of its own.
 std::string backupPath(const std::string& listing) {
     std::string backup = listing.substr(0, listing.size() < 3 ? 0 : listing.size() - 3) + "BAK";
-    if (listing.size() < 3 || upper(backup) == upper(listing)) fail(situation::badFileName, "no backup name for " + listing);
+    if (listing.size() < 3 || upper(backup) == upper(listing)) {
+        fail(situation::badFileName, "no backup name for " + listing);
+    }
     return backup;
 }
 

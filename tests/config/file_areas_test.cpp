@@ -128,7 +128,8 @@ TEST(FileAreas, EntriesBeyondCapacityAreTrappedAndDropped) {
     buildFileAreaTable(run.context);
     EXPECT_EQ(run.context.fileAreas.excludedAreas.size(), 50u);
     EXPECT_EQ(run.context.fileAreas.excludedAreas.back(), 50);
-    EXPECT_EQ(run.readWork("KORVEX.LOG"), logLine(" Situation 9 encountered in process 6") + std::string(14, ' ') + "\r\n");
+    EXPECT_EQ(run.readWork("KORVEX.LOG"),
+              logLine(" Situation 9 encountered in process 6") + std::string(14, ' ') + "\r\n");
 
     LibraryRun watching;
     watching.writeAreas({{"", "C:\\A.LST", "", ""}});
@@ -151,7 +152,8 @@ TEST(FileAreas, ASecondEntryBeyondCapacityEndsTheRun) {
 
 TEST(FileAreas, TextFieldWithoutEndIsTrappedAndItsAreaNotTaken) {
     LibraryRun run;
-    std::string bytes = areaFileBytes({{"", "C:\\A.LST", "", ""}, {"", "C:\\B.LST", "", ""}, {"", "C:\\C.LST", "", ""}});
+    std::string bytes =
+        areaFileBytes({{"", "C:\\A.LST", "", ""}, {"", "C:\\B.LST", "", ""}, {"", "C:\\C.LST", "", ""}});
     for (std::size_t i = 1280 + 375; i < 2 * 1280; ++i) bytes[i] = 'X';
     run.writeBbs("MWORK/FAREA.DAT", bytes);
     buildFileAreaTable(run.context);

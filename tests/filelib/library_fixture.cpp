@@ -67,6 +67,20 @@ LibraryRun::LibraryRun(const std::string& driveC)
       owned(makeContext(clock, console, keyboard, *files)),
       context(*owned) {}
 
+void LibraryRun::writeBbs(const std::string& relative, const std::string& bytes) const {
+    tree.write("drive-c/BBS/" + relative, bytes);
+}
+std::string LibraryRun::readBbs(const std::string& relative) const { return tree.read("drive-c/BBS/" + relative); }
+bool LibraryRun::bbsHas(const std::string& relative) const { return tree.exists("drive-c/BBS/" + relative); }
+void LibraryRun::writeWork(const std::string& relative, const std::string& bytes) const {
+    tree.write("work/" + relative, bytes);
+}
+std::string LibraryRun::readWork(const std::string& relative) const { return tree.read("work/" + relative); }
+bool LibraryRun::workHas(const std::string& relative) const { return tree.exists("work/" + relative); }
+void LibraryRun::writeAreas(const std::vector<AreaDefinition>& areas) const {
+    writeBbs("MWORK/FAREA.DAT", areaFileBytes(areas));
+}
+
 std::vector<std::string> LibraryRun::bbsFolder(const std::string& relative) const {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(tree.path("drive-c/BBS/" + relative))) {

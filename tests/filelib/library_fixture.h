@@ -33,14 +33,14 @@ public:
     // Drive C: may be given another host folder (such as the demo BBS).
     explicit LibraryRun(const std::string& driveC = {});
 
-    void writeBbs(const std::string& relative, const std::string& bytes) const { tree.write("drive-c/BBS/" + relative, bytes); }
-    std::string readBbs(const std::string& relative) const { return tree.read("drive-c/BBS/" + relative); }
-    bool bbsHas(const std::string& relative) const { return tree.exists("drive-c/BBS/" + relative); }
-    void writeWork(const std::string& relative, const std::string& bytes) const { tree.write("work/" + relative, bytes); }
-    std::string readWork(const std::string& relative) const { return tree.read("work/" + relative); }
-    bool workHas(const std::string& relative) const { return tree.exists("work/" + relative); }
+    void writeBbs(const std::string& relative, const std::string& bytes) const;
+    std::string readBbs(const std::string& relative) const;
+    bool bbsHas(const std::string& relative) const;
+    void writeWork(const std::string& relative, const std::string& bytes) const;
+    std::string readWork(const std::string& relative) const;
+    bool workHas(const std::string& relative) const;
     // The areas as FAREA.DAT under MWORK.
-    void writeAreas(const std::vector<AreaDefinition>& areas) const { writeBbs("MWORK/FAREA.DAT", areaFileBytes(areas)); }
+    void writeAreas(const std::vector<AreaDefinition>& areas) const;
     // Names in the folder, sorted.
     std::vector<std::string> bbsFolder(const std::string& relative) const;
 

@@ -107,7 +107,8 @@ TEST_F(UploadEvents, NameThatIsNotAPlainDosNameIsNeverQueued) {
         handleUpload(run.context, uploadLine(name));
         std::string shown = name.substr(0, 14);
         if (shown.back() == '.') shown.pop_back();
-        expectedUploadDat += (shown + std::string(15, ' ')).substr(0, 15) + " by Mary Quill            12-20-93 21:14\r\n";
+        expectedUploadDat +=
+            (shown + std::string(15, ' ')).substr(0, 15) + " by Mary Quill            12-20-93 21:14\r\n";
         ASSERT_FALSE(run.console.lines.empty());
         EXPECT_EQ(run.console.lines.back().text,
                   "*" + (shown + std::string(15, ' ')).substr(0, 15) + "not found in any authorized upolad directory!")
