@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the file-library part of the demo BBS under examples/demo-bbs:
+"""Writes the file library of the demo BBS under examples/demo-bbs:
 SYSDAT1.DAT, MWORK/FAREA.DAT, the area listings and index, the upload
 directory with its three uploads, KORVEX.CHK and DISPLAY/README.TXT.
 
