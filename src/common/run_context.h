@@ -16,6 +16,7 @@
 namespace korvex {
 
 class CommandInterpreter;
+struct AreaSearchCache;  // the download recorder's reading of index files and listings
 
 // Switches of the command line.
 struct RunOptions {
@@ -89,6 +90,7 @@ struct FileAreas {
     std::vector<UploadDirectory> uploadDirectories;    // at most 200
     std::vector<std::int32_t> excludedAreas;           // KORVEX.AFX, at most 50
     std::vector<std::string> watchList;                // KORVEX.CHK, at most 20
+    std::shared_ptr<AreaSearchCache> searchCache;      // filled by the first searches of the run
 };
 
 // Fields of a caller record.

@@ -1,7 +1,136 @@
 #include "config/file_areas.h"
 
-namespace korvex {
+#include <algorithm>
+#include <limits>
 
-void buildFileAreaTable(RunContext&) {}
+#include "common/bytes.h"
+#include "common/failure.h"
+#include "common/fatal_stop.h"
+#include "platform/text_files.h"
+
+namespace korvex {
+namespace {
+
+constexpr int fileAreaProcess = 6;
+constexpr std::size_t areaRecordSize = 1280;
+constexpr std::size_t areaCapacity = 200;
+constexpr std::size_t uploadPairCapacity = 200;
+constexpr std::size_t excludedAreaCapacity = 50;
+constexpr std::size_t watchListCapacity = 20;
+
+// Field offsets of a FAREA.DAT record.
+constexpr std::size_t uploadDirectoryOffset = 128;
+constexpr std::size_t listingFileOffset = 209;
+constexpr std::size_t uploadListingOffset = 290;
+constexpr std::size_t areaFlagOffset = 371;
+constexpr std::size_t indexFileOffset = 375;
+
+template <class Entry>
+void appendWithin(std::vector<Entry>& list, std::size_t capacity, Entry entry) {
+    if (list.size() >= capacity) fail(situation::subscriptOutOfRange, "list full");
+    list.push_back(std::move(entry));
+}
+
+// A text field: from its offset to the first NUL byte of the record.
+std::string textField(const std::string& record, std::size_t offset) {
+    auto end = record.find('\0', offset);
+    if (end == std::string::npos) fail(situation::illegalFunctionCall, "FAREA.DAT: text field without end");
+    return record.substr(offset, end - offset);
+}
+
+// "/Z": "D:" at the start of a path becomes "\D\".
+std::string mappedPath(const RunContext& context, std::string path) {
+    if (context.options.mapDriveD && path.starts_with("D:")) path = "\\D\\" + path.substr(2);
+    return path;
+}
+
+std::int32_t areaNumber(std::int64_t value) {
+    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
+        fail(situation::overflow, "area number");
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+void loadExcludedAreas(RunContext& context) {
+    auto& excluded = context.fileAreas.excludedAreas;
+    excluded.clear();
+    std::string path = context.state.workDir + "KORVEX.AFX";
+    if (!context.files.exists(path)) return;
+    auto file = context.files.openRead(path);
+    ItemReader reader(*file);
+    while (!reader.atEnd()) {
+        std::int32_t number = 0;
+        if (!context.trap.step(fileAreaProcess, [&] { number = areaNumber(reader.number()); })) continue;
+        context.trap.step(fileAreaProcess, [&] { appendWithin(excluded, excludedAreaCapacity, number); });
+    }
+}
+
+void deleteStaleUploadQueue(RunContext& context) {
+    std::string path = context.state.workDir + "UPCHK.DAT";
+    if (context.files.exists(path)) context.files.remove(path);
+}
+
+void takeArea(RunContext& context, const std::string& record) {
+    FileArea area{mappedPath(context, textField(record, listingFileOffset)),
+                  mappedPath(context, textField(record, indexFileOffset))};
+    appendWithin(context.fileAreas.areas, areaCapacity, std::move(area));
+}
+
+// The pair test compares the texts as read, before their trailing blanks go.
+void takeUploadDirectory(RunContext& context, const std::string& record) {
+    std::string directory = mappedPath(context, textField(record, uploadDirectoryOffset));
+    std::string listing = mappedPath(context, textField(record, uploadListingOffset));
+    if (!context.options.checkUploads || directory.empty() || listing.empty()) return;
+    auto& pairs = context.fileAreas.uploadDirectories;
+    bool listed = std::any_of(pairs.begin(), pairs.end(), [&](const UploadDirectory& pair) {
+        return pair.directory == directory && pair.listingFile == listing;
+    });
+    if (listed) return;
+    appendWithin(pairs, uploadPairCapacity, UploadDirectory{trimRight(directory), trimRight(listing)});
+}
+
+void readAreaDefinitions(RunContext& context, const std::string& path) {
+    context.fileAreas.areas.clear();
+    context.fileAreas.uploadDirectories.clear();
+    auto file = context.files.openRead(path);
+    context.trap.currentFile2 = "FAREA.DAT";
+    auto records = static_cast<std::size_t>(file->size()) / areaRecordSize;
+    for (std::size_t r = 0; r < records; ++r) {
+        std::string record;
+        if (!context.trap.step(fileAreaProcess, [&] {
+                record = file->readAt(static_cast<std::int64_t>(r * areaRecordSize), areaRecordSize);
+                if (record.size() < areaRecordSize) fail(situation::inputPastEnd, "FAREA.DAT record");
+            })) {
+            continue;
+        }
+        if (record[areaFlagOffset] != '\0' && !context.config.includeFlaggedAreas) continue;
+        context.trap.step(fileAreaProcess, [&] { takeArea(context, record); });
+        context.trap.step(fileAreaProcess, [&] { takeUploadDirectory(context, record); });
+    }
+}
+
+void loadWatchList(RunContext& context) {
+    auto& watch = context.fileAreas.watchList;
+    watch.clear();
+    std::string path = context.state.workDir + "KORVEX.CHK";
+    if (!context.files.exists(path)) return;
+    auto file = context.files.openRead(path);
+    context.trap.currentFile2 = "KORVEX.CHK";
+    LineReader reader(*file);
+    for (std::string line; reader.next(line);) {
+        context.trap.step(fileAreaProcess, [&] { appendWithin(watch, watchListCapacity, line); });
+    }
+}
+
+}  // namespace
+
+void buildFileAreaTable(RunContext& context) {
+    std::string areaFile = context.config.bbsDir + "MWORK\\FAREA.DAT";
+    if (!context.files.exists(areaFile)) fatalStop(context, FatalStop::fileAreaFileMissing);
+    context.trap.step(fileAreaProcess, [&] { loadExcludedAreas(context); });
+    context.trap.step(fileAreaProcess, [&] { deleteStaleUploadQueue(context); });
+    context.trap.step(fileAreaProcess, [&] { readAreaDefinitions(context, areaFile); });
+    context.trap.step(fileAreaProcess, [&] { loadWatchList(context); });
+}
 
 }  // namespace korvex

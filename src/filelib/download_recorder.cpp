@@ -1,7 +1,207 @@
 #include "filelib/download_recorder.h"
 
-namespace korvex {
+#include <algorithm>
+#include <optional>
 
-void recordDownload(RunContext&, const std::string&) {}
+#include "callerlog/statistics_store.h"
+#include "callerlog/user_lookups.h"
+#include "common/bytes.h"
+#include "common/failure.h"
+#include "filelib/area_search.h"
+#include "filelib/listing_file.h"
+#include "filelib/report_lines.h"
+#include "platform/text_files.h"
+
+namespace korvex {
+namespace {
+
+constexpr int recorderProcess = 13;
+constexpr std::int64_t nameColumn = 22;
+constexpr std::int64_t nameFieldWidth = 13;
+
+// The name field of a download line without its blanks and a final ".".
+std::string downloadName(const std::string& logLine) {
+    std::string name = mid(logLine, nameColumn, nameFieldWidth);
+    std::erase(name, ' ');
+    if (!name.empty() && name.back() == '.') name.pop_back();
+    return name;
+}
+
+const std::string& callerName(RunContext& context) { return context.callers.current()[field::name]; }
+
+bool anyOccursIn(const std::vector<std::string>& parts, const std::string& text) {
+    return std::any_of(parts.begin(), parts.end(), [&](const std::string& part) { return contains(text, part); });
+}
+
+// One line to KORVEX.LOG and a red console line led by the time.
+void reportProblem(RunContext& context, const std::string& logText, const std::string& consoleText) {
+    context.trap.step(recorderProcess, [&] { context.log.message(logText); });
+    context.console.line(context.clock.time() + consoleText, colour::red);
+}
+
+void reportMissingIndex(RunContext& context, const std::string& indexPath) {
+    context.trap.currentFile2 = "KORVEX.LOG";
+    reportProblem(context, " No Index file was found for " + indexPath, " No Index file was found for " + indexPath);
+}
+
+// An area with an index file is searched there; when that file is missing,
+// in its listing instead.
+bool areaHolds(RunContext& context, const FileArea& area, const std::string& name) {
+    if (area.indexFile.size() > 2) {
+        AreaFileSearch index = searchIndexFile(context, area.indexFile, name);
+        if (index != AreaFileSearch::missing) return index == AreaFileSearch::holds;
+        reportMissingIndex(context, area.indexFile);
+        return area.listingFile.size() > 2 && searchListing(context, area.listingFile, name) == AreaFileSearch::holds;
+    }
+    return !area.listingFile.empty() && searchListing(context, area.listingFile, name) == AreaFileSearch::holds;
+}
+
+void reportWatchedDownload(RunContext& context, const std::string& name) {
+    const auto& watchList = context.fileAreas.watchList;
+    if (!anyOccursIn(watchList, name)) return;
+    std::string from = fromLookup(context, callerName(context));
+    std::string line = fixedWidth(name, 15) + "by " + fixedWidth(callerName(context), 21) + "From " +
+                       fixedWidth(from, 21) + context.callers.current()[field::logonStamp];
+    context.trap.step(recorderProcess, [&] {
+        appendReportLine(context, context.state.workDir + "FILECHK.DAT", "FILECHK.DAT", line);
+    });
+}
+
+// The number of the first area that holds the name, or 0.
+int searchAreas(RunContext& context, const std::string& name) {
+    const auto& areas = context.fileAreas.areas;
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        if (!areaHolds(context, areas[i], name)) continue;
+        context.console.line("Download:      " + fixedWidth(name, 14) + "by " + callerName(context) + " From " +
+                             areas[i].listingFile);
+        if (context.state.logPosition > 1) reportWatchedDownload(context, name);
+        return static_cast<int>(i + 1);
+    }
+    return 0;
+}
+
+// On a fresh whole-log scan a file the areas do not know may since have been
+// repacked into the BBS's archive type.
+std::optional<std::string> archiveTypeName(const RunContext& context, const std::string& name) {
+    const std::string& extension = context.host.archiveExtension;
+    auto dot = name.find('.');
+    std::string lastThree = name.substr(name.size() < 3 ? 0 : name.size() - 3);
+    if (context.state.logPosition != 1 || !context.state.freshStart || dot == std::string::npos ||
+        lastThree == extension) {
+        return std::nullopt;
+    }
+    return name.substr(0, dot + 1) + extension;
+}
+
+void countInTopTables(RunContext& context, const std::string& name, int area) {
+    const auto& excludedAreas = context.fileAreas.excludedAreas;
+    bool areaExcluded = std::find(excludedAreas.begin(), excludedAreas.end(), area) != excludedAreas.end();
+    if (areaExcluded || anyOccursIn(context.lists.excludedFileNames, name)) {
+        context.console.line("Download: " + name + " excluded from Top 15 list!", colour::magenta);
+        return;
+    }
+    if (anyOccursIn(context.lists.exclusionList, upper(callerName(context)))) return;
+    addOne(context.stats.topFiles, name);
+    addOne(context.stats.topDownloaders, trimRight(callerName(context)));
+}
+
+// The listing with its last three characters replaced by "BAK"; a listing
+// that already carries that name has no backup name of its own.
+std::string backupPath(const std::string& listing) {
+    std::string backup = listing.substr(0, listing.size() < 3 ? 0 : listing.size() - 3) + "BAK";
+    if (listing.size() < 3 || upper(backup) == upper(listing)) {
+        fail(situation::badFileName, "no backup name for " + listing);
+    }
+    return backup;
+}
+
+// A free name for a left-over backup: its last three characters replaced by
+// the first unused number from 000 on.
+std::string asideName(RunContext& context, const std::string& backup) {
+    std::string stem = backup.substr(0, backup.size() - 3);
+    for (int number = 0; number < 1000; ++number) {
+        std::string numbered = std::to_string(number);
+        std::string candidate = stem + std::string(3 - numbered.size(), '0') + numbered;
+        if (!context.files.exists(candidate)) return candidate;
+    }
+    fail(situation::fileAlreadyExists, "no free name beside " + backup);
+}
+
+// A backup left by an interrupted rewrite may hold the only whole copy of
+// the listing: it becomes the listing again when that is missing, and is
+// otherwise kept under a new name.
+void keepLeftOverBackup(RunContext& context, const std::string& listing, const std::string& backup) {
+    if (!context.files.exists(backup)) return;
+    if (!context.files.exists(listing)) {
+        context.files.rename(backup, listing);
+        forgetListing(context, listing);
+        return;
+    }
+    std::string aside = asideName(context, backup);
+    context.files.rename(backup, aside);
+    context.log.message(" Left-over backup " + backup + " of " + listing + " kept as " + aside);
+}
+
+// Writes the listing with the download counted, through its backup name, so
+// that the listing is replaced only by complete content. False when no entry
+// holds the name (the listing then stays as it is).
+bool rewriteListing(RunContext& context, const std::string& name, const std::string& listing,
+                    const std::string& backup) {
+    auto file = context.files.openRead(listing);
+    context.trap.currentFile2 = listing;
+    std::string content = file->readAt(0, static_cast<std::size_t>(file->size()));
+    file.reset();
+    DownloadMark mark{context.clock.date(), context.options.markSysopUploads, context.host.sysopName};
+    std::optional<std::string> updated = withDownloadCounted(content, name, mark);
+    if (!updated) return false;
+    replaceFile(context.files, listing, *updated, backup);
+    return true;
+}
+
+void updateListing(RunContext& context, const std::string& name, const std::string& listing) {
+    std::string backup;
+    bool ready = listing.empty() || context.trap.step(recorderProcess, [&] {
+        backup = backupPath(listing);
+        keepLeftOverBackup(context, listing, backup);
+    });
+    if (!ready) return;
+    if (!context.files.exists(listing)) {
+        reportProblem(context, " No list file was found for " + listing, " No list file was found for " + listing);
+        return;
+    }
+    bool found = true;
+    context.trap.step(recorderProcess, [&] { found = rewriteListing(context, name, listing, backup); });
+    if (found) return;
+    context.trap.currentFile2 = "KORVEX.LOG";
+    reportProblem(context, " File " + name + " Not found in " + listing,
+                  " Missing file name " + name + " in " + listing);
+}
+
+void reportUnknownFile(RunContext& context, const std::string& name) {
+    if (!context.fileAreas.excludedAreas.empty() || !context.lists.excludedFileNames.empty()) return;
+    reportProblem(context, " " + name + " Was not found in any area!", " No file area listing was found for " + name);
+}
+
+}  // namespace
+
+void recordDownload(RunContext& context, const std::string& logLine) {
+    context.stats.downloadsRecorded = true;
+    std::string name = downloadName(logLine);
+    if (name.empty()) return;
+    int area = searchAreas(context, name);
+    if (area == 0) {
+        if (auto retried = archiveTypeName(context, name)) {
+            name = *retried;
+            area = searchAreas(context, name);
+        }
+    }
+    if (area != 0 || context.state.freshStart) countInTopTables(context, name, area);
+    if (context.state.logPosition == 1 && !context.options.forceDownloadRecording) return;
+    if (area == 0) {
+        reportUnknownFile(context, name);
+        return;
+    }
+    updateListing(context, name, context.fileAreas.areas[static_cast<std::size_t>(area - 1)].listingFile);
+}
 
 }  // namespace korvex

@@ -1,7 +1,90 @@
 #include "filelib/upload_events.h"
 
-namespace korvex {
+#include <algorithm>
+#include <string_view>
 
-void handleUpload(RunContext&, const std::string&) {}
+#include "callerlog/statistics_store.h"
+#include "common/bytes.h"
+#include "filelib/report_lines.h"
+
+namespace korvex {
+namespace {
+
+constexpr int uploadProcess = 7;
+constexpr std::string_view uploadText = "Uploaded file:";
+constexpr std::int64_t nameDistance = 15;  // from the start of the upload text
+constexpr std::int64_t nameWidth = 14;
+// Characters a DOS file name cannot hold, besides control characters.
+constexpr std::string_view forbiddenInNames = "\"*+,/:;<=>?[\\]| ";
+
+// The 14 characters 15 after the upload text (after character 15 of the line
+// when the text is missing), without trailing blanks and a final ".".
+std::string uploadName(const std::string& line) {
+    auto at = line.find(uploadText);
+    std::int64_t textColumn = at == std::string::npos ? 0 : static_cast<std::int64_t>(at) + 1;
+    std::string name = trimRight(mid(line, textColumn + nameDistance, nameWidth));
+    if (!name.empty() && name.back() == '.') name.pop_back();
+    return name;
+}
+
+// A bare name with at most one ".", so that it can only ever stand for a file
+// inside the upload directory it is looked for in.
+bool isPlainDosName(std::string_view name) {
+    if (name.empty() || name.front() == '.' || std::count(name.begin(), name.end(), '.') > 1) return false;
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        auto byte = static_cast<unsigned char>(c);
+        return byte < 32 || byte == 127 || forbiddenInNames.find(c) != std::string_view::npos;
+    });
+}
+
+const UploadDirectory* uploadDirectoryHolding(RunContext& context, const std::string& name) {
+    for (const auto& pair : context.fileAreas.uploadDirectories) {
+        if (pair.directory.empty()) continue;
+        bool holds = false;
+        context.trap.step(uploadProcess, [&] {
+            holds = context.files.exists(pair.directory + "\\*.*") &&
+                    context.files.exists(pair.directory + "\\" + name);
+        });
+        if (holds) return &pair;
+    }
+    return nullptr;
+}
+
+void queueForChecking(RunContext& context, const std::string& name) {
+    const UploadDirectory* pair = isPlainDosName(name) ? uploadDirectoryHolding(context, name) : nullptr;
+    if (pair == nullptr) {
+        context.console.line("*" + fixedWidth(name, 15) + "not found in any authorized upolad directory!",
+                             colour::red);
+        return;
+    }
+    context.trap.step(uploadProcess, [&] {
+        appendReportLine(context, context.state.workDir + "UPCHK.DAT", "UPCHK.DAT",
+                         pair->directory + "," + name + "," + pair->listingFile);
+    });
+}
+
+bool isExcluded(const RunContext& context, const std::string& callerName) {
+    std::string upperName = upper(callerName);
+    const auto& fragments = context.lists.exclusionList;
+    return std::any_of(fragments.begin(), fragments.end(),
+                       [&](const std::string& fragment) { return contains(upperName, fragment); });
+}
+
+}  // namespace
+
+void handleUpload(RunContext& context, const std::string& logLine) {
+    const CallerRecord& call = context.callers.current();
+    const std::string& callerName = call[field::name];
+    std::string name = uploadName(logLine);
+    context.console.line("Upload:        " + fixedWidth(name, 14) + "by " + callerName);
+    if (context.options.checkUploads) queueForChecking(context, name);
+    context.trap.step(uploadProcess, [&] {
+        appendReportLine(context, context.config.bbsDir + "UPLOAD.DAT", "UPLOAD.DAT",
+                         fixedWidth(name, 15) + " by " + fixedWidth(callerName, 21) + " " + call[field::logonStamp]);
+    });
+    if (isExcluded(context, callerName)) return;
+    context.stats.uploadsTallied = true;
+    addOne(context.stats.topUploaders, trimRight(callerName));
+}
 
 }  // namespace korvex

@@ -1,0 +1,13 @@
+#pragma once
+#include <string>
+
+#include "common/run_context.h"
+
+namespace korvex {
+
+// Appends one whole line (with CR LF) to a report file the system only ever
+// adds to, naming the file in currentFile2 once it is open.
+void appendReportLine(RunContext& context, const std::string& path, const std::string& label,
+                      const std::string& line);
+
+}  // namespace korvex

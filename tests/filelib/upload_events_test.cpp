@@ -1,0 +1,122 @@
+#include "filelib/upload_events.h"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "filelib/library_fixture.h"
+
+namespace korvex::test {
+namespace {
+
+std::string uploadLine(const std::string& name) { return "     Uploaded file: " + name; }
+
+// Upload directories: EMPTY (no files), NONE (missing), UPLOADS and UPLOAD2,
+// which both hold NEWSTUFF.ZIP.
+class UploadEvents : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(run.tree.path("drive-c/BBS/EMPTY"));
+        run.writeBbs("UPLOADS/NEWSTUFF.ZIP", "PK");
+        run.writeBbs("UPLOAD2/NEWSTUFF.ZIP", "PK");
+        run.writeBbs("UPLOAD2/OTHER.ZIP", "PK");
+        run.context.fileAreas.uploadDirectories = {
+            {"C:\\BBS\\EMPTY", "C:\\BBS\\FILES\\EMPTY.LST"},
+            {"C:\\BBS\\NONE", "C:\\BBS\\FILES\\NONE.LST"},
+            {"C:\\BBS\\UPLOADS", "C:\\BBS\\FILES\\UPLOADS.LST"},
+            {"C:\\BBS\\UPLOAD2", "C:\\BBS\\FILES\\UP2.LST"},
+        };
+        run.context.options.checkUploads = true;
+    }
+    LibraryRun run;
+};
+
+TEST_F(UploadEvents, QueuedForTheFirstUploadDirectoryThatHoldsTheFile) {
+    handleUpload(run.context, uploadLine("NEWSTUFF.ZIP"));
+    handleUpload(run.context, uploadLine("OTHER.ZIP"));
+    handleUpload(run.context, uploadLine("MISSING.ZIP"));
+
+    EXPECT_EQ(run.readWork("UPCHK.DAT"), "C:\\BBS\\UPLOADS,NEWSTUFF.ZIP,C:\\BBS\\FILES\\UPLOADS.LST\r\n"
+                                         "C:\\BBS\\UPLOAD2,OTHER.ZIP,C:\\BBS\\FILES\\UP2.LST\r\n");
+    EXPECT_EQ(run.readBbs("UPLOAD.DAT"), "NEWSTUFF.ZIP    by Mary Quill            12-20-93 21:14\r\n"
+                                         "OTHER.ZIP       by Mary Quill            12-20-93 21:14\r\n"
+                                         "MISSING.ZIP     by Mary Quill            12-20-93 21:14\r\n");
+    EXPECT_EQ(run.console.transcript(), "Upload:        NEWSTUFF.ZIP  by Mary Quill\n"
+                                        "Upload:        OTHER.ZIP     by Mary Quill\n"
+                                        "Upload:        MISSING.ZIP   by Mary Quill\n"
+                                        "*MISSING.ZIP    not found in any authorized upolad directory!\n");
+    EXPECT_EQ(run.console.lines.back().colour, colour::red);
+    ASSERT_EQ(run.context.stats.topUploaders.entries.size(), 1u);
+    EXPECT_EQ(run.context.stats.topUploaders.entries[0].name, "Mary Quill");
+    EXPECT_EQ(run.context.stats.topUploaders.entries[0].count, 3);
+    EXPECT_TRUE(run.context.stats.uploadsTallied);
+    EXPECT_EQ(run.context.trap.currentFile2, "UPLOAD.DAT");
+}
+
+TEST_F(UploadEvents, NameTakenFromTheLine) {
+    struct Case {
+        std::string line;
+        std::string uploadDat;
+    };
+    const Case cases[] = {
+        {uploadLine("README."), "README          by "},
+        {uploadLine("LONGFILENAME.ZIPXYZ"), "LONGFILENAME.Z  by "},
+        // Without the text as written the name is taken from column 15 on.
+        {"Uploaded File: NEWSTUFF.ZIP", " NEWSTUFF.ZIP   by "},
+    };
+    for (const auto& c : cases) {
+        LibraryRun fresh;
+        handleUpload(fresh.context, c.line);
+        EXPECT_EQ(fresh.readBbs("UPLOAD.DAT").substr(0, 19), c.uploadDat) << c.line;
+    }
+}
+
+TEST_F(UploadEvents, WithoutUploadCheckingNothingIsQueuedOrWarned) {
+    run.context.options.checkUploads = false;
+    handleUpload(run.context, uploadLine("NEWSTUFF.ZIP"));
+    handleUpload(run.context, uploadLine("MISSING.ZIP"));
+    EXPECT_FALSE(run.workHas("UPCHK.DAT"));
+    EXPECT_EQ(run.console.transcript(), "Upload:        NEWSTUFF.ZIP  by Mary Quill\n"
+                                        "Upload:        MISSING.ZIP   by Mary Quill\n");
+    EXPECT_EQ(run.readBbs("UPLOAD.DAT").size(), 2u * 57);
+}
+
+TEST_F(UploadEvents, ExcludedUploaderIsQueuedButNotCounted) {
+    run.context.lists.exclusionList = {"QUILL"};
+    run.context.callers.rows[1][field::name] = "Mary Quill  ";
+    handleUpload(run.context, uploadLine("NEWSTUFF.ZIP"));
+    EXPECT_EQ(run.readWork("UPCHK.DAT"), "C:\\BBS\\UPLOADS,NEWSTUFF.ZIP,C:\\BBS\\FILES\\UPLOADS.LST\r\n");
+    EXPECT_EQ(run.readBbs("UPLOAD.DAT"), "NEWSTUFF.ZIP    by Mary Quill            12-20-93 21:14\r\n");
+    EXPECT_TRUE(run.context.stats.topUploaders.entries.empty());
+    EXPECT_FALSE(run.context.stats.uploadsTallied);
+}
+
+TEST_F(UploadEvents, NameThatIsNotAPlainDosNameIsNeverQueued) {
+    // Each of these would name an existing file through the upload directory.
+    run.writeBbs("SECRET.ZIP", "PK");
+    run.writeBbs("UPLOADS/A B.ZIP", "PK");
+    run.writeBbs("UPLOADS/A,B.ZIP", "PK");
+    run.writeBbs("UPLOADS/AB.ZIP", "PK");
+    run.writeBbs("UPLOADS/A.B.ZIP", "PK");
+    run.writeBbs("UPLOADS/.PROFILE", "PK");
+    const std::string names[] = {"..\\SECRET.ZIP", "../SECRET.ZIP", "\\BBS\\SECRET", "C:SECRET.ZIP", "A B.ZIP",
+                                 "A,B.ZIP",        "A?.ZIP",        "*.*",          "A.B.ZIP",      ".PROFILE",
+                                 "AB|.ZIP",        ".."};
+    std::string expectedUploadDat;
+    for (const auto& name : names) {
+        handleUpload(run.context, uploadLine(name));
+        std::string shown = name.substr(0, 14);
+        if (shown.back() == '.') shown.pop_back();
+        expectedUploadDat +=
+            (shown + std::string(15, ' ')).substr(0, 15) + " by Mary Quill            12-20-93 21:14\r\n";
+        ASSERT_FALSE(run.console.lines.empty());
+        EXPECT_EQ(run.console.lines.back().text,
+                  "*" + (shown + std::string(15, ' ')).substr(0, 15) + "not found in any authorized upolad directory!")
+            << name;
+    }
+    EXPECT_FALSE(run.workHas("UPCHK.DAT"));
+    EXPECT_EQ(run.readBbs("UPLOAD.DAT"), expectedUploadDat);
+}
+
+}  // namespace
+}  // namespace korvex::test
