@@ -158,8 +158,10 @@ public:
         if (equalFolded(namePattern, "NUL")) return {std::string(namePattern)};
         auto folder = folderPart.empty() ? std::optional<fs::path>(cwd_) : tryResolve(folderPart);
         if (!folder) return {};
-        std::vector<std::string> names;
         std::error_code ec;
+        bool plainName = namePattern.find_first_of("*?") == std::string_view::npos;
+        if (plainName && fs::is_regular_file(*folder / std::string(namePattern), ec)) return {std::string(namePattern)};
+        std::vector<std::string> names;
         for (fs::directory_iterator it(*folder, ec), end; !ec && it != end; it.increment(ec)) {
             std::string name = it->path().filename().string();
             std::error_code typeError;
