@@ -4,25 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "common/bytes.h"
+#include "filelib/listing_records.h"
 #include "support/fakes.h"
 
 namespace korvex::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A listing record: name, size right-aligned in columns 13-22, date, and
-// the description in columns 35-74; a record without name, size and date is
-// a continuation line.
-std::string rec(const std::string& name, const std::string& size, const std::string& date, const std::string& text) {
-    std::string line = name.empty() && size.empty() && date.empty()
-                           ? std::string(34, ' ') + padRight(text, 40) + "  "
-                           : padRight(name, 12) + std::string(10 - size.size(), ' ') + size + " " + padRight(date, 8) +
-                                 "   " + padRight(text, 40) + "  ";
-    EXPECT_EQ(line.size(), 76u);
-    return line + "\r\n";
-}
-std::string more(const std::string& text) { return rec("", "", "", text); }
 
 // The records of tests/fixtures/upload/UPLOAD.LST, which ends in a stray
 // end-of-file byte after the last whole record.
