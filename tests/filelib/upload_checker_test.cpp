@@ -387,5 +387,25 @@ TEST_F(UploadCheckerTest, RecordsThatDoNotNameAQueuedUploadAreSkipped) {
     expectCleanEnd();
 }
 
+
+TEST_F(UploadCheckerTest, WithoutAScratchFolderNothingRunsInTheWorkFolder) {
+    tree.write("work/$TMP", "a file in the way");
+    tree.write("work/KORVEX.CFG", "config");
+    upload("FILE.ZIP", "file A.TXT a\n");
+    queue({"FILE.ZIP"});
+    check();
+    std::string scratch = tree.path("work").string() + "\\$TMP";
+    ASSERT_EQ(console.lines.size(), 3u);  // the error trap's two lines, then why nothing was checked
+    EXPECT_EQ(shown().back(), "4 *Unable to use " + scratch + ", uploads NOT checked!");
+    EXPECT_EQ(tree.read("work/KORVEX.LOG"),
+              crlfLines({"12-21-1993 07:05:09 Situation 58 encountered in process 17", std::string(14, ' '),
+                         "12-21-1993 07:05:09 Unable to use " + scratch + ", uploads NOT checked!"}));
+    EXPECT_EQ(calls(), Lines{});
+    EXPECT_EQ(tree.read("work/$TMP"), "a file in the way");
+    EXPECT_EQ(tree.read("work/KORVEX.CFG"), "config");
+    EXPECT_EQ(up("FILE.ZIP"), "file A.TXT a\n");
+    EXPECT_FALSE(tree.exists("work/UPCHK.DAT"));
+}
+
 }  // namespace
 }  // namespace korvex::test

@@ -1,5 +1,6 @@
 // The upload checker with the adapters and the real archivers and scanner
 // of this host. A test whose programs are not installed is skipped.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
