@@ -145,10 +145,22 @@ private:
         });
     }
 
-    bool inScratch(const std::string& name) { return files_.exists(scratch_ + "\\" + name); }
+    // Whether the file exists; a search that fails finds nothing.
+    bool present(const std::string& path) {
+        bool found = false;
+        step([&] { found = files_.exists(path); });
+        return found;
+    }
+    bool inScratch(const std::string& name) { return present(scratch_ + "\\" + name); }
+
+    bool moreRecords() {
+        bool more = false;
+        step([&] { more = !reader_->atEnd(); });
+        return more;
+    }
 
     bool readRecord(Upload& upload) {
-        while (!reader_->atEnd()) {
+        while (moreRecords()) {
             upload = Upload{};
             if (step([&] {
                     upload.directory = reader_->text();
@@ -282,7 +294,7 @@ private:
             runUnchecked(context_.host.repackCommand + " " + upload.path() + " DESC.SDI > NUL");
             show("Adding DESC.SDI file to archive!", colour::brown);
         }
-        if (code == 0 && !context_.host.commentCommand.empty() && files_.exists(context_.state.workDir + "KORVEX.MSG")) {
+        if (code == 0 && !context_.host.commentCommand.empty() && present(context_.state.workDir + "KORVEX.MSG")) {
             show("Adding " + def() + " Comment to archive!", colour::brown);
             if (runChecked(commentLine(upload) + " > NUL") != 0) {
                 show("*Problems adding " + def() + " comment to " + upload.name, colour::red);
@@ -297,9 +309,9 @@ private:
     int repack(Upload& upload, bool& describe, bool& repacked) {
         std::string target = upload.directory + "\\" + upload.baseName + "." + def();
         std::string parked = upload.directory + "\\$TMP$";
-        if (files_.exists(target)) {
+        if (present(target)) {
             show("*Unable to repack " + upload.name + " a duplicate file exist!", colour::red);
-        } else if (files_.exists(parked)) {
+        } else if (present(parked)) {
             show("*Unable to repack " + upload.name + ", " + parked + " is in the way!", colour::red);
             log(" Unable to repack " + upload.name + ", " + parked + " is in the way!");
         } else if (step([&] { files_.rename(upload.path(), parked); })) {
