@@ -25,8 +25,8 @@ struct ArchiveType {
 // Archive types by the queued extension, compared exactly; any other
 // extension is copied instead of extracted.
 constexpr ArchiveType archiveTypes[] = {
-    {".ARJ", "ARJ t ", "ARJ e "},           {".LZH", "LHA t ", "LHA e "}, {".ZIP", "PKUNZIP -t ", "PKUNZIP -e "},
-    {".PAK", "PAK T ", "PAK E "},           {".ARC", "PAK T ", "PAK E "}, {".SDN", "PAK T ", "PAK E "},
+    {".ARJ", "ARJ t ", "ARJ e "}, {".LZH", "LHA t ", "LHA e "}, {".ZIP", "PKUNZIP -t ", "PKUNZIP -e "},
+    {".PAK", "PAK T ", "PAK E "}, {".ARC", "PAK T ", "PAK E "}, {".SDN", "PAK T ", "PAK E "},
 };
 
 const ArchiveType* archiveTypeOf(std::string_view extension) {
@@ -37,8 +37,8 @@ const ArchiveType* archiveTypeOf(std::string_view extension) {
 }
 
 // DOS device names: a file of that name is the device, never an upload.
-constexpr std::string_view deviceNames[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4",
-                                            "COM5", "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3",
+constexpr std::string_view deviceNames[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3",  "COM4",
+                                            "COM5", "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2",  "LPT3",
                                             "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9", "CLOCK$"};
 
 bool isDosNameCharacter(char c) {

@@ -119,7 +119,8 @@ bool updateUploadEntry(RunContext& context, EntryEdit mode, bool withDescription
         return !isContinuation(record) && record.starts_with(queuedName);
     });
     if (first == records.end()) return false;
-    auto last = std::find_if(first + 1, records.end(), [](const std::string& record) { return !isContinuation(record); });
+    auto last =
+        std::find_if(first + 1, records.end(), [](const std::string& record) { return !isContinuation(record); });
 
     std::vector<std::string> entry;
     if (mode == EntryEdit::remove) {
@@ -135,7 +136,8 @@ bool updateUploadEntry(RunContext& context, EntryEdit mode, bool withDescription
         trap.currentFile2 = listingPath;
         replaceFile(context.files, listingPath, joined(listing), temporary);
     });
-    if (mode == EntryEdit::update && withDescription) trap.step(entryProcess, [&] { writeDescription(context, entry); });
+    if (mode == EntryEdit::update && withDescription)
+        trap.step(entryProcess, [&] { writeDescription(context, entry); });
     return true;
 }
 

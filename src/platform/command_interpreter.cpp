@@ -1,9 +1,5 @@
 #include "platform/command_interpreter.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -11,6 +7,11 @@
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
 
 #include "common/bytes.h"
 
@@ -141,7 +142,8 @@ std::string_view folderPart(std::string_view path) {
 }
 
 bool hasDrive(std::string_view word) {
-    return word.size() >= 2 && word[1] == ':' && ((word[0] >= 'A' && word[0] <= 'Z') || (word[0] >= 'a' && word[0] <= 'z'));
+    return word.size() >= 2 && word[1] == ':' &&
+           ((word[0] >= 'A' && word[0] <= 'Z') || (word[0] >= 'a' && word[0] <= 'z'));
 }
 
 // A DOS path rather than a switch or a bare name: a drive, a "\", or a "/"
@@ -165,7 +167,7 @@ std::string dosNameColumns(std::string_view name) {
 std::string dosStamp(const std::string& hostPath) {
     struct stat st {};
     if (::stat(hostPath.c_str(), &st) != 0) return {};
-    std::tm local {};
+    std::tm local{};
     localtime_r(&st.st_mtime, &local);
     int hour = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
     char text[40];
@@ -190,7 +192,8 @@ protected:
         ParsedLine parsed = parseLine(commandLine);
         if (parsed.syntaxError) return commandStatus::failed;
         if (parsed.words.empty()) return std::nullopt;
-        Descriptor input(parsed.input ? openRedirection(*parsed.input, O_RDONLY) : ::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        Descriptor input(parsed.input ? openRedirection(*parsed.input, O_RDONLY)
+                                      : ::open("/dev/null", O_RDONLY | O_CLOEXEC));
         if (!input.valid()) return commandStatus::failed;
         Descriptor output(parsed.output ? openRedirection(*parsed.output, O_WRONLY | O_CREAT | O_TRUNC) : -1);
         if (parsed.output && !output.valid()) return commandStatus::failed;
@@ -226,7 +229,8 @@ private:
         auto from = files_.openRead(source);
         auto to = files_.openWrite(target);
         std::string block(1 << 16, '\0');
-        for (std::size_t got; (got = from->read(block.data(), block.size())) > 0;) to->write(std::string_view(block.data(), got));
+        for (std::size_t got; (got = from->read(block.data(), block.size())) > 0;)
+            to->write(std::string_view(block.data(), got));
         to->flushToDisk();
         writeAll(out, "        1 file(s) copied\r\n");
         return 0;

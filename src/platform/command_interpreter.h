@@ -40,10 +40,10 @@ private:
 
 // Exit statuses the interpreter reports for a program it could not run.
 namespace commandStatus {
-inline constexpr int failed = 1;          // a built-in command failed, or a redirection
-inline constexpr int notExecutable = 126; // found but could not be started
-inline constexpr int notFound = 127;      // no such program on the search path
-inline constexpr int signalBase = 128;    // killed by signal n: 128 + n
+inline constexpr int failed = 1;           // a built-in command failed, or a redirection
+inline constexpr int notExecutable = 126;  // found but could not be started
+inline constexpr int notFound = 127;       // no such program on the search path
+inline constexpr int signalBase = 128;     // killed by signal n: 128 + n
 }  // namespace commandStatus
 
 // The folders searched for programs, in order: the absolute folders of a
@@ -54,7 +54,6 @@ std::vector<std::string> programSearchPath(std::string_view pathVariable, const 
 // The interpreter of this host. Paths in commands are DOS paths resolved by
 // the file system, relative ones against its current directory, which is
 // also the working directory of every program started.
-std::unique_ptr<CommandInterpreter> makeHostCommandInterpreter(FileSystem& files,
-                                                               std::vector<std::string> searchPath);
+std::unique_ptr<CommandInterpreter> makeHostCommandInterpreter(FileSystem& files, std::vector<std::string> searchPath);
 
 }  // namespace korvex

@@ -1,7 +1,8 @@
 #include "filelib/upload_checker.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "common/bytes.h"
 #include "filelib/listing_records.h"
@@ -64,7 +65,8 @@ const std::string listingPath = "C:\\BBS\\UP\\UPLOAD.LST";
 class UploadCheckerTest : public ::testing::Test {
 protected:
     UploadCheckerTest() {
-        for (const char* folder : {"work", "c/BBS/UP", "c/BBS/UP2", "bin", "control"}) fs::create_directories(tree.path(folder));
+        for (const char* folder : {"work", "c/BBS/UP", "c/BBS/UP2", "bin", "control"})
+            fs::create_directories(tree.path(folder));
         for (const char* name : toolNames) {
             tree.write(std::string("bin/") + name,
                        std::string(fakeTool).insert(10, "control='" + tree.path("control").string() + "'\n"));
@@ -75,7 +77,8 @@ protected:
         context = std::make_unique<RunContext>(Services{clock, console, keyboard, *files, commands.get()}, "");
         context->state.workDir = tree.path("work").string() + "\\";
         context->host = {"SysOp", "ZIP", "PKZIP -M ", "PKZIP  @1 -z < @2 "};
-        context->fileAreas.uploadDirectories = {{"C:\\BBS\\UP", listingPath}, {"C:\\BBS\\UP2", "C:\\BBS\\UP2\\UP2.LST"}};
+        context->fileAreas.uploadDirectories = {{"C:\\BBS\\UP", listingPath},
+                                                {"C:\\BBS\\UP2", "C:\\BBS\\UP2\\UP2.LST"}};
         context->trap.arm();
     }
 
@@ -159,13 +162,15 @@ TEST_F(UploadCheckerTest, ReadmeTxtIsPackedIntoReadmeZipWithADescriptionAndTheCo
     check();
     EXPECT_EQ(shown(), (Lines{"5 README.TXT Passed Virus Check!", "6 Repacking README.TXT in ZIP format!",
                               "6 Adding DESC.SDI file to archive!", "6 Adding ZIP Comment to archive!"}));
-    EXPECT_EQ(calls(), (Lines{"SCAN /A /NOMEM /NOEXPIRE *.*", "PKZIP -M " + upHost() + "/README.ZIP *.*",
-                              "PKZIP -M " + upHost() + "/README.ZIP DESC.SDI", "PKZIP " + upHost() + "/README.ZIP -z"}));
+    EXPECT_EQ(calls(),
+              (Lines{"SCAN /A /NOMEM /NOEXPIRE *.*", "PKZIP -M " + upHost() + "/README.ZIP *.*",
+                     "PKZIP -M " + upHost() + "/README.ZIP DESC.SDI", "PKZIP " + upHost() + "/README.ZIP -z"}));
     // 13 bytes of "[README.TXT]" and 15 of the file when DIR measured it.
     EXPECT_EQ(up("UPLOAD.LST"),
               rec("README.ZIP", "28", "12-21-93", "Read this before calling") + more("Second line of text") + next);
-    EXPECT_EQ(up("README.ZIP"), "[README.TXT]\nRead me first\r\n[DESC.SDI]\n" + padRight("Read this before calling", 40) +
-                                    "\r\n" + padRight("Second line of text", 40) + "\r\n[comment]\n" + msg);
+    EXPECT_EQ(up("README.ZIP"), "[README.TXT]\nRead me first\r\n[DESC.SDI]\n" +
+                                    padRight("Read this before calling", 40) + "\r\n" +
+                                    padRight("Second line of text", 40) + "\r\n[comment]\n" + msg);
     EXPECT_EQ(folder("c/BBS/UP"), (Lines{"README.ZIP", "UPLOAD.LST"}));
     EXPECT_FALSE(tree.exists("work/KORVEX.LOG"));
     expectCleanEnd();
@@ -209,9 +214,9 @@ TEST_F(UploadCheckerTest, OldArcIsTestedAndExtractedWithPakThenRepacked) {
     check();
     EXPECT_EQ(shown(), (Lines{"5 OLD.ARC Passed Intregrity Check!", "5 OLD.ARC Passed Virus Check!",
                               "6 Repacking OLD.ARC in ZIP format!", "6 Adding DESC.SDI file to archive!"}));
-    EXPECT_EQ(calls(), (Lines{"PAK T " + upHost() + "/OLD.ARC", "PAK E " + upHost() + "/OLD.ARC",
-                              "SCAN /A /NOMEM /NOEXPIRE *.*", "PKZIP -M " + upHost() + "/OLD.ZIP *.*",
-                              "PKZIP -M " + upHost() + "/OLD.ZIP DESC.SDI"}));
+    EXPECT_EQ(calls(),
+              (Lines{"PAK T " + upHost() + "/OLD.ARC", "PAK E " + upHost() + "/OLD.ARC", "SCAN /A /NOMEM /NOEXPIRE *.*",
+                     "PKZIP -M " + upHost() + "/OLD.ZIP *.*", "PKZIP -M " + upHost() + "/OLD.ZIP DESC.SDI"}));
     EXPECT_EQ(up("UPLOAD.LST"), rec("OLD.ZIP", "16", "12-21-93", "Old archive"));  // "[OLD.DOC]\n" and "text\r\n"
     EXPECT_EQ(folder("c/BBS/UP"), (Lines{"OLD.ZIP", "UPLOAD.LST"}));
     expectCleanEnd();
@@ -229,8 +234,9 @@ TEST_F(UploadCheckerTest, FailedTestsExtractionsAndScansDeleteTheUploadAndItsEnt
     EXPECT_EQ(shown(), (Lines{"4 *BAD.ARJ Failed Intregrity Check!", "5 NOEX.ZIP Passed Intregrity Check!",
                               "4 *Problems extracting NOEX.ZIP for virus check!", "4 *NOEX.ZIP Failed Virus Check!",
                               "5 SICK.ZIP Passed Intregrity Check!", "4 *SICK.ZIP Failed Virus Check!"}));
-    EXPECT_EQ(logged(), (Lines{" BAD.ARJ Failed Intregrity Check, KILLED!", " Problem extracting NOEX.ZIP for virus check!",
-                               " NOEX.ZIP Failed Virus Check, KILLED!", " SICK.ZIP Failed Virus Check, KILLED!"}));
+    EXPECT_EQ(logged(),
+              (Lines{" BAD.ARJ Failed Intregrity Check, KILLED!", " Problem extracting NOEX.ZIP for virus check!",
+                     " NOEX.ZIP Failed Virus Check, KILLED!", " SICK.ZIP Failed Virus Check, KILLED!"}));
     EXPECT_EQ(calls(), (Lines{"ARJ t " + upHost() + "/BAD.ARJ", "PKUNZIP -t " + upHost() + "/NOEX.ZIP",
                               "PKUNZIP -e " + upHost() + "/NOEX.ZIP", "PKUNZIP -t " + upHost() + "/SICK.ZIP",
                               "PKUNZIP -e " + upHost() + "/SICK.ZIP", "SCAN /A /NOMEM /NOEXPIRE *.*"}));
@@ -297,8 +303,8 @@ TEST_F(UploadCheckerTest, ADuplicateOrAParkedTmpFileStopsTheRepack) {
     queue({"DUP.ARJ", "PARK.ARJ"});
     check();
     EXPECT_EQ(shown(), (Lines{"5 DUP.ARJ Passed Intregrity Check!", "5 DUP.ARJ Passed Virus Check!",
-                              "4 *Unable to repack DUP.ARJ a duplicate file exist!", "5 PARK.ARJ Passed Intregrity Check!",
-                              "5 PARK.ARJ Passed Virus Check!",
+                              "4 *Unable to repack DUP.ARJ a duplicate file exist!",
+                              "5 PARK.ARJ Passed Intregrity Check!", "5 PARK.ARJ Passed Virus Check!",
                               "4 *Unable to repack PARK.ARJ, C:\\BBS\\UP\\$TMP$ is in the way!"}));
     EXPECT_EQ(logged(), Lines{" Unable to repack PARK.ARJ, C:\\BBS\\UP\\$TMP$ is in the way!"});
     EXPECT_EQ(calls().size(), 6u);  // test, extract and scan of each; no packing, no comment
@@ -362,11 +368,10 @@ TEST_F(UploadCheckerTest, RecordsThatDoNotNameAQueuedUploadAreSkipped) {
     context->lists.acceptedExtensions = {"GIF"};
     upload("GOOD.GIF", "gif\r\n");
     tree.write("work/KORVEX.CFG", "config");
-    tree.writeLines("work/UPCHK.DAT", {"C:\\BBS\\UP,..\\KORVEX.CFG," + listingPath, "C:\\BBS\\UP,NUL," + listingPath,
-                                       "C:\\BBS\\UP,TOO LONG.NAME," + listingPath,
-                                       "C:\\WORK,KORVEX.CFG," + listingPath,
-                                       "C:\\BBS\\UP,GOOD.GIF,C:\\BBS\\UP2\\UP2.LST",
-                                       "C:\\BBS\\UP,GOOD.GIF," + listingPath});
+    tree.writeLines("work/UPCHK.DAT",
+                    {"C:\\BBS\\UP,..\\KORVEX.CFG," + listingPath, "C:\\BBS\\UP,NUL," + listingPath,
+                     "C:\\BBS\\UP,TOO LONG.NAME," + listingPath, "C:\\WORK,KORVEX.CFG," + listingPath,
+                     "C:\\BBS\\UP,GOOD.GIF,C:\\BBS\\UP2\\UP2.LST", "C:\\BBS\\UP,GOOD.GIF," + listingPath});
     check();
     const Lines reasons{"Upload ..\\KORVEX.CFG skipped, not a plain DOS file name!",
                         "Upload NUL skipped, not a plain DOS file name!",
@@ -386,7 +391,6 @@ TEST_F(UploadCheckerTest, RecordsThatDoNotNameAQueuedUploadAreSkipped) {
     EXPECT_EQ(tree.read("work/KORVEX.CFG"), "config");
     expectCleanEnd();
 }
-
 
 TEST_F(UploadCheckerTest, WithoutAScratchFolderNothingRunsInTheWorkFolder) {
     tree.write("work/$TMP", "a file in the way");

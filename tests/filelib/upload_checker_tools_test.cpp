@@ -1,11 +1,12 @@
 // The upload checker with the adapters and the real archivers and scanner
 // of this host. A test whose programs are not installed is skipped.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "common/bytes.h"
 #include "filelib/listing_records.h"
@@ -25,16 +26,17 @@ std::string missingProgram(const std::vector<std::string>& programs) {
     const char* path = std::getenv("PATH");
     std::vector<std::string> folders = programSearchPath(path != nullptr ? path : "", "");
     for (const auto& program : programs) {
-        bool found = std::any_of(folders.begin(), folders.end(),
-                                 [&](const std::string& folder) { return ::access((folder + "/" + program).c_str(), X_OK) == 0; });
+        bool found = std::any_of(folders.begin(), folders.end(), [&](const std::string& folder) {
+            return ::access((folder + "/" + program).c_str(), X_OK) == 0;
+        });
         if (!found) return program;
     }
     return {};
 }
 
-#define REQUIRE_PROGRAMS(...)                                                                            \
-    do {                                                                                                 \
-        std::string missing = missingProgram({__VA_ARGS__});                                             \
+#define REQUIRE_PROGRAMS(...)                                                                                   \
+    do {                                                                                                        \
+        std::string missing = missingProgram({__VA_ARGS__});                                                    \
         if (!missing.empty()) GTEST_SKIP() << missing << " is not installed (see the README: Debian packages)"; \
     } while (false)
 
@@ -70,8 +72,8 @@ std::string storedLzh(const std::string& name, const std::string& content) {
     little(header, static_cast<std::uint32_t>(content.size()), 4);
     little(header, static_cast<std::uint32_t>(content.size()), 4);
     little(header, 0x1B9A0000, 4);  // DOS date and time
-    header += '\x20';                // attribute
-    header += '\0';                  // level
+    header += '\x20';               // attribute
+    header += '\0';                 // level
     header += static_cast<char>(name.size());
     header += name;
     little(header, crc16(content), 2);
@@ -148,7 +150,8 @@ TEST_F(UploadToolsTest, ZipBoardWithInfoZipAndClamscan) {
     sh("head -c 60 '" + up("GOOD.ZIP") + "' > '" + up("BROKEN.ZIP") + "'");
     tree.write("c/BBS/UP/README.TXT", "Read me first\r\n");
     std::string goodSize = std::to_string(fs::file_size(up("GOOD.ZIP")));
-    tree.write("c/BBS/UP/UPLOAD.LST", rec("GOOD.ZIP", "1", "12-21-93", "Good tools") + rec("SICK.ZIP", "2", "12-21-93", "Sick") +
+    tree.write("c/BBS/UP/UPLOAD.LST", rec("GOOD.ZIP", "1", "12-21-93", "Good tools") +
+                                          rec("SICK.ZIP", "2", "12-21-93", "Sick") +
                                           rec("BROKEN.ZIP", "3", "12-21-93", "Broken") +
                                           rec("README.TXT", "15", "12-21-93", "Read this first"));
     queue({"GOOD.ZIP", "SICK.ZIP", "BROKEN.ZIP", "README.TXT"});
@@ -190,7 +193,8 @@ TEST_F(UploadToolsTest, ArjBoardRepacksZipLzhAndArcUploadsFlat) {
     tree.write("c/BBS/UP/GOOD.LZH", storedLzh("HELLO.TXT", "hello world\r\n"));
     tree.write("make/OLD.DOC", "old doc\r\n");
     sh(make() + "arc a '" + up("OLD.ARC") + "' OLD.DOC < /dev/null > /dev/null");
-    tree.write("c/BBS/UP/UPLOAD.LST", rec("SYM.ZIP", "1", "12-21-93", "Links") + rec("GOOD.LZH", "2", "12-21-93", "Hello") +
+    tree.write("c/BBS/UP/UPLOAD.LST", rec("SYM.ZIP", "1", "12-21-93", "Links") +
+                                          rec("GOOD.LZH", "2", "12-21-93", "Hello") +
                                           rec("OLD.ARC", "3", "12-21-93", "Old"));
     queue({"SYM.ZIP", "GOOD.LZH", "OLD.ARC"});
     runUploadChecker(*context);

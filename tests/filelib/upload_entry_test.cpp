@@ -1,7 +1,8 @@
 #include "filelib/upload_entry.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "common/bytes.h"
 #include "filelib/listing_records.h"
@@ -71,11 +72,11 @@ TEST_F(UploadEntryTest, UpdateRenamesTheEntryAndTakesTheSizeFromTheDirectoryList
 TEST_F(UploadEntryTest, UpdateWithADescriptionWritesItsLinesToDescSdi) {
     tree.write("c/UP/FILE.ZIP", std::string(77, 'z'));
     EXPECT_TRUE(edit(EntryEdit::update, true, "FILE", ".ARJ"));
-    EXPECT_EQ(listing(),
-              oldFile + rec("FILE.ZIP", "77", "12-20-93", "File tools for the sysop") + fileMore + nextZip + lastLzh + stray);
-    EXPECT_EQ(tree.read("work/$TMP/DESC.SDI"), crlfLines({padRight("File tools for the sysop", 40),
-                                                          padRight("Version 2.1, shareware", 40),
-                                                          padRight("Uploaded by: Jane Caller", 40)}));
+    EXPECT_EQ(listing(), oldFile + rec("FILE.ZIP", "77", "12-20-93", "File tools for the sysop") + fileMore + nextZip +
+                             lastLzh + stray);
+    EXPECT_EQ(tree.read("work/$TMP/DESC.SDI"),
+              crlfLines({padRight("File tools for the sysop", 40), padRight("Version 2.1, shareware", 40),
+                         padRight("Uploaded by: Jane Caller", 40)}));
     EXPECT_EQ(context->trap.currentFile2, "DESC.SDI");
 }
 
@@ -115,8 +116,8 @@ TEST_F(UploadEntryTest, AMissingListingIsNotFoundAndStaysMissing) {
     fs::remove(tree.path("c/UP/UPLOAD.LST"));
     EXPECT_FALSE(edit(EntryEdit::remove, false, "FILE", ".ARJ"));
     EXPECT_EQ(folder("c/UP"), std::vector<std::string>{});
-    EXPECT_EQ(tree.read("work/KORVEX.LOG"), crlfLines({"12-21-1993 07:05:09 Situation 53 encountered in process 20",
-                                                       "              "}));
+    EXPECT_EQ(tree.read("work/KORVEX.LOG"),
+              crlfLines({"12-21-1993 07:05:09 Situation 53 encountered in process 20", "              "}));
 }
 
 TEST_F(UploadEntryTest, AnInterruptedEditIsRecoveredAndALeftOverIsKept) {

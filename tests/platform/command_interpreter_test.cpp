@@ -1,7 +1,8 @@
 #include "platform/command_interpreter.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "platform/text_files.h"
 #include "support/fakes.h"
@@ -89,7 +90,7 @@ TEST_F(InterpreterTest, ProgramsThatCannotRunOrDieOfASignalAreFailures) {
 }
 
 TEST_F(InterpreterTest, LookupPrefersTheExactNameThenPathOrder) {
-    program(bin(), "arj", "exit 11");     // the host's own program
+    program(bin(), "arj", "exit 11");       // the host's own program
     program(adapters(), "ARJ", "exit 12");  // the adapter of the same name
     program(bin(), "pkzip", "exit 13");
     program(adapters(), "SCAN", "exit 14");
