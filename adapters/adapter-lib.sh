@@ -60,7 +60,7 @@ extract_flat() {
 }
 
 # pack_files MEMORY_CODES ARCHIVE program options...
-# Runs the program with the archive and the files that $specs names (blank
+# Runs the program with the archive and the files that $wanted names (blank
 # separated DOS file arguments; "*.*" and "*" stand for every regular file
 # of the current folder). An archive that the failing program had only
 # begun is removed again.
@@ -71,8 +71,8 @@ pack_files() {
     set -- "$@" "$archive"
     words=$#
     set -f
-    for spec in $specs; do
-        case $spec in
+    for item in $wanted; do
+        case $item in
         '*.*' | '*')
             set +f
             for f in ./* ./.[!.]* ./..?*; do
@@ -80,7 +80,7 @@ pack_files() {
             done
             set -f
             ;;
-        *) set -- "$@" "$spec" ;;
+        *) set -- "$@" "$item" ;;
         esac
     done
     set +f
