@@ -1,16 +1,27 @@
 // korvex: nightly statistics, bulletins and file-library upkeep for a TriBBS
 // board. Started in the folder that holds KORVEX.CFG.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "driver/run.h"
+#include "platform/command_interpreter.h"
 #include "platform/drive_map.h"
 #include "platform/file_system.h"
 #include "platform/services.h"
 
 namespace {
+
+// The adapters for the archivers and the scanner lie in "adapters" beside the
+// executable.
+std::string adapterFolder(const char* argv0) {
+    std::error_code ec;
+    std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) executable = std::filesystem::absolute(argv0, ec);
+    return (executable.parent_path() / "adapters").string();
+}
 
 constexpr const char* usageText = R"(Usage: korvex [switches]
 
@@ -59,7 +70,10 @@ int main(int argc, char** argv) {
     auto console = korvex::makeHostConsole();
     auto keyboard = korvex::makeHostKeyboard();
     auto files = korvex::makeHostFileSystem(here, drives);
+    const char* path = std::getenv("PATH");
+    auto commands = korvex::makeHostCommandInterpreter(
+        *files, korvex::programSearchPath(path != nullptr ? path : "", adapterFolder(argv[0])));
     // Standard error, so that the banner stays the first line of the output.
     for (const auto& problem : problems) std::fprintf(stderr, "korvex: %s\n", problem.c_str());
-    return korvex::runKorvex({*clock, *console, *keyboard, *files}, arguments);
+    return korvex::runKorvex({*clock, *console, *keyboard, *files, commands.get()}, arguments);
 }

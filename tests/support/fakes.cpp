@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
@@ -70,9 +71,15 @@ std::string fixture(const std::string& relative) {
     return buffer.str();
 }
 
+std::vector<std::string> defaultProgramFolders() {
+    const char* path = std::getenv("PATH");
+    return programSearchPath(path != nullptr ? path : "", KORVEX_ADAPTER_DIR);
+}
+
 int InProcessRun::run(const std::filesystem::path& workFolder, const std::vector<std::string>& arguments) {
     auto files = makeHostFileSystem(workFolder.string(), drives);
-    return runKorvex({clock, console, keyboard, *files}, arguments);
+    auto commands = makeHostCommandInterpreter(*files, programFolders);
+    return runKorvex({clock, console, keyboard, *files, commands.get()}, arguments);
 }
 
 RunResult runBinary(const std::filesystem::path& workFolder, const std::string& arguments) {

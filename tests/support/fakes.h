@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/command_interpreter.h"
 #include "platform/file_system.h"
 #include "platform/services.h"
 
@@ -79,13 +80,17 @@ struct RunResult {
     std::string console;
 };
 
+// The folders of this process's PATH, then the adapters of the build.
+std::vector<std::string> defaultProgramFolders();
+
 // The whole run in-process with the fakes, the work folder as current
-// directory.
+// directory, and the host command interpreter searching programFolders.
 struct InProcessRun {
     FakeClock clock;
     FakeConsole console;
     FakeKeyboard keyboard;
     DriveMap drives;
+    std::vector<std::string> programFolders = defaultProgramFolders();
     int run(const std::filesystem::path& workFolder, const std::vector<std::string>& arguments);
 };
 

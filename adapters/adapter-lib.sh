@@ -1,0 +1,94 @@
+# Helpers shared by korvex's adapters (sourced, not run). An adapter takes a
+# DOS-style command line from korvex and hands it to a program of this host.
+# Exit codes korvex understands: 0 success, 6 not enough memory, anything
+# else failure. Nothing here ever asks a question.
+
+fail() {
+    echo "$adapter: $*" >&2
+    exit 1
+}
+
+need() {
+    command -v "$1" >/dev/null 2>&1 || fail "$1 is not installed"
+}
+
+have() {
+    command -v "$1" >/dev/null 2>&1
+}
+
+absolute() {
+    case $1 in
+    /*) printf '%s\n' "$1" ;;
+    *) printf '%s\n' "$PWD/$1" ;;
+    esac
+}
+
+# Ends the adapter with korvex's code for a program's exit status: 0 stays
+# 0, the statuses listed in $1 (the program's own out-of-memory codes)
+# become 6, anything else 1.
+exit_mapped() {
+    [ "$2" -eq 0 ] && return 0
+    for code in $1; do
+        [ "$2" -eq "$code" ] && exit 6
+    done
+    exit 1
+}
+
+# run_mapped MEMORY_CODES program args...
+run_mapped() {
+    codes=$1
+    shift
+    "$@"
+    exit_mapped "$codes" $?
+}
+
+# extract_flat MEMORY_CODES program args...
+# The program extracts inside a new staging folder of the current folder.
+# Then only its regular files (from any depth, with plain permissions) move
+# up into the current folder; links, folders and special files are dropped.
+# So the current folder ends up holding regular files only, and nothing the
+# archive names can land outside it.
+extract_flat() {
+    codes=$1
+    shift
+    staging=$(mktemp -d ./.korvex-extract.XXXXXX) || fail "cannot make a staging folder"
+    trap 'rm -rf -- "$staging"' EXIT
+    (cd "$staging" && "$@")
+    exit_mapped "$codes" $?
+    find "$staging" -type f -exec sh -c 'for f do chmod 0644 "$f" && mv -f -- "$f" ./ || exit 1; done' move {} + ||
+        fail "cannot move the extracted files"
+}
+
+# pack_files MEMORY_CODES ARCHIVE program options...
+# Runs the program with the archive and the files that $wanted names (blank
+# separated DOS file arguments; "*.*" and "*" stand for every regular file
+# of the current folder). An archive that the failing program had only
+# begun is removed again.
+pack_files() {
+    codes=$1
+    archive=$2
+    shift 2
+    set -- "$@" "$archive"
+    words=$#
+    set -f
+    for item in $wanted; do
+        case $item in
+        '*.*' | '*')
+            set +f
+            for f in ./* ./.[!.]* ./..?*; do
+                if [ -f "$f" ] && [ ! -L "$f" ]; then set -- "$@" "$f"; fi
+            done
+            set -f
+            ;;
+        *) set -- "$@" "$item" ;;
+        esac
+    done
+    set +f
+    [ $# -gt "$words" ] || fail "no files to pack"
+    existed=0
+    [ -e "$archive" ] && existed=1
+    "$@"
+    status=$?
+    if [ "$status" -ne 0 ] && [ "$existed" -eq 0 ]; then rm -f -- "$archive"; fi
+    exit_mapped "$codes" "$status"
+}

@@ -1,0 +1,144 @@
+#include "filelib/upload_entry.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#include "common/bytes.h"
+#include "common/failure.h"
+#include "platform/text_files.h"
+
+namespace korvex {
+namespace {
+
+constexpr int entryProcess = 20;
+constexpr std::size_t recordLength = 78;
+constexpr std::size_t sizeStart = 12;  // columns 13-22
+constexpr std::size_t sizeWidth = 10;
+constexpr std::size_t descriptionStart = 34;  // columns 35-74
+constexpr std::size_t descriptionWidth = 40;
+constexpr int asideNames = 9999;
+
+// A listing as whole 78-byte records and the shorter remainder after them,
+// which is kept as it stands.
+struct Listing {
+    std::vector<std::string> records;
+    std::string remainder;
+};
+
+Listing readListing(FileSystem& files, const std::string& path) {
+    auto file = files.openRead(path);
+    std::string bytes(static_cast<std::size_t>(file->size()), '\0');
+    bytes.resize(file->read(bytes.data(), bytes.size()));
+    Listing listing;
+    std::size_t whole = bytes.size() / recordLength * recordLength;
+    for (std::size_t at = 0; at < whole; at += recordLength) listing.records.push_back(bytes.substr(at, recordLength));
+    listing.remainder = bytes.substr(whole);
+    return listing;
+}
+
+std::string joined(const Listing& listing) {
+    std::string bytes;
+    for (const std::string& record : listing.records) bytes += record;
+    return bytes + listing.remainder;
+}
+
+// The listing's folder: the path up to its last "\", "/" or ":".
+std::string listingFolder(const std::string& path) {
+    std::size_t cut = path.find_last_of("\\/:");
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+bool isContinuation(std::string_view record) { return record.substr(0, 2) == "  "; }
+
+// "$TMP0001.TMP" and on: the first name not in use in the folder.
+std::string asideName(FileSystem& files, const std::string& folder) {
+    for (int n = 1; n <= asideNames; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "$TMP%04d.TMP", n);
+        if (!files.exists(folder + name)) return folder + name;
+    }
+    fail(situation::fileAlreadyExists, folder + "$TMP*.TMP");
+}
+
+// A $TMP.TMP left by an interrupted edit: it is the listing when the listing
+// is missing; beside an existing listing it is kept under a new name.
+void recoverInterruptedEdit(RunContext& context, const std::string& listingPath, const std::string& temporary) {
+    FileSystem& files = context.files;
+    if (!files.exists(temporary)) return;
+    if (!files.exists(listingPath)) {
+        files.rename(temporary, listingPath);
+        return;
+    }
+    std::string aside = asideName(files, listingFolder(listingPath));
+    files.rename(temporary, aside);
+    context.log.message(" Left-over " + temporary + " kept as " + aside + "!");
+}
+
+// Columns 13-22 of the last line of a directory listing of the archive that
+// begins with its base name; nothing when there is none.
+std::optional<std::string> listedSize(RunContext& context, const std::string& baseName, const std::string& archive) {
+    std::optional<std::string> size;
+    context.trap.step(entryProcess, [&] { commandInterpreter(context).run("DIR " + archive + " > T$"); });
+    context.trap.step(entryProcess, [&] {
+        for (const std::string& line : readLines(context.files, "T$")) {
+            if (line.starts_with(baseName) && line.size() > sizeStart) size = line.substr(sizeStart, sizeWidth);
+        }
+    });
+    context.trap.step(entryProcess, [&] { context.files.remove("T$"); });
+    return size;
+}
+
+void writeDescription(RunContext& context, const std::vector<std::string>& entry) {
+    auto file = context.files.openWrite("DESC.SDI");
+    context.trap.currentFile2 = "DESC.SDI";
+    for (const std::string& record : entry) file->writeLine(record.substr(descriptionStart, descriptionWidth));
+    file->flushToDisk();
+}
+
+}  // namespace
+
+CommandInterpreter& commandInterpreter(RunContext& context) {
+    if (context.commands == nullptr) fail(situation::deviceUnavailable, "no command interpreter");
+    return *context.commands;
+}
+
+bool updateUploadEntry(RunContext& context, EntryEdit mode, bool withDescription, const std::string& baseName,
+                       const std::string& uploadDirectory, const std::string& extension,
+                       const std::string& listingPath) {
+    ErrorTrap& trap = context.trap;
+    std::string temporary = listingFolder(listingPath) + "$TMP.TMP";
+    if (!trap.step(entryProcess, [&] { recoverInterruptedEdit(context, listingPath, temporary); })) return false;
+    Listing listing;
+    if (!trap.step(entryProcess, [&] { listing = readListing(context.files, listingPath); })) return false;
+
+    std::string queuedName = baseName + extension + " ";
+    auto& records = listing.records;
+    auto first = std::find_if(records.begin(), records.end(), [&](const std::string& record) {
+        return !isContinuation(record) && record.starts_with(queuedName);
+    });
+    if (first == records.end()) return false;
+    auto last =
+        std::find_if(first + 1, records.end(), [](const std::string& record) { return !isContinuation(record); });
+
+    std::vector<std::string> entry;
+    if (mode == EntryEdit::remove) {
+        records.erase(first, last);
+    } else {
+        std::string newName = baseName + "." + context.host.archiveExtension;
+        first->replace(0, std::min(newName.size(), first->size()), newName.substr(0, first->size()));
+        std::optional<std::string> size = listedSize(context, baseName, uploadDirectory + "\\" + newName);
+        if (size) first->replace(sizeStart, size->size(), *size);
+        entry.assign(first, last);
+    }
+    trap.step(entryProcess, [&] {
+        trap.currentFile2 = listingPath;
+        replaceFile(context.files, listingPath, joined(listing), temporary);
+    });
+    if (mode == EntryEdit::update && withDescription)
+        trap.step(entryProcess, [&] { writeDescription(context, entry); });
+    return true;
+}
+
+}  // namespace korvex
