@@ -41,9 +41,14 @@ show_state() {
     done
 }
 
+# Uploads are checked when the archivers and the scanner are installed; the
+# scanner then uses the demo's own one-signature database, so the demo needs
+# no download.
 UPLOADS=""
 if command -v zip >/dev/null 2>&1 && command -v unzip >/dev/null 2>&1 && command -v clamscan >/dev/null 2>&1; then
     UPLOADS=" /U"
+    KORVEX_SCAN_DATABASE="$DEMO/scanner/DEMO.NDB"
+    export KORVEX_SCAN_DATABASE
 fi
 
 cd "$WORK"

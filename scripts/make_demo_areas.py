@@ -3,7 +3,8 @@
 SYSDAT1.DAT, MWORK/FAREA.DAT, the area listings and index, the upload
 directory with its three uploads, KORVEX.CHK and DISPLAY/README.TXT.
 
-The output is the same on every run; run it again after changing the tables
+The output is the same on every run (but for the creation time that arj
+stores in its archive); run it again after changing the tables
 below and commit what it writes.
 """
 import os
@@ -147,10 +148,22 @@ def newstuff_zip():
         return (folder / "NEWSTUFF.ZIP").read_bytes()
 
 
+COOLGAME_FILES = {
+    "COOLGAME.DOC": "Cool Game 1.0 - shareware. Register for $5.\r\n",
+    "COOLGAME.BAT": "@ECHO OFF\r\nECHO Thanks for playing Cool Game!\r\n",
+}
+
+
 def coolgame_arj():
-    """Bytes that look like an ARJ archive; the demo never unpacks it."""
-    header = bytes([0x60, 0xEA]) + struct.pack("<H", 30) + bytes(range(30))
-    return header + b"COOLGAME.EXE\0" + bytes((i * 37) % 251 for i in range(600))
+    """A real ARJ archive, made with arj from files of a fixed date."""
+    with tempfile.TemporaryDirectory() as scratch:
+        folder = pathlib.Path(scratch)
+        for name, text in COOLGAME_FILES.items():
+            (folder / name).write_bytes(text.encode("cp437"))
+            os.utime(folder / name, (755_827_200, 755_827_200))
+        subprocess.run(["arj", "a", "-y", "COOLGAME.ARJ", *COOLGAME_FILES], cwd=folder, check=True,
+                       stdout=subprocess.DEVNULL)
+        return (folder / "COOLGAME.ARJ").read_bytes()
 
 
 def write(path, data):
