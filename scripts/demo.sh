@@ -32,6 +32,11 @@ show_state() {
         echo "---- KORVEX.LOG:"
         tr -d '\r' < "$WORK/KORVEX.LOG"
     fi
+    if [ -n "$UPLOADS" ]; then
+        echo "---- uploads folder: $(ls "$HOME_DIR/UPLOADS" | tr '\n' ' ')"
+        echo "---- UPLOADS.LST:"
+        tr -d '\r' < "$HOME_DIR/FILES/UPLOADS.LST"
+    fi
     for listing in "$HOME_DIR"/FILES/*.LST; do
         [ -f "$listing" ] || continue
         if grep -q "# Downloads:" "$listing"; then
