@@ -63,6 +63,13 @@ ScanHarness::ScanHarness(const BbsTree& tree, const std::string& commandTail)
       context({clock, console, keyboard, *files}, upper(commandTail)),
       tree_(tree) {}
 
+void ScanHarness::readConfigurationOnly() {
+    context.trap.arm();
+    context.state.workDir = context.files.currentDirectory() + "\\";
+    context.options = readSwitches(context.commandTail);
+    readConfiguration(context);
+}
+
 bool ScanHarness::runThroughScan() {
     ScanHooks scanHooks{[this](RunContext&, const std::string& line) {
                             hooks.downloads.push_back(line);

@@ -54,6 +54,8 @@ public:
     // Called with every download line, after it is captured.
     std::function<void(const std::string&)> onDownload;
 
+    // Start-up, switches and KORVEX.CFG: enough to call one loader.
+    void readConfigurationOnly();
     // The stages of a run up to the end of the scan; false when the run ended
     // early (fatal stop, Ctrl-C, error limit).
     bool runThroughScan();
