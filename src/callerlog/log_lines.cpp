@@ -5,65 +5,60 @@
 
 namespace korvex {
 namespace {
-constexpr std::size_t blockSize = 1 << 18;
+constexpr std::size_t blockSize = 1 << 16;
+
+// One past the last line end of the bytes: a CR, or a CR and its LF. A CR
+// that is the last byte does not count while more input may bring its LF.
+std::size_t lastLineEnd(const char* bytes, std::size_t size, bool endOfInput) {
+    for (std::size_t at = size; at-- > 0;) {
+        if (bytes[at] != '\r') continue;
+        if (at + 1 < size) return at + 1 + (bytes[at + 1] == '\n' ? 1 : 0);
+        if (endOfInput) return at + 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
-LogLines::LogLines(InFile& file, std::int64_t start, std::int64_t limit)
-    : file_(file), block_(blockSize), remaining_(std::max<std::int64_t>(limit - start, 0)) {
+LogBlocks::LogBlocks(InFile& file, std::int64_t start, std::int64_t limit)
+    : file_(file), buffer_(blockSize), remaining_(std::max<std::int64_t>(limit - start, 0)) {
     file_.seek(start);
 }
 
-bool LogLines::fill() {
-    if (begin_ < end_) return true;
-    if (remaining_ == 0) return false;
-    auto want = static_cast<std::size_t>(std::min<std::int64_t>(remaining_, static_cast<std::int64_t>(block_.size())));
+// Moves the bytes not handed out to the front and fills the rest of the
+// buffer, which grows when it is full of one line.
+void LogBlocks::read() {
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
     begin_ = 0;
-    end_ = file_.read(block_.data(), want);
-    remaining_ = end_ == 0 ? 0 : remaining_ - static_cast<std::int64_t>(end_);
-    return end_ > 0;
+    if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+    auto want = static_cast<std::size_t>(
+        std::min<std::int64_t>(remaining_, static_cast<std::int64_t>(buffer_.size() - end_)));
+    std::size_t got = want == 0 ? 0 : file_.read(buffer_.data() + end_, want);
+    remaining_ = got == 0 ? 0 : remaining_ - static_cast<std::int64_t>(got);
+    end_ += got;
 }
 
-// The LF that belongs to the last line's CR is taken only when the next line
-// is asked for, so that the last line's bytes stay in the block until then.
-void LogLines::skipLineFeedAfterCarriageReturn() {
-    if (!afterCarriageReturn_) return;
-    afterCarriageReturn_ = false;
-    if (fill() && block_[begin_] == '\n') ++begin_;
-}
-
-bool LogLines::atEnd() {
-    skipLineFeedAfterCarriageReturn();
-    return !fill();
-}
-
-void LogLines::appendWithoutNul(const char* from, const char* to) {
-    for (const char* p = from; p < to; ++p) {
-        if (*p != '\0') copy_.push_back(*p);
-    }
-}
-
-std::string_view LogLines::next() {
-    skipLineFeedAfterCarriageReturn();
-    copy_.clear();
-    bool copied = false;
-    while (fill()) {
-        const char* start = block_.data() + begin_;
-        auto available = end_ - begin_;
-        const auto* cr = static_cast<const char*>(std::memchr(start, '\r', available));
-        if (cr == nullptr) {
-            appendWithoutNul(start, start + available);
-            copied = true;
-            begin_ = end_;
-            continue;
+bool LogBlocks::next(std::string_view& block, bool& endOfInput) {
+    for (;;) {
+        if (skipLineFeed_ && begin_ < end_) {
+            skipLineFeed_ = false;
+            if (buffer_[begin_] == '\n') ++begin_;
         }
-        auto length = static_cast<std::size_t>(cr - start);
-        begin_ += length + 1;
-        afterCarriageReturn_ = true;
-        if (!copied && std::memchr(start, '\0', length) == nullptr) return {start, length};
-        appendWithoutNul(start, cr);
-        return copy_;
+        endOfInput = remaining_ == 0;
+        std::size_t size = end_ - begin_;
+        std::size_t whole = lastLineEnd(buffer_.data() + begin_, size, endOfInput);
+        if (endOfInput && size > 0) whole = size;
+        if (whole > 0) {
+            block = std::string_view(buffer_.data() + begin_, whole);
+            skipLineFeed_ = buffer_[begin_ + whole - 1] == '\r';
+            begin_ += whole;
+            endOfInput = endOfInput && begin_ == end_;
+            return true;
+        }
+        if (endOfInput) return false;
+        read();
     }
-    return copy_;
 }
 
 }  // namespace korvex

@@ -1,11 +1,9 @@
 #pragma once
-// The caller log read as lines, in large blocks, from a start offset up to a
-// limit. A line ends at CR; a LF right after the CR goes with it; NUL bytes
-// are dropped; the last line may lack its CR. Only the current block and, for
-// a line that crosses a block's end or holds a NUL byte, a copy of that line
-// are held.
+// The caller log read in large blocks of whole lines, from a start offset up
+// to a limit. A block begins at a line start and, unless the input ends with
+// it, ends with a line end: a CR, and the LF right after it when there is
+// one. A line longer than a block makes the block grow to hold it.
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,25 +11,22 @@
 
 namespace korvex {
 
-class LogLines {
+class LogBlocks {
 public:
-    LogLines(InFile& file, std::int64_t start, std::int64_t limit);
-    bool atEnd();
-    // The next line; valid until the next call of next or atEnd.
-    std::string_view next();
+    LogBlocks(InFile& file, std::int64_t start, std::int64_t limit);
+    // The next block; false when nothing is left. endOfInput tells that the
+    // block holds the rest of the input, whose last line may lack its CR.
+    bool next(std::string_view& block, bool& endOfInput);
 
 private:
-    bool fill();
-    void skipLineFeedAfterCarriageReturn();
-    void appendWithoutNul(const char* from, const char* to);
+    void read();
 
     InFile& file_;
-    std::vector<char> block_;
-    std::size_t begin_ = 0;
-    std::size_t end_ = 0;
+    std::vector<char> buffer_;
+    std::size_t begin_ = 0;  // start of the bytes not handed out yet
+    std::size_t end_ = 0;    // end of the bytes read
     std::int64_t remaining_;
-    bool afterCarriageReturn_ = false;
-    std::string copy_;
+    bool skipLineFeed_ = false;  // the last block ended with a CR whose LF was not read yet
 };
 
 }  // namespace korvex

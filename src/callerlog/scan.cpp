@@ -1,5 +1,6 @@
 #include "callerlog/scan.h"
 
+#include <charconv>
 #include <limits>
 
 #include "callerlog/line_matcher.h"
@@ -51,7 +52,39 @@ void addOneTo(std::int32_t& counter) {
     ++counter;
 }
 
-void incrementField(std::string& countField) { countField = digits(fieldCount(countField) + 1); }
+bool allDigits(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Fields the scan writes hold digits, the check mark or nothing; others are
+// read the general way.
+std::int64_t countOf(std::string_view countField) {
+    if (countField.empty() || countField == std::string_view(&checkMark, 1)) return 0;
+    std::int64_t value = 0;
+    if (allDigits(countField) && countField.size() < 18) {
+        std::from_chars(countField.data(), countField.data() + countField.size(), value);
+        return value;
+    }
+    return fieldCount(countField);
+}
+
+void incrementField(std::string& countField) {
+    char text[24];
+    auto end = std::to_chars(text, text + sizeof text, countOf(countField) + 1).ptr;
+    countField.assign(text, end);
+}
+
+// The logon hour: the number in characters 10 and 11 of the stamp.
+std::int64_t logonHour(const std::string& stamp) {
+    std::string_view hour = std::string_view(stamp).substr(std::min<std::size_t>(9, stamp.size()), 2);
+    if (hour.size() == 2 && allDigits(hour)) return (hour[0] - '0') * 10 + (hour[1] - '0');
+    return static_cast<std::int64_t>(basicVal(hour));
+}
+
+void upperInto(std::string& into, std::string_view text) {
+    into.assign(text);
+    for (char& c : into) c = upperChar(c);
+}
 
 // A logon name is refused when it is empty or holds four or more characters
 // below "A" or above "z".
@@ -88,10 +121,11 @@ public:
           tallying_(counting_ && !context.config.tallyItems.empty()),
           matcher_(matcherTexts()) {}
 
-    void line(std::string_view text) {
+    // One line with the numbers of the matcher's texts that it contains.
+    void line(std::string_view text, std::span<const std::uint32_t> found) {
         facts_.texts = 0;
         facts_.tallyItems.clear();
-        for (std::uint32_t number : matcher_.match(text)) {
+        for (std::uint32_t number : found) {
             if (number < firstTallyText) {
                 facts_.texts |= 1u << number;
             } else {
@@ -108,6 +142,8 @@ public:
         }
         if (callers_.callOpen && tallying_) countTallyItems();
     }
+
+    LineMatcher& matcher() { return matcher_; }
 
 private:
     std::vector<LineMatcher::Text> matcherTexts() const {
@@ -147,8 +183,8 @@ private:
 
     void logonLine(std::string_view text) {
         closeCall();
-        std::string upperLine = upper(text);
-        auto at = upperLine.find(context_.config.eventTexts[event::logon]);
+        upperInto(upperLine_, text);
+        auto at = upperLine_.find(context_.config.eventTexts[event::logon]);
         std::string name(text.substr(0, at));
         if (refusedName(name)) return;
         if (context_.options.useUserFileNames) {
@@ -160,10 +196,10 @@ private:
             callers_.wrapped = true;
         }
         CallerRecord& caller = row();
-        caller = CallerRecord{};
+        for (auto& text : caller) text.clear();
         caller[field::name] = name;
-        caller[field::logonStamp] = std::string(text.substr(std::min(at + 13, text.size()), 14));
-        context_.trap.step(scanProcess, [&] { caller[field::speed] = connectSpeed(text, upperLine); });
+        caller[field::logonStamp].assign(text.substr(std::min(at + 13, text.size()), 14));
+        context_.trap.step(scanProcess, [&] { caller[field::speed] = connectSpeed(text, upperLine_); });
         const std::string& stamp = caller[field::logonStamp];
         if (context_.stats.tallyDate.empty()) context_.stats.tallyDate = stamp.substr(0, 2) + "-" + mid(stamp, 4, 2);
         show(fixedWidth(name, consoleNameWidth) + " Logged on at " + stamp + " " + caller[field::speed]);
@@ -175,7 +211,7 @@ private:
     // Hours 24 and above are not counted per hour; above 24 that is an error.
     void countLogonHour(const std::string& stamp) {
         Statistics& stats = context_.stats;
-        auto hour = static_cast<std::int64_t>(basicVal(mid(stamp, 10, 2)));
+        std::int64_t hour = logonHour(stamp);
         context_.trap.step(hourlyProcess, [&] {
             if (hour < 0 || hour > 24) fail(situation::subscriptOutOfRange, "logon hour");
             if (hour < 24) addOneTo(stats.hourly[static_cast<std::size_t>(hour)]);
@@ -233,8 +269,8 @@ private:
 
     // The logoff time stands after "Logged off at", a blank, the date and a blank.
     void logoff(std::string_view text) {
-        std::string upperLine = upper(text);
-        auto at = upperLine.find(context_.config.eventTexts[event::logoff]);
+        upperInto(upperLine_, text);
+        auto at = upperLine_.find(context_.config.eventTexts[event::logoff]);
         std::string& time = row()[field::logoffTime];
         time = std::string(text.substr(std::min(at + 23, text.size()), 5));
         callers_.callOpen = false;
@@ -243,8 +279,8 @@ private:
 
     void hand(const std::function<void(RunContext&, const std::string&)>& hook, std::string_view text) {
         if (!hook) return;
-        std::string line(text);
-        context_.trap.step(scanProcess, [&] { hook(context_, line); });
+        handedLine_.assign(text);
+        context_.trap.step(scanProcess, [&] { hook(context_, handedLine_); });
     }
 
     void countTallyItems() {
@@ -267,6 +303,8 @@ private:
     const bool tallying_;
     LineMatcher matcher_;
     LineFacts facts_;
+    std::string upperLine_;   // the line upper-cased, for logon and logoff lines
+    std::string handedLine_;  // the line handed to a hook
 };
 
 // With logPosition above 1 the previous run read up to that byte (1-based):
@@ -283,18 +321,32 @@ void prepareScan(RunContext& context) {
 void scanCallerLog(RunContext& context, const ScanHooks& hooks) {
     if (!context.callerLog) fail(situation::badFileNameOrNumber, "caller log not open");
     Scanner scanner(context, hooks);
-    LogLines lines(*context.callerLog, startOffset(context.state), context.state.callerLogLength);
+    LineMatcher& matcher = scanner.matcher();
+    LogBlocks blocks(*context.callerLog, startOffset(context.state), context.state.callerLogLength);
+    std::string withoutNul;
     for (;;) {
+        std::string_view block;
+        bool endOfInput = false;
         bool more = false;
-        context.trap.step(scanProcess, [&] { more = !lines.atEnd(); });
+        context.trap.step(scanProcess, [&] { more = blocks.next(block, endOfInput); });
         if (!more) break;
-        if (context.keyboard.poll() == ctrlC) {
-            context.callerLog.reset();
-            throw RunEnded{};
+        matcher.matchBlock(block, endOfInput);
+        for (std::size_t k = 0; k < matcher.lineCount(); ++k) {
+            if (context.keyboard.poll() == ctrlC) {
+                context.callerLog.reset();
+                throw RunEnded{};
+            }
+            LineMatcher::Line line = matcher.line(k);
+            if (line.holdsNul) {
+                withoutNul.clear();
+                for (char c : line.bytes) {
+                    if (c != '\0') withoutNul.push_back(c);
+                }
+                line.bytes = withoutNul;
+                line.found = matcher.match(withoutNul);
+            }
+            context.trap.step(scanProcess, [&] { scanner.line(line.bytes, line.found); });
         }
-        std::string_view line;
-        context.trap.step(scanProcess, [&] { line = lines.next(); });
-        context.trap.step(scanProcess, [&] { scanner.line(line); });
     }
     context.callerLog.reset();
 }

@@ -8,6 +8,7 @@ namespace {
 constexpr std::size_t userRecordSize = 256;
 constexpr std::size_t fromWidth = 23;
 constexpr std::size_t fromOffset = 47;
+constexpr std::size_t recordsPerRead = 64;
 constexpr const char* noUsersFile = "No USERS.DAT file found!";
 
 std::string usersFile(const RunContext& context) { return context.config.bbsDir + "MWORK\\USERS.DAT"; }
@@ -85,13 +86,20 @@ std::string fromLookup(RunContext& context, const std::string& callerName) {
         context.trap.currentFile2 = "USERS.DAT";
         std::string name = trimRight(callerName);
         auto records = static_cast<std::size_t>(file->size()) / userRecordSize;
-        for (std::size_t r = records; r-- > 0;) {
-            std::string record = file->readAt(static_cast<std::int64_t>(r * userRecordSize), userRecordSize);
-            if (!contains(record, name)) continue;
-            auto end = record.find('\0', fromOffset + 1);
-            if (end == std::string::npos) fail(situation::illegalFunctionCall, "from text without end");
-            from = fixedWidth(record.substr(fromOffset, end - fromOffset), fromWidth);
-            return;
+        // From the last record to the first, a block of records at a time.
+        for (std::size_t end = records; end > 0;) {
+            std::size_t first = end > recordsPerRead ? end - recordsPerRead : 0;
+            std::string block = file->readAt(static_cast<std::int64_t>(first * userRecordSize),
+                                             (end - first) * userRecordSize);
+            for (std::size_t r = end - first; r-- > 0;) {
+                std::string_view record = std::string_view(block).substr(r * userRecordSize, userRecordSize);
+                if (!contains(record, name)) continue;
+                auto stop = record.find('\0', fromOffset + 1);
+                if (stop == std::string::npos) fail(situation::illegalFunctionCall, "from text without end");
+                from = fixedWidth(record.substr(fromOffset, stop - fromOffset), fromWidth);
+                return;
+            }
+            end = first;
         }
     });
     return from;

@@ -22,34 +22,97 @@ std::vector<std::uint32_t> oneByOne(const std::vector<LineMatcher::Text>& texts,
     return found;
 }
 
-std::vector<std::uint32_t> sorted(std::vector<std::uint32_t> numbers) {
-    std::sort(numbers.begin(), numbers.end());
-    return numbers;
+std::vector<std::uint32_t> sorted(std::span<const std::uint32_t> numbers) {
+    std::vector<std::uint32_t> out(numbers.begin(), numbers.end());
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
-TEST(LineMatcher, FindsWhatTestingEveryTextInTurnFinds) {
-    std::mt19937 random(1993);
-    // A small alphabet with both letter cases, a byte above 0x7F and stars,
-    // so that texts overlap, repeat and nest often.
-    const std::string alphabet = "aAbB*\xFB z";
-    auto text = [&](std::size_t longest) {
-        std::string t(random() % (longest + 1), ' ');
-        for (char& c : t) c = alphabet[random() % alphabet.size()];
-        return t;
-    };
-    for (int round = 0; round < 300; ++round) {
-        std::vector<LineMatcher::Text> texts;
-        auto count = 1 + random() % 150;
-        for (std::size_t k = 0; k < count; ++k) {
-            bool ignoreCase = random() % 2 == 0;
-            std::string t = text(6);
-            texts.push_back({ignoreCase && random() % 4 != 0 ? upper(t) : t, ignoreCase});
+// Lines as a line file gives them: a CR ends a line, a LF right after it
+// goes with it, NUL bytes are dropped, the last line may lack its CR.
+std::vector<std::string> linesOf(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::string line;
+    bool open = false;
+    for (std::size_t k = 0; k < bytes.size(); ++k) {
+        char c = bytes[k];
+        if (c == '\r') {
+            lines.push_back(line);
+            line.clear();
+            open = false;
+            if (k + 1 < bytes.size() && bytes[k + 1] == '\n') ++k;
+        } else {
+            open = true;
+            if (c != '\0') line.push_back(c);
         }
-        if (round % 3 == 0) texts.push_back(texts[random() % texts.size()]);  // the same text twice
+    }
+    if (open) lines.push_back(line);
+    return lines;
+}
+
+class RandomTexts {
+public:
+    explicit RandomTexts(unsigned seed) : random_(seed) {}
+    // A small alphabet with both letter cases, a byte above 0x7F, stars and
+    // blanks, so that texts overlap, repeat and nest often.
+    std::string text(std::size_t longest, const std::string& extra = "") {
+        const std::string alphabet = "aAbB*\xFB z" + extra;
+        std::string t(random_() % (longest + 1), ' ');
+        for (char& c : t) c = alphabet[random_() % alphabet.size()];
+        return t;
+    }
+    std::vector<LineMatcher::Text> texts() {
+        std::vector<LineMatcher::Text> texts;
+        auto count = 1 + random_() % 150;
+        for (std::size_t k = 0; k < count; ++k) {
+            bool ignoreCase = random_() % 2 == 0;
+            std::string t = text(6, k % 9 == 0 ? "\n" : "");
+            texts.push_back({ignoreCase && random_() % 4 != 0 ? upper(t) : t, ignoreCase});
+        }
+        texts.push_back(texts[random_() % texts.size()]);  // the same text twice
+        return texts;
+    }
+    unsigned next() { return random_(); }
+
+private:
+    std::mt19937 random_;
+};
+
+TEST(LineMatcher, FindsWhatTestingEveryTextInTurnFinds) {
+    RandomTexts random(1993);
+    for (int round = 0; round < 300; ++round) {
+        auto texts = random.texts();
         LineMatcher matcher(texts);
         for (int line = 0; line < 20; ++line) {
-            std::string l = text(60);
+            std::string l = random.text(60, "\n");
             ASSERT_EQ(sorted(matcher.match(l)), oneByOne(texts, l)) << "round " << round << " line \"" << l << "\"";
+        }
+    }
+}
+
+// Blocks split into the same lines as a line file, each with what testing
+// every text in turn finds; lines that still hold NUL bytes say so.
+TEST(LineMatcher, BlocksGiveTheLinesOfALineFile) {
+    RandomTexts random(1994);
+    for (int round = 0; round < 200; ++round) {
+        auto texts = random.texts();
+        LineMatcher matcher(texts);
+        std::string block = random.text(3000, std::string("\r\r\r\n\n", 5) + std::string(1, '\0'));
+        if (round % 2 == 0) block += "\r\n";
+        bool endOfInput = true;
+        matcher.matchBlock(block, endOfInput);
+        std::vector<std::string> expected = linesOf(block);
+        ASSERT_EQ(matcher.lineCount(), expected.size()) << "round " << round;
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            LineMatcher::Line line = matcher.line(k);
+            std::string bytes(line.bytes);
+            bool nul = bytes.find('\0') != std::string::npos;
+            ASSERT_EQ(line.holdsNul, nul);
+            bytes.erase(std::remove(bytes.begin(), bytes.end(), '\0'), bytes.end());
+            ASSERT_EQ(bytes, expected[k]) << "round " << round << " line " << k;
+            if (!nul) {
+                ASSERT_EQ(sorted(line.found), oneByOne(texts, bytes)) << "round " << round << " line " << k;
+            }
         }
     }
 }
