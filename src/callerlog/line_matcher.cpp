@@ -10,6 +10,14 @@
 namespace korvex {
 namespace {
 
+// A text whose upper-cased form is found only where the text itself is:
+// one looked for in the upper-cased line, or one without letters.
+bool caseFree(const LineMatcher::Text& text) {
+    return text.ignoreCase || std::none_of(text.text.begin(), text.text.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+           });
+}
+
 // A text that no line can contain: one looked for in the upper-cased line
 // that holds a lower-case letter, or one holding a line end or a NUL byte.
 bool neverContained(const LineMatcher::Text& text) {
@@ -19,7 +27,8 @@ bool neverContained(const LineMatcher::Text& text) {
 
 }  // namespace
 
-LineMatcher::LineMatcher(const std::vector<Text>& texts) : texts_(texts) {
+LineMatcher::LineMatcher(const std::vector<Text>& texts, std::uint32_t maskedTexts)
+    : texts_(texts), maskedTexts_(std::min<std::uint32_t>(maskedTexts, 32)) {
     build();
     for (Stream& stream : streams_) stream.seenOnLine.assign(texts_.size(), 0);
     single_.seenOnLine.assign(texts_.size(), 0);
@@ -31,7 +40,11 @@ void LineMatcher::build() {
     for (std::uint32_t k = 0; k < texts_.size(); ++k) {
         const Text& text = texts_[k];
         if (text.text.empty()) {
-            emptyTexts_.push_back(k);
+            if (k < maskedTexts_) {
+                emptyMask_ |= 1u << k;
+            } else {
+                emptyTexts_.push_back(k);
+            }
         } else if (!neverContained(text)) {
             members.push_back(k);
             for (char c : upper(text.text)) used[static_cast<unsigned char>(c)] = true;
@@ -46,41 +59,33 @@ void LineMatcher::build() {
     }
     const std::uint32_t crClass = classes_++;
     const std::uint32_t nulClass = classes_++;
+    classReciprocal_ = ((std::uint64_t{1} << 32) + classes_ - 1) / classes_;
     for (int c = 0; c < 256; ++c) byteClass_[c] = foldedClass[static_cast<unsigned char>(upperChar(static_cast<char>(c)))];
     byteClass_[static_cast<unsigned char>('\r')] = static_cast<std::uint8_t>(crClass);
     byteClass_[0] = static_cast<std::uint8_t>(nulClass);
 
     // The trie: go[state * classes + class], none where there is no edge.
     std::vector<std::uint32_t> go(classes_, none);
-    std::vector<std::vector<std::uint32_t>> own(1);
+    std::vector<std::vector<std::uint32_t>> ending(1);
     for (std::uint32_t k : members) {
         std::uint32_t state = 0;
         for (char c : upper(texts_[k].text)) {
             std::size_t edge = std::size_t{state} * classes_ + foldedClass[static_cast<unsigned char>(c)];
             if (go[edge] == none) {
-                go[edge] = static_cast<std::uint32_t>(own.size());
-                own.emplace_back();
+                go[edge] = static_cast<std::uint32_t>(ending.size());
+                ending.emplace_back();
                 go.resize(go.size() + classes_, none);
             }
             state = go[edge];
         }
-        own[state].push_back(k);
+        ending[state].push_back(k);
     }
-    const std::size_t states = own.size() + 1;  // and the state after a CR
+    const std::size_t states = ending.size() + 1;  // and the state after a CR
     if (states * classes_ >= hitFlag) fail(situation::outOfMemory, "too many texts to look for");
 
-    // Breadth first: failure links, full transitions, output chains that run
-    // on into the chain of the failure state.
-    std::vector<std::uint32_t> failure(own.size(), 0);
-    firstOutput_.assign(states, none);
-    auto linkOutputs = [&](std::uint32_t state) {
-        std::uint32_t chain = firstOutput_[failure[state]];
-        for (auto k = own[state].size(); k-- > 0;) {
-            outputs_.push_back({own[state][k], chain});
-            chain = static_cast<std::uint32_t>(outputs_.size() - 1);
-        }
-        firstOutput_[state] = chain;
-    };
+    // Breadth first: failure links, full transitions, and the texts each
+    // state ends: its own, then those of its failure state.
+    std::vector<std::uint32_t> failure(ending.size(), 0);
     std::deque<std::uint32_t> queue;
     for (std::uint32_t cls = 0; cls < classes_; ++cls) {
         std::uint32_t& target = go[cls];
@@ -93,7 +98,8 @@ void LineMatcher::build() {
     while (!queue.empty()) {
         std::uint32_t state = queue.front();
         queue.pop_front();
-        linkOutputs(state);
+        const auto& inherited = ending[failure[state]];
+        ending[state].insert(ending[state].end(), inherited.begin(), inherited.end());
         for (std::uint32_t cls = 0; cls < classes_; ++cls) {
             std::uint32_t& target = go[std::size_t{state} * classes_ + cls];
             std::uint32_t fallback = go[std::size_t{failure[state]} * classes_ + cls];
@@ -105,10 +111,25 @@ void LineMatcher::build() {
             }
         }
     }
+    ending.emplace_back();  // the state after a CR ends nothing
+    for (const auto& texts : ending) {
+        std::uint32_t mask = 0;
+        firstEnding_.push_back(static_cast<std::uint32_t>(endings_.size()));
+        for (std::uint32_t text : texts) {
+            const Text& t = texts_[text];
+            if (text < maskedTexts_ && caseFree(t)) {
+                mask |= 1u << text;
+            } else {
+                endings_.push_back({text, static_cast<std::uint32_t>(t.text.size()), caseFree(t) ? nullptr : t.text.data()});
+            }
+        }
+        endingMask_.push_back(mask);
+    }
+    firstEnding_.push_back(static_cast<std::uint32_t>(endings_.size()));
 
     // The state after a CR is the start state, except that a LF right after
     // the CR is passed over and a NUL ends that chance.
-    const auto afterCr = static_cast<std::uint32_t>(own.size());
+    const auto afterCr = static_cast<std::uint32_t>(states - 1);
     std::vector<std::uint32_t> startRow(go.begin(), go.begin() + classes_);
     go.insert(go.end(), startRow.begin(), startRow.end());
     go[std::size_t{afterCr} * classes_ + byteClass_[static_cast<unsigned char>('\n')]] = 0;
@@ -119,8 +140,8 @@ void LineMatcher::build() {
         for (std::uint32_t cls = 0; cls < classes_; ++cls) {
             std::size_t edge = std::size_t{state} * classes_ + cls;
             std::uint32_t target = go[edge];
-            std::uint32_t value = target * classes_ | (firstOutput_[target] != none ? hitFlag : 0);
-            if (cls == crClass) value = startRow_ | hitFlag;
+            std::uint32_t value = target * classes_ | (ending[target].empty() ? 0 : hitFlag);
+            if (cls == crClass) value = startRow_;
             if (cls == nulClass) value = (state == afterCr ? 0 : state * classes_) | hitFlag;
             next_[edge] = value;
         }
@@ -129,56 +150,14 @@ void LineMatcher::build() {
 
 void LineMatcher::start(Stream& stream, std::string_view bytes, std::size_t begin, std::size_t end) {
     stream.bytes = reinterpret_cast<const unsigned char*>(bytes.data());
+    stream.begin = begin;
     stream.position = begin;
     stream.end = end;
-    stream.lineBegin = begin;
     stream.row = 0;
-    stream.holdsNul = false;
-    stream.lineFirstFound = 0;
     stream.lines.clear();
     stream.found.clear();
     stream.flaggedCount = 0;
     if (stream.flagged.size() < end - begin) stream.flagged.resize(end - begin);
-}
-
-void LineMatcher::report(Stream& stream, std::size_t at, std::uint32_t state) {
-    for (std::uint32_t k = firstOutput_[state]; k != none; k = outputs_[k].next) {
-        std::uint32_t number = outputs_[k].text;
-        if (stream.seenOnLine[number] == stream.lineNumber + 1) continue;
-        const Text& text = texts_[number];
-        if (!text.ignoreCase &&
-            std::memcmp(stream.bytes + at + 1 - text.text.size(), text.text.data(), text.text.size()) != 0) {
-            continue;
-        }
-        stream.seenOnLine[number] = stream.lineNumber + 1;
-        stream.found.push_back(number);
-    }
-}
-
-void LineMatcher::endLine(Stream& stream, std::size_t end) {
-    auto firstFound = static_cast<std::uint32_t>(stream.lineFirstFound);
-    std::size_t length = end - stream.lineBegin;
-    if (length > 0 && !stream.holdsNul) stream.found.insert(stream.found.end(), emptyTexts_.begin(), emptyTexts_.end());
-    stream.lines.push_back({static_cast<std::uint32_t>(stream.lineBegin), static_cast<std::uint32_t>(length), firstFound,
-                            static_cast<std::uint32_t>(stream.found.size()) - firstFound, stream.holdsNul});
-    stream.holdsNul = false;
-    stream.lineFirstFound = stream.found.size();
-    ++stream.lineNumber;
-}
-
-// A flagged step: a CR ends the line (the LF after it goes with it), a NUL
-// marks it, any other byte ended at least one text.
-void LineMatcher::special(Stream& stream, std::size_t at, std::uint32_t row) {
-    unsigned char byte = stream.bytes[at];
-    if (byte == '\r') {
-        endLine(stream, at);
-        stream.lineBegin = at + 1;
-        if (at + 1 < stream.end && stream.bytes[at + 1] == '\n') ++stream.lineBegin;
-    } else if (byte == 0) {
-        stream.holdsNul = true;
-    } else {
-        report(stream, at, row / classes_);
-    }
 }
 
 void LineMatcher::walk(Stream& stream, std::size_t steps) {
@@ -236,14 +215,58 @@ void LineMatcher::walkSideBySide(std::size_t steps) {
     for (Stream& stream : streams_) stream.position += steps;
 }
 
-void LineMatcher::settle(Stream& stream) {
-    for (std::size_t k = 0; k < stream.flaggedCount; ++k) {
-        special(stream, stream.flagged[k].at, stream.flagged[k].row & ~hitFlag);
+void LineMatcher::report(Stream& stream, std::size_t at, std::uint32_t state, std::uint32_t& mask) {
+    for (std::uint32_t k = firstEnding_[state]; k < firstEnding_[state + 1]; ++k) {
+        const Ending& ending = endings_[k];
+        if (ending.exactBytes != nullptr &&
+            std::memcmp(stream.bytes + at + 1 - ending.length, ending.exactBytes, ending.length) != 0) {
+            continue;
+        }
+        if (ending.text < maskedTexts_) {
+            mask |= 1u << ending.text;
+        } else if (stream.seenOnLine[ending.text] != stream.lineNumber) {
+            stream.seenOnLine[ending.text] = stream.lineNumber;
+            stream.found.push_back(ending.text);
+        }
     }
-    stream.flaggedCount = 0;
 }
 
-void LineMatcher::matchBlock(std::string_view bytes, bool endOfInput) {
+// The lines of the walked part with what was found on each: a CR ends a
+// line, a LF right after it goes with it; a flagged NUL marks its line.
+void LineMatcher::settle(Stream& stream) {
+    const unsigned char* bytes = stream.bytes;
+    std::size_t k = 0;
+    for (std::size_t lineBegin = stream.begin; lineBegin < stream.end;) {
+        const void* cr = std::memchr(bytes + lineBegin, '\r', stream.end - lineBegin);
+        std::size_t lineEnd =
+            cr == nullptr ? stream.end : static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - bytes);
+        ++stream.lineNumber;
+        auto firstFound = static_cast<std::uint32_t>(stream.found.size());
+        std::uint32_t mask = 0;
+        bool holdsNul = false;
+        for (; k < stream.flaggedCount && stream.flagged[k].at < lineEnd; ++k) {
+            std::size_t at = stream.flagged[k].at;
+            auto state = static_cast<std::uint32_t>((std::uint64_t{stream.flagged[k].row & ~hitFlag} * classReciprocal_) >> 32);
+            if (bytes[at] == 0) {
+                holdsNul = true;
+                continue;
+            }
+            mask |= endingMask_[state];
+            if (firstEnding_[state] != firstEnding_[state + 1]) report(stream, at, state, mask);
+        }
+        std::size_t length = lineEnd - lineBegin;
+        if (length > 0 && !holdsNul) {
+            mask |= emptyMask_;
+            stream.found.insert(stream.found.end(), emptyTexts_.begin(), emptyTexts_.end());
+        }
+        stream.lines.push_back({static_cast<std::uint32_t>(lineBegin), static_cast<std::uint32_t>(length), mask,
+                                firstFound, static_cast<std::uint32_t>(stream.found.size()) - firstFound, holdsNul});
+        lineBegin = lineEnd + 1;
+        if (lineBegin < stream.end && bytes[lineBegin] == '\n') ++lineBegin;
+    }
+}
+
+void LineMatcher::matchBlock(std::string_view bytes) {
     block_ = bytes;
     // Parts of about equal size that begin at a line start.
     std::size_t begin = 0;
@@ -264,7 +287,6 @@ void LineMatcher::matchBlock(std::string_view bytes, bool endOfInput) {
     for (Stream& stream : streams_) {
         walk(stream, stream.end - stream.position);
         settle(stream);
-        if (endOfInput && stream.lineBegin < stream.end) endLine(stream, stream.end);
     }
     firstLineOf_[0] = 0;
     for (std::size_t k = 0; k < streams; ++k) firstLineOf_[k + 1] = firstLineOf_[k] + streams_[k].lines.size();
@@ -276,15 +298,15 @@ LineMatcher::Line LineMatcher::line(std::size_t index) const {
     const Stream& stream = streams_[k];
     const LineSpan& span = stream.lines[index - firstLineOf_[k]];
     return {block_.substr(span.begin, span.length), span.holdsNul,
-            std::span<const std::uint32_t>(stream.found.data() + span.firstFound, span.foundCount)};
+            {span.mask, std::span<const std::uint32_t>(stream.found.data() + span.firstFound, span.foundCount)}};
 }
 
-std::span<const std::uint32_t> LineMatcher::match(std::string_view line) {
+LineMatcher::Found LineMatcher::match(std::string_view line) {
     start(single_, line, 0, line.size());
     walk(single_, line.size());
     settle(single_);
-    if (!line.empty()) endLine(single_, line.size());
-    return {single_.found.data(), single_.found.size()};
+    if (single_.lines.empty()) return {};
+    return {single_.lines[0].mask, std::span<const std::uint32_t>(single_.found.data(), single_.found.size())};
 }
 
 }  // namespace korvex

@@ -1,5 +1,6 @@
 #include "callerlog/scan.h"
 
+#include <bit>
 #include <charconv>
 #include <limits>
 
@@ -39,11 +40,13 @@ constexpr std::uint32_t eventText(int number) { return static_cast<std::uint32_t
 constexpr std::uint32_t openStars = 12;       // 14 stars: not a call line
 constexpr std::uint32_t separatorStars = 13;  // 16 stars: a separator
 constexpr std::uint32_t firstTallyText = 14;
+// The bits of events 2 to 12.
+constexpr std::uint32_t eventsFromDownload = ((1u << 12) - 1) & ~(1u << eventText(1));
 
 // What the matcher found on one line.
 struct LineFacts {
-    std::uint32_t texts = 0;                // bit n: text n (events and star rows)
-    std::vector<std::uint32_t> tallyItems;  // 0-based tally item numbers
+    std::uint32_t texts = 0;                       // bit n: text n (events and star rows)
+    std::span<const std::uint32_t> tallyItems;  // matcher text numbers of the tally items
     bool has(std::uint32_t number) const { return (texts >> number) & 1u; }
 };
 
@@ -81,9 +84,15 @@ std::int64_t logonHour(const std::string& stamp) {
     return static_cast<std::int64_t>(basicVal(hour));
 }
 
-void upperInto(std::string& into, std::string_view text) {
-    into.assign(text);
-    for (char& c : into) c = upperChar(c);
+// Where the upper-cased text holds an upper-case part, from a place on.
+std::size_t findInUpperCased(std::string_view text, std::string_view upperPart, std::size_t from = 0) {
+    if (upperPart.size() > text.size()) return std::string_view::npos;
+    for (std::size_t at = from; at + upperPart.size() <= text.size(); ++at) {
+        std::size_t k = 0;
+        while (k < upperPart.size() && upperChar(text[at + k]) == upperPart[k]) ++k;
+        if (k == upperPart.size()) return at;
+    }
+    return std::string_view::npos;
 }
 
 // A logon name is refused when it is empty or holds four or more characters
@@ -99,10 +108,10 @@ bool refusedName(std::string_view name) {
 
 // The word after the second " AT " of the logon line, up to the next blank.
 // Without a blank after it the speed cannot be cut out.
-std::string connectSpeed(std::string_view line, std::string_view upperLine) {
-    auto first = upperLine.find(" AT ");
+std::string connectSpeed(std::string_view line) {
+    auto first = findInUpperCased(line, " AT ");
     std::size_t secondFrom = first == std::string_view::npos ? 0 : first + 1;
-    auto second = upperLine.find(" AT ", secondFrom);
+    auto second = findInUpperCased(line, " AT ", secondFrom);
     std::size_t start = second == std::string_view::npos ? 3 : second + 4;  // 0-based
     auto blank = line.find(' ', start + 1);
     if (blank == std::string_view::npos) fail(situation::illegalFunctionCall, "speed without a blank after it");
@@ -119,19 +128,12 @@ public:
           counting_(incremental_ || context.state.freshStart),
           recordingDownloads_(incremental_ || context.options.forceDownloadRecording || context.state.freshStart),
           tallying_(counting_ && !context.config.tallyItems.empty()),
-          matcher_(matcherTexts()) {}
+          matcher_(matcherTexts(), firstTallyText) {}
 
-    // One line with the numbers of the matcher's texts that it contains.
-    void line(std::string_view text, std::span<const std::uint32_t> found) {
-        facts_.texts = 0;
-        facts_.tallyItems.clear();
-        for (std::uint32_t number : found) {
-            if (number < firstTallyText) {
-                facts_.texts |= 1u << number;
-            } else {
-                facts_.tallyItems.push_back(number - firstTallyText);
-            }
-        }
+    // One line with what the matcher found in it.
+    void line(std::string_view text, const LineMatcher::Found& found) {
+        facts_.texts = found.mask;
+        facts_.tallyItems = found.others;
         bool logon = facts_.has(eventText(event::logon));
         if (callers_.callOpen && !facts_.has(openStars) && !logon) {
             callLine(text);
@@ -183,8 +185,7 @@ private:
 
     void logonLine(std::string_view text) {
         closeCall();
-        upperInto(upperLine_, text);
-        auto at = upperLine_.find(context_.config.eventTexts[event::logon]);
+        auto at = findInUpperCased(text, context_.config.eventTexts[event::logon]);
         std::string name(text.substr(0, at));
         if (refusedName(name)) return;
         if (context_.options.useUserFileNames) {
@@ -199,7 +200,7 @@ private:
         for (auto& text : caller) text.clear();
         caller[field::name] = name;
         caller[field::logonStamp].assign(text.substr(std::min(at + 13, text.size()), 14));
-        context_.trap.step(scanProcess, [&] { caller[field::speed] = connectSpeed(text, upperLine_); });
+        context_.trap.step(scanProcess, [&] { caller[field::speed] = connectSpeed(text); });
         const std::string& stamp = caller[field::logonStamp];
         if (context_.stats.tallyDate.empty()) context_.stats.tallyDate = stamp.substr(0, 2) + "-" + mid(stamp, 4, 2);
         show(fixedWidth(name, consoleNameWidth) + " Logged on at " + stamp + " " + caller[field::speed]);
@@ -221,8 +222,11 @@ private:
 
     void callLine(std::string_view text) {
         ++callers_.callLineCount;
-        for (int k = event::download; k <= event::last; ++k) {
-            if (!facts_.has(eventText(k))) continue;
+        // The events found, in their order.
+        std::uint32_t events = facts_.texts & eventsFromDownload;
+        while (events != 0) {
+            int k = std::countr_zero(events) + 1;
+            events &= events - 1;
             callEvent(k, text);
             if (k <= event::lastExclusive) return;
         }
@@ -269,8 +273,7 @@ private:
 
     // The logoff time stands after "Logged off at", a blank, the date and a blank.
     void logoff(std::string_view text) {
-        upperInto(upperLine_, text);
-        auto at = upperLine_.find(context_.config.eventTexts[event::logoff]);
+        auto at = findInUpperCased(text, context_.config.eventTexts[event::logoff]);
         std::string& time = row()[field::logoffTime];
         time = std::string(text.substr(std::min(at + 23, text.size()), 5));
         callers_.callOpen = false;
@@ -284,7 +287,8 @@ private:
     }
 
     void countTallyItems() {
-        for (std::uint32_t item : facts_.tallyItems) {
+        for (std::uint32_t text : facts_.tallyItems) {
+            std::size_t item = text - firstTallyText;
             context_.trap.step(scanProcess, [&] {
                 auto& counts = context_.stats.tallyCounts;
                 if (item >= counts.size()) fail(situation::subscriptOutOfRange, "tally count");
@@ -303,7 +307,6 @@ private:
     const bool tallying_;
     LineMatcher matcher_;
     LineFacts facts_;
-    std::string upperLine_;   // the line upper-cased, for logon and logoff lines
     std::string handedLine_;  // the line handed to a hook
 };
 
@@ -330,7 +333,7 @@ void scanCallerLog(RunContext& context, const ScanHooks& hooks) {
         bool more = false;
         context.trap.step(scanProcess, [&] { more = blocks.next(block, endOfInput); });
         if (!more) break;
-        matcher.matchBlock(block, endOfInput);
+        matcher.matchBlock(block);
         for (std::size_t k = 0; k < matcher.lineCount(); ++k) {
             if (context.keyboard.poll() == ctrlC) {
                 context.callerLog.reset();

@@ -22,8 +22,13 @@ std::vector<std::uint32_t> oneByOne(const std::vector<LineMatcher::Text>& texts,
     return found;
 }
 
-std::vector<std::uint32_t> sorted(std::span<const std::uint32_t> numbers) {
-    std::vector<std::uint32_t> out(numbers.begin(), numbers.end());
+// The numbers of what was found, masked ones included, in order; a number
+// listed twice would show twice.
+std::vector<std::uint32_t> sorted(const LineMatcher::Found& found) {
+    std::vector<std::uint32_t> out(found.others.begin(), found.others.end());
+    for (std::uint32_t bit = 0; bit < 32; ++bit) {
+        if ((found.mask >> bit) & 1u) out.push_back(bit);
+    }
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -82,7 +87,7 @@ TEST(LineMatcher, FindsWhatTestingEveryTextInTurnFinds) {
     RandomTexts random(1993);
     for (int round = 0; round < 300; ++round) {
         auto texts = random.texts();
-        LineMatcher matcher(texts);
+        LineMatcher matcher(texts, random.next() % 33);
         for (int line = 0; line < 20; ++line) {
             std::string l = random.text(60, "\n");
             ASSERT_EQ(sorted(matcher.match(l)), oneByOne(texts, l)) << "round " << round << " line \"" << l << "\"";
@@ -96,11 +101,10 @@ TEST(LineMatcher, BlocksGiveTheLinesOfALineFile) {
     RandomTexts random(1994);
     for (int round = 0; round < 200; ++round) {
         auto texts = random.texts();
-        LineMatcher matcher(texts);
+        LineMatcher matcher(texts, random.next() % 33);
         std::string block = random.text(3000, std::string("\r\r\r\n\n", 5) + std::string(1, '\0'));
         if (round % 2 == 0) block += "\r\n";
-        bool endOfInput = true;
-        matcher.matchBlock(block, endOfInput);
+        matcher.matchBlock(block);
         std::vector<std::string> expected = linesOf(block);
         ASSERT_EQ(matcher.lineCount(), expected.size()) << "round " << round;
         for (std::size_t k = 0; k < expected.size(); ++k) {
@@ -118,7 +122,7 @@ TEST(LineMatcher, BlocksGiveTheLinesOfALineFile) {
 }
 
 TEST(LineMatcher, CaseOfTheTexts) {
-    LineMatcher matcher({{"LOGGED ON AT", true}, {"Logged", false}, {"logged", false}, {"Logged on", true}, {"", false}});
+    LineMatcher matcher({{"LOGGED ON AT", true}, {"Logged", false}, {"logged", false}, {"Logged on", true}, {"", false}}, 2);
     EXPECT_EQ(sorted(matcher.match("Mary logged ON at 10")), (std::vector<std::uint32_t>{0, 2, 4}));
     EXPECT_EQ(sorted(matcher.match("")), (std::vector<std::uint32_t>{}));
 }
