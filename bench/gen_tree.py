@@ -27,6 +27,8 @@ FIXED_EVENTS = ["Logged on at", "Downloaded file", "Selected File Menu", "Upload
 AREAS = 5
 FILES_PER_AREA = 40
 SPEEDS = ["0", "2400", "9600", "14400", "16800", "28800"]
+NEW_USER_SHARE = 0.003  # about one call in 300 is a first call
+CARRIER_SHARE = 0.02
 
 FIRST = ["Mary", "Tom", "Lena", "Ray", "Dale", "Sue", "Victor", "Gus", "Nora", "Hank", "Ann", "Bo", "Cy", "Della",
          "Earl", "Fay", "Glen", "Hope", "Ivan", "June", "Kurt", "Lola", "Milo", "Nell", "Otis", "Pam", "Quinn"]
@@ -142,7 +144,7 @@ class CallWriter:
         on = f"{minute // 60:02d}:{minute % 60:02d}"
         name = self.names[rng.randrange(len(self.names))]
         lines = [f"{name} Logged on at {date} {on}, at {rng.choice(SPEEDS)} baud"]
-        if rng.random() < 0.01:
+        if rng.random() < NEW_USER_SHARE:
             lines.append("    NEW USER Added")
         for _ in range(rng.randrange(4, 14)):
             kind = rng.random()
@@ -165,7 +167,7 @@ class CallWriter:
                 lines.append(f"    {rng.choice(CUSTOM_EVENTS)[1]} at {on}")
             else:
                 lines.append(f"    Scanned {rng.randrange(10, 500)} new messages")
-        if rng.random() < 0.02:
+        if rng.random() < CARRIER_SHARE:
             lines.append("    Loss of Carrier Detected!")
         else:
             off = min(minute + rng.randrange(3, 15), 23 * 60 + 59)

@@ -288,17 +288,6 @@ void LineMatcher::matchBlock(std::string_view bytes) {
         walk(stream, stream.end - stream.position);
         settle(stream);
     }
-    firstLineOf_[0] = 0;
-    for (std::size_t k = 0; k < streams; ++k) firstLineOf_[k + 1] = firstLineOf_[k] + streams_[k].lines.size();
-}
-
-LineMatcher::Line LineMatcher::line(std::size_t index) const {
-    std::size_t k = 0;
-    while (index >= firstLineOf_[k + 1]) ++k;
-    const Stream& stream = streams_[k];
-    const LineSpan& span = stream.lines[index - firstLineOf_[k]];
-    return {block_.substr(span.begin, span.length), span.holdsNul,
-            {span.mask, std::span<const std::uint32_t>(stream.found.data() + span.firstFound, span.foundCount)}};
 }
 
 LineMatcher::Found LineMatcher::match(std::string_view line) {

@@ -47,8 +47,16 @@ public:
     // Splits bytes into lines and matches them. Unless they end the input,
     // the bytes end with a line end (a CR, with its LF if one follows).
     void matchBlock(std::string_view bytes);
-    std::size_t lineCount() const { return firstLineOf_[streams]; }
-    Line line(std::size_t index) const;
+    // Calls visit with each line of the last block, in order.
+    template <class Visit>
+    void forEachLine(Visit&& visit) const {
+        for (const Stream& stream : streams_) {
+            for (const LineSpan& span : stream.lines) {
+                visit(Line{block_.substr(span.begin, span.length), span.holdsNul,
+                           {span.mask, {stream.found.data() + span.firstFound, span.foundCount}}});
+            }
+        }
+    }
 
     // What one line (without CR or NUL bytes) contains. Valid until the next
     // call.
@@ -119,7 +127,6 @@ private:
     std::vector<std::uint32_t> firstEnding_;  // per state, and one past the last state
     std::vector<Ending> endings_;
     std::array<Stream, streams> streams_;
-    std::array<std::size_t, streams + 1> firstLineOf_{};  // block line number of each stream's first line
     std::string_view block_;
     Stream single_;
 };

@@ -334,12 +334,11 @@ void scanCallerLog(RunContext& context, const ScanHooks& hooks) {
         context.trap.step(scanProcess, [&] { more = blocks.next(block, endOfInput); });
         if (!more) break;
         matcher.matchBlock(block);
-        for (std::size_t k = 0; k < matcher.lineCount(); ++k) {
+        matcher.forEachLine([&](LineMatcher::Line line) {
             if (context.keyboard.poll() == ctrlC) {
                 context.callerLog.reset();
                 throw RunEnded{};
             }
-            LineMatcher::Line line = matcher.line(k);
             if (line.holdsNul) {
                 withoutNul.clear();
                 for (char c : line.bytes) {
@@ -349,7 +348,7 @@ void scanCallerLog(RunContext& context, const ScanHooks& hooks) {
                 line.found = matcher.match(withoutNul);
             }
             context.trap.step(scanProcess, [&] { scanner.line(line.bytes, line.found); });
-        }
+        });
     }
     context.callerLog.reset();
 }

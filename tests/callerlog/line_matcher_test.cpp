@@ -106,9 +106,11 @@ TEST(LineMatcher, BlocksGiveTheLinesOfALineFile) {
         if (round % 2 == 0) block += "\r\n";
         matcher.matchBlock(block);
         std::vector<std::string> expected = linesOf(block);
-        ASSERT_EQ(matcher.lineCount(), expected.size()) << "round " << round;
+        std::vector<LineMatcher::Line> lines;
+        matcher.forEachLine([&](const LineMatcher::Line& line) { lines.push_back(line); });
+        ASSERT_EQ(lines.size(), expected.size()) << "round " << round;
         for (std::size_t k = 0; k < expected.size(); ++k) {
-            LineMatcher::Line line = matcher.line(k);
+            const LineMatcher::Line& line = lines[k];
             std::string bytes(line.bytes);
             bool nul = bytes.find('\0') != std::string::npos;
             ASSERT_EQ(line.holdsNul, nul);
