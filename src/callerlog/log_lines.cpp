@@ -8,12 +8,10 @@ namespace {
 constexpr std::size_t blockSize = 1 << 16;
 
 // One past the last line end of the bytes: a CR, or a CR and its LF. A CR
-// that is the last byte does not count while more input may bring its LF.
-std::size_t lastLineEnd(const char* bytes, std::size_t size, bool endOfInput) {
+// that is the last byte does not count: more input may bring its LF.
+std::size_t lastLineEnd(const char* bytes, std::size_t size) {
     for (std::size_t at = size; at-- > 0;) {
-        if (bytes[at] != '\r') continue;
-        if (at + 1 < size) return at + 1 + (bytes[at + 1] == '\n' ? 1 : 0);
-        if (endOfInput) return at + 1;
+        if (bytes[at] == '\r' && at + 1 < size) return at + 1 + (bytes[at + 1] == '\n' ? 1 : 0);
     }
     return 0;
 }
@@ -39,21 +37,19 @@ void LogBlocks::read() {
     end_ += got;
 }
 
-bool LogBlocks::next(std::string_view& block, bool& endOfInput) {
+bool LogBlocks::next(std::string_view& block) {
     for (;;) {
         if (skipLineFeed_ && begin_ < end_) {
             skipLineFeed_ = false;
             if (buffer_[begin_] == '\n') ++begin_;
         }
-        endOfInput = remaining_ == 0;
+        bool endOfInput = remaining_ == 0;
         std::size_t size = end_ - begin_;
-        std::size_t whole = lastLineEnd(buffer_.data() + begin_, size, endOfInput);
-        if (endOfInput && size > 0) whole = size;
+        std::size_t whole = endOfInput ? size : lastLineEnd(buffer_.data() + begin_, size);
         if (whole > 0) {
             block = std::string_view(buffer_.data() + begin_, whole);
             skipLineFeed_ = buffer_[begin_ + whole - 1] == '\r';
             begin_ += whole;
-            endOfInput = endOfInput && begin_ == end_;
             return true;
         }
         if (endOfInput) return false;

@@ -14,9 +14,9 @@ namespace korvex {
 class LogBlocks {
 public:
     LogBlocks(InFile& file, std::int64_t start, std::int64_t limit);
-    // The next block; false when nothing is left. endOfInput tells that the
-    // block holds the rest of the input, whose last line may lack its CR.
-    bool next(std::string_view& block, bool& endOfInput);
+    // The next block; false when nothing is left. The last block of the
+    // input may end in a line without CR.
+    bool next(std::string_view& block);
 
 private:
     void read();

@@ -197,7 +197,7 @@ private:
             callers_.wrapped = true;
         }
         CallerRecord& caller = row();
-        for (auto& text : caller) text.clear();
+        for (auto& value : caller) value.clear();
         caller[field::name] = name;
         caller[field::logonStamp].assign(text.substr(std::min(at + 13, text.size()), 14));
         context_.trap.step(scanProcess, [&] { caller[field::speed] = connectSpeed(text); });
@@ -329,9 +329,8 @@ void scanCallerLog(RunContext& context, const ScanHooks& hooks) {
     std::string withoutNul;
     for (;;) {
         std::string_view block;
-        bool endOfInput = false;
         bool more = false;
-        context.trap.step(scanProcess, [&] { more = blocks.next(block, endOfInput); });
+        context.trap.step(scanProcess, [&] { more = blocks.next(block); });
         if (!more) break;
         matcher.matchBlock(block);
         matcher.forEachLine([&](LineMatcher::Line line) {

@@ -4,7 +4,9 @@
 #include <random>
 
 #include "callerlog/line_matcher.h"
+#include "callerlog/log_lines.h"
 #include "common/bytes.h"
+#include "support/fakes.h"
 
 namespace korvex::test {
 namespace {
@@ -120,6 +122,38 @@ TEST(LineMatcher, BlocksGiveTheLinesOfALineFile) {
                 ASSERT_EQ(sorted(line.found), oneByOne(texts, bytes)) << "round " << round << " line " << k;
             }
         }
+    }
+}
+
+// A log read in blocks from a start offset up to a limit gives the lines of
+// those bytes, also where a line or a CR LF pair spans two blocks and where
+// a line is longer than a block.
+TEST(LogBlocks, BlocksGiveTheLinesOfTheBytesRead) {
+    RandomTexts random(1995);
+    std::string log;
+    while (log.size() < 300000) {
+        std::string line = random.text(120, std::string(1, '\0'));
+        if (random.next() % 50 == 0) line += std::string(70000, 'x');
+        log += line + (random.next() % 5 == 0 ? "\r" : "\r\n");
+    }
+    log += "last line without CR";
+    TempTree tree;
+    tree.write("CALLERS.LOG", log);
+    auto files = makeHostFileSystem(tree.root().string());
+    LineMatcher matcher({{"X", true}}, 1);
+    for (auto [start, limit] : {std::pair<std::size_t, std::size_t>{0, log.size()}, {12345, 250000}}) {
+        auto file = files->openRead("CALLERS.LOG");
+        LogBlocks blocks(*file, static_cast<std::int64_t>(start), static_cast<std::int64_t>(limit));
+        std::vector<std::string> lines;
+        for (std::string_view block; blocks.next(block);) {
+            matcher.matchBlock(block);
+            matcher.forEachLine([&](const LineMatcher::Line& line) {
+                std::string bytes(line.bytes);
+                bytes.erase(std::remove(bytes.begin(), bytes.end(), '\0'), bytes.end());
+                lines.push_back(bytes);
+            });
+        }
+        EXPECT_EQ(lines, linesOf(log.substr(start, limit - start))) << start;
     }
 }
 

@@ -160,3 +160,23 @@ TEST_F(Trim, BadTrimOptionStopsTheRunOnceTheLogIsFound) {
 
 }  // namespace
 }  // namespace korvex::test
+
+namespace korvex::test {
+namespace {
+
+// The whole utility, switches written together in lower case.
+TEST(TrimRun, SwitchesRunTogetherTrimAndSaveTheCutLines) {
+    BbsTree bbs;
+    bbs.config({"NONE", "NONE", "NONE"});
+    bbs.doors({});
+    std::string log = hundredByteLog(60, {9, 19, 29}, 1);
+    bbs.logBytes(log);
+    InProcessRun run;
+    run.drives = bbs.drives();
+    run.run(bbs.workFolder(), {"/t5/st"});
+    EXPECT_EQ(bbs.logContent(), log.substr(1900));
+    EXPECT_EQ(bbs.bbsContent("MWORK/CALLERS.TRM"), log.substr(0, 2000));
+}
+
+}  // namespace
+}  // namespace korvex::test
