@@ -1,8 +1,355 @@
 #include "callerlog/scan.h"
 
-namespace korvex {
+#include <bit>
+#include <charconv>
+#include <limits>
 
-void prepareScan(RunContext&) {}
-void scanCallerLog(RunContext&, const ScanHooks&) {}
+#include "callerlog/line_matcher.h"
+#include "callerlog/log_lines.h"
+#include "callerlog/user_lookups.h"
+#include "common/bytes.h"
+
+namespace korvex {
+namespace {
+
+constexpr int scanProcess = 7;
+constexpr int hourlyProcess = 18;
+constexpr int ctrlC = 3;
+constexpr int nonLettersRejected = 4;
+constexpr std::size_t consoleNameWidth = 21;
+
+// Event numbers of eventTexts.
+namespace event {
+constexpr int logon = 1;
+constexpr int download = 2;
+constexpr int fileMenu = 3;
+constexpr int upload = 4;
+constexpr int message = 5;
+constexpr int messageMenu = 6;
+constexpr int logoff = 7;
+constexpr int newUser = 8;
+constexpr int carrier = 9;
+constexpr int custom1 = 10;
+constexpr int last = 12;
+constexpr int lastExclusive = 8;  // events 2 to 8 end the tests of a line
+}  // namespace event
+
+// Numbers of the matcher's texts: event k is text k - 1, then the two star
+// rows, then the tally items.
+constexpr std::uint32_t eventText(int number) { return static_cast<std::uint32_t>(number - 1); }
+constexpr std::uint32_t openStars = 12;       // 14 stars: not a call line
+constexpr std::uint32_t separatorStars = 13;  // 16 stars: a separator
+constexpr std::uint32_t firstTallyText = 14;
+// The bits of events 2 to 12.
+constexpr std::uint32_t eventsFromDownload = ((1u << 12) - 1) & ~(1u << eventText(1));
+
+// What the matcher found on one line.
+struct LineFacts {
+    std::uint32_t texts = 0;                       // bit n: text n (events and star rows)
+    std::span<const std::uint32_t> tallyItems;  // matcher text numbers of the tally items
+    bool has(std::uint32_t number) const { return (texts >> number) & 1u; }
+};
+
+void addOneTo(std::int32_t& counter) {
+    if (counter == std::numeric_limits<std::int32_t>::max()) fail(situation::overflow, "counter");
+    ++counter;
+}
+
+bool allDigits(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Fields the scan writes hold digits, the check mark or nothing; others are
+// read the general way.
+std::int64_t countOf(std::string_view countField) {
+    if (countField.empty() || countField == std::string_view(&checkMark, 1)) return 0;
+    std::int64_t value = 0;
+    if (allDigits(countField) && countField.size() < 18) {
+        std::from_chars(countField.data(), countField.data() + countField.size(), value);
+        return value;
+    }
+    return fieldCount(countField);
+}
+
+void incrementField(std::string& countField) {
+    char text[24];
+    auto end = std::to_chars(text, text + sizeof text, countOf(countField) + 1).ptr;
+    countField.assign(text, end);
+}
+
+// The logon hour: the number in characters 10 and 11 of the stamp.
+std::int64_t logonHour(const std::string& stamp) {
+    std::string_view hour = std::string_view(stamp).substr(std::min<std::size_t>(9, stamp.size()), 2);
+    if (hour.size() == 2 && allDigits(hour)) return (hour[0] - '0') * 10 + (hour[1] - '0');
+    return static_cast<std::int64_t>(basicVal(hour));
+}
+
+// Where the upper-cased text holds an upper-case part, from a place on.
+std::size_t findInUpperCased(std::string_view text, std::string_view upperPart, std::size_t from = 0) {
+    if (upperPart.size() > text.size()) return std::string_view::npos;
+    for (std::size_t at = from; at + upperPart.size() <= text.size(); ++at) {
+        std::size_t k = 0;
+        while (k < upperPart.size() && upperChar(text[at + k]) == upperPart[k]) ++k;
+        if (k == upperPart.size()) return at;
+    }
+    return std::string_view::npos;
+}
+
+// A logon name is refused when it is empty or holds four or more characters
+// below "A" or above "z".
+bool refusedName(std::string_view name) {
+    int nonLetters = 0;
+    for (char c : name) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 'A' || byte > 'z') ++nonLetters;
+    }
+    return name.empty() || nonLetters >= nonLettersRejected;
+}
+
+// The word after the second " AT " of the logon line, up to the next blank.
+// Without a blank after it the speed cannot be cut out.
+std::string connectSpeed(std::string_view line) {
+    auto first = findInUpperCased(line, " AT ");
+    std::size_t secondFrom = first == std::string_view::npos ? 0 : first + 1;
+    auto second = findInUpperCased(line, " AT ", secondFrom);
+    std::size_t start = second == std::string_view::npos ? 3 : second + 4;  // 0-based
+    auto blank = line.find(' ', start + 1);
+    if (blank == std::string_view::npos) fail(situation::illegalFunctionCall, "speed without a blank after it");
+    return std::string(line.substr(start, blank - start));
+}
+
+class Scanner {
+public:
+    Scanner(RunContext& context, const ScanHooks& hooks)
+        : context_(context),
+          hooks_(hooks),
+          callers_(context.callers),
+          incremental_(context.state.logPosition > 1),
+          counting_(incremental_ || context.state.freshStart),
+          recordingDownloads_(incremental_ || context.options.forceDownloadRecording || context.state.freshStart),
+          tallying_(counting_ && !context.config.tallyItems.empty()),
+          matcher_(matcherTexts(), firstTallyText) {}
+
+    // One line with what the matcher found in it.
+    void line(std::string_view text, const LineMatcher::Found& found) {
+        facts_.texts = found.mask;
+        facts_.tallyItems = found.others;
+        bool logon = facts_.has(eventText(event::logon));
+        if (callers_.callOpen && !facts_.has(openStars) && !logon) {
+            callLine(text);
+        } else if (logon) {
+            logonLine(text);
+        } else if (facts_.has(separatorStars)) {
+            closeCall();
+        }
+        if (callers_.callOpen && tallying_) countTallyItems();
+    }
+
+    LineMatcher& matcher() { return matcher_; }
+
+private:
+    std::vector<LineMatcher::Text> matcherTexts() const {
+        std::vector<LineMatcher::Text> texts(firstTallyText);
+        for (int k = event::logon; k <= event::last; ++k) {
+            texts[eventText(k)] = {context_.config.eventTexts[static_cast<std::size_t>(k)], true};
+        }
+        texts[openStars] = {std::string(14, '*'), false};
+        texts[separatorStars] = {std::string(16, '*'), false};
+        if (tallying_) {
+            for (const auto& item : context_.config.tallyItems) texts.push_back({item, false});
+        }
+        return texts;
+    }
+
+    CallerRecord& row() { return callers_.current(); }
+
+    void show(const std::string& text) {
+        if (incremental_) context_.console.line(text);
+    }
+
+    // A call with fewer than two lines after its logon is dropped; the row
+    // pointer steps back and the row is used again by the next call.
+    void closeCall() {
+        if (callers_.callOpen) {
+            if (callers_.callLineCount >= 2) {
+                std::string& logoff = row()[field::logoffTime];
+                if (logoff.empty()) logoff = ".....";
+                show("Logged off at " + logoff);
+            } else {
+                callers_.rowPointer = callers_.rowPointer == 1 ? callerRows : callers_.rowPointer - 1;
+            }
+        }
+        callers_.callOpen = false;
+        callers_.callLineCount = 0;
+    }
+
+    void logonLine(std::string_view text) {
+        closeCall();
+        auto at = findInUpperCased(text, context_.config.eventTexts[event::logon]);
+        std::string name(text.substr(0, at));
+        if (refusedName(name)) return;
+        if (context_.options.useUserFileNames) {
+            name = nameLookup(context_, name);
+            if (name.empty()) return;
+        }
+        if (++callers_.rowPointer > callerRows) {
+            callers_.rowPointer = 1;
+            callers_.wrapped = true;
+        }
+        CallerRecord& caller = row();
+        for (auto& value : caller) value.clear();
+        caller[field::name] = name;
+        caller[field::logonStamp].assign(text.substr(std::min(at + 13, text.size()), 14));
+        context_.trap.step(scanProcess, [&] { caller[field::speed] = connectSpeed(text); });
+        const std::string& stamp = caller[field::logonStamp];
+        if (context_.stats.tallyDate.empty()) context_.stats.tallyDate = stamp.substr(0, 2) + "-" + mid(stamp, 4, 2);
+        show(fixedWidth(name, consoleNameWidth) + " Logged on at " + stamp + " " + caller[field::speed]);
+        if (counting_) countLogonHour(stamp);
+        callers_.callOpen = true;
+        callers_.callLineCount = 0;
+    }
+
+    // Hours 24 and above are not counted per hour; above 24 that is an error.
+    void countLogonHour(const std::string& stamp) {
+        Statistics& stats = context_.stats;
+        std::int64_t hour = logonHour(stamp);
+        context_.trap.step(hourlyProcess, [&] {
+            if (hour < 0 || hour > 24) fail(situation::subscriptOutOfRange, "logon hour");
+            if (hour < 24) addOneTo(stats.hourly[static_cast<std::size_t>(hour)]);
+        });
+        context_.trap.step(hourlyProcess, [&] { addOneTo(stats.hourlyTotal); });
+    }
+
+    void callLine(std::string_view text) {
+        ++callers_.callLineCount;
+        // The events found, in their order.
+        std::uint32_t events = facts_.texts & eventsFromDownload;
+        while (events != 0) {
+            int k = std::countr_zero(events) + 1;
+            events &= events - 1;
+            callEvent(k, text);
+            if (k <= event::lastExclusive) return;
+        }
+    }
+
+    void callEvent(int number, std::string_view text) {
+        CallerRecord& caller = row();
+        switch (number) {
+            case event::download:
+                incrementField(caller[field::downloads]);
+                if (recordingDownloads_) hand(hooks_.download, text);
+                break;
+            case event::fileMenu:
+                if (caller[field::downloads].empty()) caller[field::downloads] = std::string(1, checkMark);
+                break;
+            case event::upload:
+                incrementField(caller[field::uploads]);
+                if (counting_) hand(hooks_.upload, text);
+                break;
+            case event::message:
+                incrementField(caller[field::messages]);
+                break;
+            case event::messageMenu:
+                if (caller[field::messages].empty()) caller[field::messages] = std::string(1, checkMark);
+                break;
+            case event::logoff:
+                logoff(text);
+                break;
+            case event::newUser:
+                caller[field::newUser] = std::string(1, checkMark);
+                if (counting_) recordNewCaller(context_);
+                break;
+            case event::carrier:
+                if (incremental_) {
+                    context_.console.line("Dropped carrier found!");
+                    context_.state.droppedCarrierSeen = true;
+                }
+                break;
+            default:
+                caller[static_cast<std::size_t>(field::event1 + number - event::custom1)] = std::string(1, checkMark);
+                break;
+        }
+    }
+
+    // The logoff time stands after "Logged off at", a blank, the date and a blank.
+    void logoff(std::string_view text) {
+        auto at = findInUpperCased(text, context_.config.eventTexts[event::logoff]);
+        std::string& time = row()[field::logoffTime];
+        time = std::string(text.substr(std::min(at + 23, text.size()), 5));
+        callers_.callOpen = false;
+        show("Logged off at " + time);
+    }
+
+    void hand(const std::function<void(RunContext&, const std::string&)>& hook, std::string_view text) {
+        if (!hook) return;
+        handedLine_.assign(text);
+        context_.trap.step(scanProcess, [&] { hook(context_, handedLine_); });
+    }
+
+    void countTallyItems() {
+        for (std::uint32_t text : facts_.tallyItems) {
+            std::size_t item = text - firstTallyText;
+            context_.trap.step(scanProcess, [&] {
+                auto& counts = context_.stats.tallyCounts;
+                if (item >= counts.size()) fail(situation::subscriptOutOfRange, "tally count");
+                addOneTo(counts[item]);
+            });
+            context_.stats.tallyChanged = true;
+        }
+    }
+
+    RunContext& context_;
+    const ScanHooks& hooks_;
+    CallerTable& callers_;
+    const bool incremental_;
+    const bool counting_;
+    const bool recordingDownloads_;
+    const bool tallying_;
+    LineMatcher matcher_;
+    LineFacts facts_;
+    std::string handedLine_;  // the line handed to a hook
+};
+
+// With logPosition above 1 the previous run read up to that byte (1-based):
+// reading starts right after it.
+std::int64_t startOffset(const RunState& state) { return state.logPosition > 1 ? state.logPosition : 0; }
+
+}  // namespace
+
+void prepareScan(RunContext& context) {
+    context.stats.tallyChanged = false;
+    context.stats.newCallers.count = 0;
+}
+
+void scanCallerLog(RunContext& context, const ScanHooks& hooks) {
+    if (!context.callerLog) fail(situation::badFileNameOrNumber, "caller log not open");
+    Scanner scanner(context, hooks);
+    LineMatcher& matcher = scanner.matcher();
+    LogBlocks blocks(*context.callerLog, startOffset(context.state), context.state.callerLogLength);
+    std::string withoutNul;
+    for (;;) {
+        std::string_view block;
+        bool more = false;
+        context.trap.step(scanProcess, [&] { more = blocks.next(block); });
+        if (!more) break;
+        matcher.matchBlock(block);
+        matcher.forEachLine([&](LineMatcher::Line line) {
+            if (context.keyboard.poll() == ctrlC) {
+                context.callerLog.reset();
+                throw RunEnded{};
+            }
+            if (line.holdsNul) {
+                withoutNul.clear();
+                for (char c : line.bytes) {
+                    if (c != '\0') withoutNul.push_back(c);
+                }
+                line.bytes = withoutNul;
+                line.found = matcher.match(withoutNul);
+            }
+            context.trap.step(scanProcess, [&] { scanner.line(line.bytes, line.found); });
+        });
+    }
+    context.callerLog.reset();
+}
 
 }  // namespace korvex

@@ -1,10 +1,181 @@
 #include "callerlog/statistics_store.h"
 
-namespace korvex {
+#include <limits>
 
-void loadWorkFiles(RunContext&) {}
-void loadTallyCounts(RunContext&) {}
-void loadOrDeleteTopTables(RunContext&) {}
+#include "common/bytes.h"
+#include "platform/text_files.h"
+
+namespace korvex {
+namespace {
+
+constexpr const char* workFile = "KORVEX.WRK";
+constexpr const char* hourlyFile = "KORVEX.TIM";
+constexpr const char* tallyFile = "KORVEX.DOR";
+
+struct TopTableFile {
+    const char* name;
+    TopTable Statistics::*table;
+};
+
+// Loaded in this order; deleted in the reverse one.
+constexpr TopTableFile topTableFiles[] = {
+    {"KORVEX.DLD", &Statistics::topDownloaders},
+    {"KORVEX.UPL", &Statistics::topUploaders},
+    {"KORVEX.FIL", &Statistics::topFiles},
+};
+
+std::int32_t counterValue(std::int64_t value) {
+    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
+        fail(situation::overflow, "counter");
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+void deleteIfPresent(RunContext& context, const char* name) {
+    if (context.files.exists(name)) context.files.remove(name);
+}
+
+// One line of a store file under the trap; false when it could not be read
+// (the end of the file is input past end).
+bool readStoreLine(RunContext& context, int process, LineReader& reader, std::string& line) {
+    return context.trap.step(process, [&] { line = reader.nextOrFail(); });
+}
+
+// A number line into a counter under the trap; a bad one leaves the counter.
+void readCounter(RunContext& context, int process, const std::string& line, std::int32_t& counter) {
+    context.trap.step(process, [&] { counter = counterValue(parseStatNumber(line)); });
+}
+
+// Eleven lines into the next caller row; a record cut short by the end of
+// the file is not stored.
+bool readCallerRecord(RunContext& context, LineReader& reader) {
+    CallerTable& callers = context.callers;
+    return context.trap.step(3, [&] {
+        if (callers.rowPointer >= callerRows) fail(situation::subscriptOutOfRange, "caller table full");
+        CallerRecord record;
+        for (auto& text : record) text = trim(reader.nextOrFail());
+        callers.rows[static_cast<std::size_t>(++callers.rowPointer)] = record;
+    });
+}
+
+void loadHourlyCounts(RunContext& context) {
+    std::unique_ptr<InFile> file;
+    if (!context.trap.step(3, [&] { file = context.files.openRead(hourlyFile); })) return;
+    context.trap.currentFile1 = hourlyFile;
+    LineReader reader(*file);
+    Statistics& stats = context.stats;
+    std::string line;
+    if (!readStoreLine(context, 3, reader, line)) return;
+    readCounter(context, 3, line, stats.hourlyTotal);
+    for (auto& hour : stats.hourly) {
+        if (!readStoreLine(context, 3, reader, line)) return;
+        readCounter(context, 3, line, hour);
+    }
+}
+
+void loadWorkFile(RunContext& context) {
+    std::unique_ptr<InFile> file;
+    if (!context.trap.step(3, [&] { file = context.files.openRead(workFile); })) return;
+    context.trap.currentFile1 = workFile;
+    LineReader reader(*file);
+    std::string line;
+    if (!readStoreLine(context, 3, reader, line)) return;
+    context.trap.step(3, [&] { context.state.logPosition = parseStatNumber(line); });
+    while (!reader.atEnd()) {
+        if (!readCallerRecord(context, reader)) return;
+    }
+}
+
+void loadStoredTallyCounts(RunContext& context) {
+    std::unique_ptr<InFile> file;
+    if (!context.trap.step(5, [&] { file = context.files.openRead(tallyFile); })) return;
+    context.trap.currentFile2 = tallyFile;
+    LineReader reader(*file);
+    Statistics& stats = context.stats;
+    std::string line;
+    if (!readStoreLine(context, 5, reader, line)) return;
+    stats.tallyDate = trim(line);
+    if (!readStoreLine(context, 5, reader, line)) return;
+    std::int32_t storedItems = 0;
+    readCounter(context, 5, line, storedItems);
+    if (static_cast<std::size_t>(storedItems) != context.config.tallyItems.size()) {
+        stats.tallyDate.clear();
+        file.reset();
+        context.files.remove(tallyFile);
+        return;
+    }
+    for (auto& count : stats.tallyCounts) {
+        if (!reader.next(line)) return;
+        readCounter(context, 5, line, count);
+    }
+}
+
+// A line of a top-table file: the name, a comma, the count; split at the
+// last comma, so a name may hold commas.
+TopEntry topEntryOf(const std::string& line) {
+    auto comma = line.rfind(',');
+    if (comma == std::string::npos) fail(situation::illegalFunctionCall, "no comma");
+    return {line.substr(0, comma), counterValue(parseStatNumber(line.substr(comma + 1)))};
+}
+
+void loadTopTable(RunContext& context, const TopTableFile& source) {
+    TopTable& table = context.stats.*source.table;
+    table.entries.clear();
+    if (!context.files.exists(source.name)) return;
+    std::unique_ptr<InFile> file;
+    if (!context.trap.step(6, [&] { file = context.files.openRead(source.name); })) return;
+    context.trap.currentFile2 = source.name;
+    LineReader reader(*file);
+    std::string line;
+    while (table.entries.size() < table.capacity && reader.next(line)) {
+        context.trap.step(6, [&] { table.entries.push_back(topEntryOf(line)); });
+    }
+}
+
+}  // namespace
+
+void loadWorkFiles(RunContext& context) {
+    RunState& state = context.state;
+    context.callers = CallerTable{};
+    context.stats.hourly.fill(0);
+    context.stats.hourlyTotal = 0;
+    state.logPosition = 1;
+    state.freshStart = false;
+    if (context.options.forceFresh) {
+        state.freshStart = true;
+        deleteIfPresent(context, hourlyFile);
+        deleteIfPresent(context, workFile);
+        return;
+    }
+    if (!context.files.exists(workFile)) {
+        state.freshStart = true;
+        return;
+    }
+    loadWorkFile(context);
+    if (context.files.exists(hourlyFile)) loadHourlyCounts(context);
+}
+
+void loadTallyCounts(RunContext& context) {
+    Statistics& stats = context.stats;
+    stats.tallyCounts.assign(context.config.tallyItems.size(), 0);
+    stats.tallyDate.clear();
+    if (context.config.tallyItems.empty() || context.state.freshStart) {
+        deleteIfPresent(context, tallyFile);
+        return;
+    }
+    if (context.files.exists(tallyFile)) loadStoredTallyCounts(context);
+}
+
+void loadOrDeleteTopTables(RunContext& context) {
+    if (context.state.logPosition > 1 && !context.state.freshStart) {
+        for (const auto& source : topTableFiles) loadTopTable(context, source);
+        return;
+    }
+    for (const auto& source : topTableFiles) (context.stats.*source.table).entries.clear();
+    if (!context.state.freshStart) return;
+    for (auto k = std::size(topTableFiles); k-- > 0;) deleteIfPresent(context, topTableFiles[k].name);
+}
+
 void addOne(TopTable& table, const std::string& name) {
     constexpr std::int32_t replaceableBelow = 10;
     std::size_t remembered = table.entries.size();

@@ -1,8 +1,152 @@
 #include "callerlog/trim.h"
 
-namespace korvex {
+#include "common/bytes.h"
+#include "common/fatal_stop.h"
+#include "platform/text_files.h"
 
-void trimCallerLog(RunContext&) {}
-void adjustLogPosition(RunContext&) {}
+namespace korvex {
+namespace {
+
+constexpr int process = 4;
+constexpr std::int64_t smallestLimit = 1000;
+constexpr std::string_view entryBoundary = "**********";
+constexpr int setAsideNames = 1000;
+
+std::string logPath(const RunContext& context) { return context.config.bbsDir + "MWORK\\CALLERS.LOG"; }
+std::string temporaryPath(const RunContext& context) { return context.config.bbsDir + "MWORK\\TMP"; }
+std::string trimFilePath(const RunContext& context) { return context.config.bbsDir + "MWORK\\CALLERS.TRM"; }
+
+// The log is trimmed only when it is longer than 1.2 times the limit.
+bool longEnoughToTrim(std::int64_t length, std::int64_t limit) { return length * 5 - limit > limit * 5; }
+
+// Where the kept part of the log starts: its first line (a line holding the
+// entry boundary, possibly only the tail of one) and the offset of the line
+// after it.
+struct KeptPart {
+    std::string firstLine;
+    std::int64_t restStart = 0;
+};
+
+std::string nextBoundaryLine(LineReader& reader) {
+    std::string line = reader.nextOrFail();
+    while (!contains(line, entryBoundary)) line = reader.nextOrFail();
+    return line;
+}
+
+// Without saving, reading starts at the cut point itself, so that the last
+// limit + 1 bytes remain to be read.
+KeptPart keptPartFromCutPoint(InFile& log, std::int64_t cutPoint) {
+    LineReader reader(log, cutPoint - 1);
+    std::string line = nextBoundaryLine(reader);
+    return {line, reader.position()};
+}
+
+// When the cut lines are saved, whole lines are read from the start: the
+// first line, then lines until the position passes the cut point; the first
+// boundary line after them starts the kept part.
+KeptPart keptPartFromStart(InFile& log, std::int64_t cutPoint) {
+    LineReader reader(log);
+    reader.nextOrFail();
+    for (std::int64_t recorded = 0; recorded < cutPoint;) {
+        reader.nextOrFail();
+        recorded = reader.position() + 1;
+    }
+    std::string line = nextBoundaryLine(reader);
+    return {line, reader.position()};
+}
+
+// Appends every line before the kept part to CALLERS.TRM, the boundary line
+// with them.
+void saveCutLines(RunContext& context, const KeptPart& kept) {
+    auto log = context.files.openRead(logPath(context));
+    LineReader reader(*log, 0, kept.restStart);
+    auto trimFile = context.files.openAppend(trimFilePath(context));
+    for (std::string line; reader.next(line);) trimFile->writeLine(line);
+    trimFile->flushToDisk();
+}
+
+void writeKeptPart(RunContext& context, const KeptPart& kept, OutFile& out) {
+    context.trap.currentFile2 = "MWORK\\TMP";
+    out.writeLine(kept.firstLine);
+    auto log = context.files.openRead(logPath(context));
+    LineReader reader(*log, kept.restStart);
+    for (std::string line; reader.next(line);) out.writeLine(line);
+}
+
+// The kept lines go to MWORK\TMP, which is flushed to disk; then the cut
+// lines are saved when asked for, and only then MWORK\TMP replaces the log.
+// A log without a boundary line after the cut point is left whole.
+void replaceLog(RunContext& context, std::int64_t oldLength) {
+    std::int64_t cutPoint = oldLength - context.options.trimLimit;
+    KeptPart kept;
+    {
+        auto log = context.files.openRead(logPath(context));
+        kept = context.options.saveTrimmed ? keptPartFromStart(*log, cutPoint) : keptPartFromCutPoint(*log, cutPoint);
+    }
+    context.callerLog.reset();
+    replaceFile(
+        context.files, logPath(context),
+        [&](OutFile& out) {
+            writeKeptPart(context, kept, out);
+            out.flushToDisk();
+            if (context.options.saveTrimmed) saveCutLines(context, kept);
+        },
+        temporaryPath(context));
+}
+
+// A MWORK\TMP left by an interrupted run may hold the only copy of a log:
+// it is kept under a free name and the activity log names it.
+void setAsideLeftover(RunContext& context) {
+    std::string leftover = temporaryPath(context);
+    if (!context.files.exists(leftover)) return;
+    for (int k = 1; k < setAsideNames; ++k) {
+        std::string number = digits(k);
+        std::string extension = std::string(3 - number.size(), '0') + number;
+        if (context.files.exists(leftover + "." + extension)) continue;
+        context.files.rename(leftover, leftover + "." + extension);
+        context.log.message(" MWORK\\TMP of an earlier run kept as MWORK\\TMP." + extension);
+        return;
+    }
+    fail(situation::fileAlreadyExists, "no free name for MWORK\\TMP");
+}
+
+void reopenCallerLog(RunContext& context) {
+    context.callerLog.reset();
+    context.callerLog = context.files.openRead(logPath(context));
+    context.trap.currentFile1 = "CALLERS.LOG";
+    context.state.callerLogLength = context.callerLog->size();
+}
+
+// The scan goes on where it stopped: logPosition moves by the bytes removed;
+// a position inside the removed part becomes the new start.
+void shiftLogPosition(RunState& state, std::int64_t oldLength) {
+    if (state.logPosition > 1) {
+        state.logPosition = state.logPosition == oldLength ? state.callerLogLength
+                                                           : state.callerLogLength - (oldLength - state.logPosition);
+    }
+    if (state.logPosition < 1) state.logPosition = 1;
+}
+
+}  // namespace
+
+void trimCallerLog(RunContext& context) {
+    if (context.options.trimLimit < smallestLimit) {
+        context.callerLog.reset();
+        fatalStop(context, FatalStop::badTrimOption);
+    }
+    std::int64_t oldLength = context.state.callerLogLength;
+    if (!longEnoughToTrim(oldLength, context.options.trimLimit)) return;
+    if (!context.trap.step(process, [&] { setAsideLeftover(context); })) return;
+    bool replaced = context.trap.step(process, [&] { replaceLog(context, oldLength); });
+    context.trap.step(process, [&] {
+        reopenCallerLog(context);
+        if (replaced) shiftLogPosition(context.state, oldLength);
+    });
+}
+
+void adjustLogPosition(RunContext& context) {
+    RunState& state = context.state;
+    if (state.logPosition > state.callerLogLength) state.logPosition = state.callerLogLength;
+}
 
 }  // namespace korvex

@@ -8,9 +8,71 @@ namespace {
 constexpr std::size_t userRecordSize = 256;
 constexpr std::size_t fromWidth = 23;
 constexpr std::size_t fromOffset = 47;
+constexpr std::size_t recordsPerRead = 64;
 constexpr const char* noUsersFile = "No USERS.DAT file found!";
 
 std::string usersFile(const RunContext& context) { return context.config.bbsDir + "MWORK\\USERS.DAT"; }
+
+// The user file is searched as one byte string, block by block; a match may
+// span two blocks.
+constexpr std::size_t searchBlock = 1 << 16;
+constexpr std::int64_t endTestDistance = 150;
+constexpr std::int64_t secondNameOffset = 200;
+
+// Calls visit with the offset of every occurrence of key, in file order,
+// until visit returns true. True when a visit did.
+template <class Visit>
+bool forEachOccurrence(InFile& file, const std::string& key, Visit&& visit) {
+    std::string window;
+    std::int64_t windowStart = 0;
+    std::int64_t untested = 0;  // first offset not yet tested
+    for (std::int64_t readFrom = 0;;) {
+        std::string block = file.readAt(readFrom, searchBlock);
+        readFrom += static_cast<std::int64_t>(block.size());
+        window += block;
+        for (auto at = static_cast<std::size_t>(untested - windowStart);
+             (at = window.find(key, at)) != std::string::npos && at < window.size(); ++at) {
+            if (visit(windowStart + static_cast<std::int64_t>(at))) return true;
+            untested = windowStart + static_cast<std::int64_t>(at) + 1;
+        }
+        if (block.size() < searchBlock) return false;
+        std::int64_t windowEnd = windowStart + static_cast<std::int64_t>(window.size());
+        untested = std::max(untested, windowEnd - static_cast<std::int64_t>(key.empty() ? 0 : key.size() - 1));
+        window.erase(0, static_cast<std::size_t>(untested - windowStart));
+        windowStart = untested;
+    }
+}
+
+char byteAt(InFile& file, std::int64_t offset) {
+    std::string byte = file.readAt(offset, 1);
+    return byte.empty() ? '\0' : byte[0];
+}
+
+// The text from an offset to the first NUL byte (or the end of the file).
+std::string textAt(InFile& file, std::int64_t offset) {
+    std::string text;
+    for (;; offset += userRecordSize) {
+        std::string part = file.readAt(offset, userRecordSize);
+        auto end = part.find('\0');
+        if (end != std::string::npos) return text + part.substr(0, end);
+        text += part;
+        if (part.size() < userRecordSize) return text;
+    }
+}
+
+// The first occurrence of key with a NUL byte 150 bytes after its start
+// decides: found at offset 200 of a record, the record's own name; found
+// elsewhere, the logon name. Empty when no occurrence passes.
+std::string userFileName(InFile& file, const std::string& key, const std::string& logonName) {
+    std::string result;
+    forEachOccurrence(file, key, [&](std::int64_t at) {
+        if (byteAt(file, at + endTestDistance) != '\0') return false;
+        auto recordOffset = at % static_cast<std::int64_t>(userRecordSize);
+        result = recordOffset == secondNameOffset ? textAt(file, at - recordOffset) : logonName;
+        return true;
+    });
+    return result;
+}
 }  // namespace
 
 std::string fromLookup(RunContext& context, const std::string& callerName) {
@@ -24,18 +86,52 @@ std::string fromLookup(RunContext& context, const std::string& callerName) {
         context.trap.currentFile2 = "USERS.DAT";
         std::string name = trimRight(callerName);
         auto records = static_cast<std::size_t>(file->size()) / userRecordSize;
-        for (std::size_t r = records; r-- > 0;) {
-            std::string record = file->readAt(static_cast<std::int64_t>(r * userRecordSize), userRecordSize);
-            if (!contains(record, name)) continue;
-            auto end = record.find('\0', fromOffset + 1);
-            if (end == std::string::npos) fail(situation::illegalFunctionCall, "from text without end");
-            from = fixedWidth(record.substr(fromOffset, end - fromOffset), fromWidth);
-            return;
+        // From the last record to the first, a block of records at a time.
+        for (std::size_t end = records; end > 0;) {
+            std::size_t first = end > recordsPerRead ? end - recordsPerRead : 0;
+            std::string block = file->readAt(static_cast<std::int64_t>(first * userRecordSize),
+                                             (end - first) * userRecordSize);
+            for (std::size_t r = end - first; r-- > 0;) {
+                std::string_view record = std::string_view(block).substr(r * userRecordSize, userRecordSize);
+                if (!contains(record, name)) continue;
+                auto stop = record.find('\0', fromOffset + 1);
+                if (stop == std::string::npos) fail(situation::illegalFunctionCall, "from text without end");
+                from = fixedWidth(record.substr(fromOffset, stop - fromOffset), fromWidth);
+                return;
+            }
+            end = first;
         }
     });
     return from;
 }
-void recordNewCaller(RunContext&) {}
-std::string nameLookup(RunContext&, const std::string& logonName) { return logonName; }
+
+void recordNewCaller(RunContext& context) {
+    NewCallerList& list = context.stats.newCallers;
+    if (++list.count > newCallerCapacity) {
+        list.count = 1;
+        list.wrapped = true;
+    }
+    const CallerRecord& caller = context.callers.current();
+    const std::string& name = caller[field::name];
+    std::string from = fromLookup(context, name);
+    list.lines[static_cast<std::size_t>(list.count)] = "   " + fixedWidth(name, 20) + from +
+                                                       fixedWidth(caller[field::logonStamp].substr(0, 8), 8) +
+                                                       std::string(10, ' ') + fixedWidth(caller[field::speed], 8);
+    context.console.line("New User: " + fixedWidth(name, 19) + from);
+}
+
+std::string nameLookup(RunContext& context, const std::string& logonName) {
+    if (!context.files.exists(usersFile(context))) {
+        context.console.line(std::string(noUsersFile) + bell, colour::red);
+        return logonName;
+    }
+    std::string result = logonName;
+    context.trap.step(19, [&] {
+        auto file = context.files.openRead(usersFile(context));
+        context.trap.currentFile2 = "USERS.DAT";
+        result = userFileName(*file, trimRight(logonName), logonName);
+    });
+    return result;
+}
 
 }  // namespace korvex

@@ -1,10 +1,97 @@
 #include "config/reference_lists.h"
 
-namespace korvex {
+#include "common/bytes.h"
+#include "platform/text_files.h"
 
-void loadAcceptedExtensions(RunContext&) {}
-void loadExcludedFileNames(RunContext&) {}
-void loadDoorMenu(RunContext&) {}
-void loadExclusionList(RunContext&) {}
+namespace korvex {
+namespace {
+
+constexpr std::size_t acceptedExtensionCapacity = 20;
+constexpr std::size_t excludedFileNameCapacity = 50;
+constexpr std::size_t exclusionCapacity = 20;
+constexpr int itemsPerDoor = 4;
+constexpr const char* noDoorMenu = "There is no DOORS.MNU file!";
+
+// Adds an entry under the trap: an entry beyond the capacity is an error and
+// is not stored.
+void addWithinCapacity(RunContext& context, int process, std::vector<std::string>& list, std::size_t capacity,
+                       const std::string& entry) {
+    context.trap.step(process, [&] {
+        if (list.size() >= capacity) fail(situation::subscriptOutOfRange, "list full");
+        list.push_back(entry);
+    });
+}
+
+// The non-empty lines of a line file in upper case, until the capacity is reached.
+std::vector<std::string> upperCaseLines(InFile& file, std::size_t capacity) {
+    std::vector<std::string> entries;
+    LineReader reader(file);
+    std::string line;
+    while (entries.size() < capacity && reader.next(line)) {
+        if (!line.empty()) entries.push_back(upper(line));
+    }
+    return entries;
+}
+
+}  // namespace
+
+void loadAcceptedExtensions(RunContext& context) {
+    auto& list = context.lists.acceptedExtensions;
+    list.clear();
+    if (!context.files.exists("KORVEX.ACX")) return;
+    auto file = context.files.openRead("KORVEX.ACX");
+    context.trap.currentFile1 = "KORVEX.ACX";
+    ItemReader items(*file);
+    while (!items.atEnd()) {
+        std::string item = items.text();
+        if (!item.empty()) addWithinCapacity(context, 2, list, acceptedExtensionCapacity, item);
+    }
+}
+
+void loadExcludedFileNames(RunContext& context) {
+    context.lists.excludedFileNames.clear();
+    if (!context.files.exists("KORVEX.TTX")) return;
+    auto file = context.files.openRead("KORVEX.TTX");
+    context.lists.excludedFileNames = upperCaseLines(*file, excludedFileNameCapacity);
+}
+
+void loadDoorMenu(RunContext& context) {
+    std::string path = context.config.bbsDir + "NWORK\\DOORS.MNU";
+    auto& tally = context.config.tallyItems;
+    if (!context.files.exists(path)) {
+        context.console.line(noDoorMenu, colour::red);
+        tally.clear();
+        return;
+    }
+    // Each part is a step of its own, so that a failure never reads the door
+    // names a second time into the list.
+    std::unique_ptr<InFile> file;
+    if (!context.trap.step(3, [&] { file = context.files.openRead(path); })) return;
+    context.trap.currentFile1 = "DOORS.MNU";
+    context.trap.step(3, [&] {
+        LineReader header(*file);
+        header.nextOrFail();
+        file->seek(header.position());
+    });
+    ItemReader items(*file);
+    while (!items.atEnd()) {
+        std::string doorName;
+        bool complete = context.trap.step(3, [&] {
+            for (int k = 1; k <= itemsPerDoor; ++k) {
+                std::string item = items.text();
+                if (k == 2) doorName = item;
+            }
+        });
+        if (complete) addWithinCapacity(context, 3, tally, tallyCapacity, doorName);
+    }
+}
+
+void loadExclusionList(RunContext& context) {
+    context.lists.exclusionList.clear();
+    if (context.options.ignoreExclusions || !context.files.exists("KORVEX.XCL")) return;
+    auto file = context.files.openRead("KORVEX.XCL");
+    context.trap.currentFile2 = "KORVEX.XCL";
+    context.lists.exclusionList = upperCaseLines(*file, exclusionCapacity);
+}
 
 }  // namespace korvex

@@ -1,0 +1,106 @@
+#!/bin/sh
+# Caller-log scan benchmark.
+#
+#   bench/scan_bench.sh [build-dir] [large-megabytes]
+#
+# Builds two synthetic BBS trees (bench/gen_tree.py) whose caller logs are
+# about large/10 and large megabytes (default 100 and 1000), each with 150
+# tally items, and reports for each:
+#   - a fresh-start run of build-dir/korvex ("/F"): seconds, MB/s, lines/s;
+#   - grep -c -F -f and grep -c -i -F -f with the same texts (the event
+#     texts and the tally items) over the same log, and wc -l (the cost of
+#     reading the log), with the scan's throughput as a share of theirs;
+#   - the peak resident memory of the scan;
+#   - an incremental run after 100 more calls were appended to the log.
+# Times are the best of RUNS runs (default 5) with the log in the page cache.
+# The data lives in BENCH_DATA (default build-dir/bench-data) and is removed
+# at the end unless KEEP_BENCH_DATA=1.
+set -eu
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-build}" && pwd)
+large=${2:-1000}
+small=$(awk -v l="$large" 'BEGIN { print l / 10 }')
+runs=${RUNS:-5}
+data=${BENCH_DATA:-$build/bench-data}
+korvex=$build/korvex
+
+[ -x "$korvex" ] || { echo "no $korvex: build first" >&2; exit 1; }
+[ -x /usr/bin/time ] || { echo "needs GNU time in /usr/bin/time" >&2; exit 1; }
+rm -rf "$data"
+mkdir -p "$data"
+[ "${KEEP_BENCH_DATA:-0}" = 1 ] || trap 'rm -rf "$data"' EXIT
+
+# Seconds taken by a command (its output goes to $data/out).
+elapsed() {
+    start=$(date +%s.%N)
+    "$@" > "$data/out" 2>&1 || :  # korvex exits with 1 after a dropped carrier
+    end=$(date +%s.%N)
+    awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", e - s }'
+}
+
+# The best of $runs timings; "prepare" runs before each one when given.
+best() {
+    prepare=$1
+    shift
+    result=
+    i=0
+    while [ "$i" -lt "$runs" ]; do
+        [ -z "$prepare" ] || "$prepare"
+        t=$(elapsed "$@")
+        result=$(awk -v a="${result:-1e9}" -v b="$t" 'BEGIN { print (b < a) ? b : a }')
+        i=$((i + 1))
+    done
+    echo "$result"
+}
+
+# Peak resident memory in MB of korvex run in the work folder with the given switches.
+peak_mb() {
+    (cd "$tree/work" && /usr/bin/time -v -o "$data/time" "$korvex" "$@" > "$data/out" 2>&1) || :
+    awk -F': *' '/Maximum resident set size/ { printf "%.1f\n", $2 / 1024 }' "$data/time"
+}
+
+share() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+rate() { awk -v amount="$1" -v t="$2" 'BEGIN { printf "%.0f", amount / t }'; }
+
+in_work() { (cd "$tree/work" && "$@"); }
+fresh_run() { in_work "$korvex" /F; }
+incremental_run() { in_work "$korvex"; }
+store_position() { printf ' %s \r\n' "$before" > "$tree/work/KORVEX.WRK"; }
+
+report() {
+    printf '%-28s %s\n' "$1" "$2"
+}
+
+for size in "$small" "$large"; do
+    tree=$data/tree-$size
+    echo "== caller log of about $size MB (generating...)"
+    python3 "$here/gen_tree.py" "$tree" --megabytes "$size"
+    log=$tree/drive-c/BBS/MWORK/CALLERS.LOG
+    patterns=$tree/patterns.txt
+    bytes=$(wc -c < "$log")
+    lines=$(wc -l < "$log")
+    mb=$(awk -v b="$bytes" 'BEGIN { printf "%.1f", b / 1e6 }')
+    cat "$log" > /dev/null
+
+    scan=$(best "" fresh_run)
+    grep_case=$(best "" grep -c -F -f "$patterns" "$log")
+    grep_nocase=$(best "" grep -c -i -F -f "$patterns" "$log")
+    count=$(best "" wc -l "$log")
+    memory=$(peak_mb /F)
+
+    before=$bytes
+    python3 "$here/gen_tree.py" "$tree" --append 100
+    after=$(wc -c < "$log")
+    incremental=$(best store_position incremental_run)
+    store_position
+    incremental_memory=$(peak_mb)
+
+    report "log" "$mb MB, $lines lines, $(grep -c -F 'Logged on at' "$log") calls"
+    report "fresh-start scan" "$scan s, $(rate "$mb" "$scan") MB/s, $(rate "$lines" "$scan") lines/s, peak RSS $memory MB"
+    report "grep -c -F -f" "$grep_case s, $(rate "$mb" "$grep_case") MB/s; scan/grep = $(share "$grep_case" "$scan")"
+    report "grep -c -i -F -f" "$grep_nocase s, $(rate "$mb" "$grep_nocase") MB/s; scan/grep -i = $(share "$grep_nocase" "$scan")"
+    report "wc -l" "$count s, $(rate "$mb" "$count") MB/s; scan/wc = $(share "$count" "$scan")"
+    report "incremental, 100 calls" "$incremental s for $((after - before)) new bytes, peak RSS $incremental_memory MB"
+    rm -rf "$tree"
+done

@@ -1,0 +1,134 @@
+#pragma once
+// Finds which of a set of texts each caller-log line contains. Some texts are
+// looked for in the upper-cased line, the others as written; an empty text is
+// contained in every non-empty line. Built once per run: one Aho-Corasick
+// automaton over upper-cased bytes, whose hits on texts that are looked for
+// as written are confirmed against the line's own bytes.
+//
+// A block of lines is split and matched in the same pass: a CR ends a line,
+// a LF right after a CR goes with it, NUL bytes do not count. The block is
+// cut into four parts that four copies of the automaton walk side by side,
+// so that their table look-ups overlap.
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvex {
+
+class LineMatcher {
+public:
+    struct Text {
+        std::string text;
+        bool ignoreCase;
+    };
+    // The first maskedTexts texts (at most 32) are reported as bits of a mask,
+    // the others as a list of their numbers.
+    LineMatcher(const std::vector<Text>& texts, std::uint32_t maskedTexts);
+    LineMatcher(const LineMatcher&) = delete;
+    LineMatcher& operator=(const LineMatcher&) = delete;
+
+    // What a line contains: bit n of the mask for the masked text n, and the
+    // numbers of the other texts, each once.
+    struct Found {
+        std::uint32_t mask = 0;
+        std::span<const std::uint32_t> others;
+    };
+    // A line of the last block: its bytes (CR and the LF after it left out)
+    // and what it contains.
+    struct Line {
+        std::string_view bytes;
+        bool holdsNul;  // its bytes still hold NUL bytes, and nothing was worked out
+        Found found;
+    };
+
+    // Splits bytes into lines and matches them. Unless they end the input,
+    // the bytes end with a line end (a CR, with its LF if one follows).
+    void matchBlock(std::string_view bytes);
+    // Calls visit with each line of the last block, in order.
+    template <class Visit>
+    void forEachLine(Visit&& visit) const {
+        for (const Stream& stream : streams_) {
+            for (const LineSpan& span : stream.lines) {
+                visit(Line{block_.substr(span.begin, span.length), span.holdsNul,
+                           {span.mask, {stream.found.data() + span.firstFound, span.foundCount}}});
+            }
+        }
+    }
+
+    // What one line (without CR or NUL bytes) contains. Valid until the next
+    // call.
+    Found match(std::string_view line);
+
+private:
+    static constexpr std::uint32_t none = 0xFFFFFFFFu;
+    static constexpr std::uint32_t hitFlag = 0x80000000u;
+    static constexpr int streams = 4;
+
+    // A text that a state ends (its own texts, then those of its suffixes)
+    // and that needs more than a bit in the mask: a check of its letter case,
+    // or a place in the list.
+    struct Ending {
+        std::uint32_t text;
+        std::uint32_t length;
+        const char* exactBytes;  // the text as written; null when case does not count
+    };
+    struct LineSpan {
+        std::uint32_t begin;
+        std::uint32_t length;
+        std::uint32_t mask;
+        std::uint32_t firstFound;
+        std::uint32_t foundCount;
+        bool holdsNul;
+    };
+    // A step of a walk whose next state was flagged: where, and the state.
+    struct Flagged {
+        std::uint32_t at;
+        std::uint32_t row;
+    };
+    // One walk of the automaton over a part of a block. Flagged steps are
+    // written down during the walk and dealt with after it, line by line, so
+    // that the walk itself does not branch on them.
+    struct Stream {
+        const unsigned char* bytes = nullptr;
+        std::size_t begin = 0;
+        std::size_t position = 0;
+        std::size_t end = 0;
+        std::uint32_t row = 0;
+        std::uint64_t lineNumber = 0;  // of the line being settled, from 1
+        std::vector<LineSpan> lines;
+        std::vector<std::uint32_t> found;
+        std::vector<std::uint64_t> seenOnLine;  // per text: the number of the line it was last found on
+        std::vector<Flagged> flagged;
+        std::size_t flaggedCount = 0;
+    };
+
+    void build();
+    void start(Stream& stream, std::string_view bytes, std::size_t begin, std::size_t end);
+    void walkSideBySide(std::size_t steps);
+    void walk(Stream& stream, std::size_t steps);
+    void settle(Stream& stream);
+    void report(Stream& stream, std::size_t at, std::uint32_t state, std::uint32_t& mask);
+
+    std::vector<Text> texts_;
+    std::uint32_t maskedTexts_;
+    std::uint32_t emptyMask_ = 0;
+    std::vector<std::uint32_t> emptyTexts_;  // the other empty texts
+    std::uint8_t byteClass_[256] = {};
+    std::uint32_t classes_ = 0;
+    std::uint64_t classReciprocal_ = 0;  // a row offset times this, shifted by 32, is the state
+    std::uint32_t startRow_ = 0;         // the state after a CR, before its LF
+    // Row offset of the next state for state row + byte class; hitFlag set
+    // when the byte is a NUL or the next state ends a text.
+    std::vector<std::uint32_t> next_;
+    std::vector<std::uint32_t> endingMask_;   // per state: masked texts it ends that need no check
+    std::vector<std::uint32_t> firstEnding_;  // per state, and one past the last state
+    std::vector<Ending> endings_;
+    std::array<Stream, streams> streams_;
+    std::string_view block_;
+    Stream single_;
+};
+
+}  // namespace korvex

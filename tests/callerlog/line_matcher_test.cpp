@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "callerlog/line_matcher.h"
+#include "callerlog/log_lines.h"
+#include "common/bytes.h"
+#include "support/fakes.h"
+
+namespace korvex::test {
+namespace {
+
+// What testing every text in turn gives: texts in the upper-cased line or in
+// the line as written; an empty text is in every non-empty line.
+std::vector<std::uint32_t> oneByOne(const std::vector<LineMatcher::Text>& texts, const std::string& line) {
+    std::vector<std::uint32_t> found;
+    std::string upperLine = upper(line);
+    for (std::uint32_t k = 0; k < texts.size(); ++k) {
+        const auto& t = texts[k];
+        bool in = t.text.empty() ? !line.empty() : contains(t.ignoreCase ? upperLine : line, t.text);
+        if (in) found.push_back(k);
+    }
+    return found;
+}
+
+// The numbers of what was found, masked ones included, in order; a number
+// listed twice would show twice.
+std::vector<std::uint32_t> sorted(const LineMatcher::Found& found) {
+    std::vector<std::uint32_t> out(found.others.begin(), found.others.end());
+    for (std::uint32_t bit = 0; bit < 32; ++bit) {
+        if ((found.mask >> bit) & 1u) out.push_back(bit);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Lines as a line file gives them: a CR ends a line, a LF right after it
+// goes with it, NUL bytes are dropped, the last line may lack its CR.
+std::vector<std::string> linesOf(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::string line;
+    bool open = false;
+    for (std::size_t k = 0; k < bytes.size(); ++k) {
+        char c = bytes[k];
+        if (c == '\r') {
+            lines.push_back(line);
+            line.clear();
+            open = false;
+            if (k + 1 < bytes.size() && bytes[k + 1] == '\n') ++k;
+        } else {
+            open = true;
+            if (c != '\0') line.push_back(c);
+        }
+    }
+    if (open) lines.push_back(line);
+    return lines;
+}
+
+class RandomTexts {
+public:
+    explicit RandomTexts(unsigned seed) : random_(seed) {}
+    // A small alphabet with both letter cases, a byte above 0x7F, stars and
+    // blanks, so that texts overlap, repeat and nest often.
+    std::string text(std::size_t longest, const std::string& extra = "") {
+        const std::string alphabet = "aAbB*\xFB z" + extra;
+        std::string t(random_() % (longest + 1), ' ');
+        for (char& c : t) c = alphabet[random_() % alphabet.size()];
+        return t;
+    }
+    std::vector<LineMatcher::Text> texts() {
+        std::vector<LineMatcher::Text> texts;
+        auto count = 1 + random_() % 150;
+        for (std::size_t k = 0; k < count; ++k) {
+            bool ignoreCase = random_() % 2 == 0;
+            std::string t = text(6, k % 9 == 0 ? "\n" : "");
+            texts.push_back({ignoreCase && random_() % 4 != 0 ? upper(t) : t, ignoreCase});
+        }
+        texts.push_back(texts[random_() % texts.size()]);  // the same text twice
+        return texts;
+    }
+    unsigned next() { return random_(); }
+
+private:
+    std::mt19937 random_;
+};
+
+TEST(LineMatcher, FindsWhatTestingEveryTextInTurnFinds) {
+    RandomTexts random(1993);
+    for (int round = 0; round < 300; ++round) {
+        auto texts = random.texts();
+        LineMatcher matcher(texts, random.next() % 33);
+        for (int line = 0; line < 20; ++line) {
+            std::string l = random.text(60, "\n");
+            ASSERT_EQ(sorted(matcher.match(l)), oneByOne(texts, l)) << "round " << round << " line \"" << l << "\"";
+        }
+    }
+}
+
+// Blocks split into the same lines as a line file, each with what testing
+// every text in turn finds; lines that still hold NUL bytes say so.
+TEST(LineMatcher, BlocksGiveTheLinesOfALineFile) {
+    RandomTexts random(1994);
+    for (int round = 0; round < 200; ++round) {
+        auto texts = random.texts();
+        LineMatcher matcher(texts, random.next() % 33);
+        std::string block = random.text(3000, std::string("\r\r\r\n\n", 5) + std::string(1, '\0'));
+        if (round % 2 == 0) block += "\r\n";
+        matcher.matchBlock(block);
+        std::vector<std::string> expected = linesOf(block);
+        std::vector<LineMatcher::Line> lines;
+        matcher.forEachLine([&](const LineMatcher::Line& line) { lines.push_back(line); });
+        ASSERT_EQ(lines.size(), expected.size()) << "round " << round;
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            const LineMatcher::Line& line = lines[k];
+            std::string bytes(line.bytes);
+            bool nul = bytes.find('\0') != std::string::npos;
+            ASSERT_EQ(line.holdsNul, nul);
+            bytes.erase(std::remove(bytes.begin(), bytes.end(), '\0'), bytes.end());
+            ASSERT_EQ(bytes, expected[k]) << "round " << round << " line " << k;
+            if (!nul) {
+                ASSERT_EQ(sorted(line.found), oneByOne(texts, bytes)) << "round " << round << " line " << k;
+            }
+        }
+    }
+}
+
+// A log read in blocks from a start offset up to a limit gives the lines of
+// those bytes, also where a line or a CR LF pair spans two blocks and where
+// a line is longer than a block.
+TEST(LogBlocks, BlocksGiveTheLinesOfTheBytesRead) {
+    RandomTexts random(1995);
+    std::string log;
+    while (log.size() < 300000) {
+        std::string line = random.text(120, std::string(1, '\0'));
+        if (random.next() % 50 == 0) line += std::string(70000, 'x');
+        log += line + (random.next() % 5 == 0 ? "\r" : "\r\n");
+    }
+    log += "last line without CR";
+    TempTree tree;
+    tree.write("CALLERS.LOG", log);
+    auto files = makeHostFileSystem(tree.root().string());
+    LineMatcher matcher({{"X", true}}, 1);
+    for (auto [start, limit] : {std::pair<std::size_t, std::size_t>{0, log.size()}, {12345, 250000}}) {
+        auto file = files->openRead("CALLERS.LOG");
+        LogBlocks blocks(*file, static_cast<std::int64_t>(start), static_cast<std::int64_t>(limit));
+        std::vector<std::string> lines;
+        for (std::string_view block; blocks.next(block);) {
+            matcher.matchBlock(block);
+            matcher.forEachLine([&](const LineMatcher::Line& line) {
+                std::string bytes(line.bytes);
+                bytes.erase(std::remove(bytes.begin(), bytes.end(), '\0'), bytes.end());
+                lines.push_back(bytes);
+            });
+        }
+        EXPECT_EQ(lines, linesOf(log.substr(start, limit - start))) << start;
+    }
+}
+
+TEST(LineMatcher, CaseOfTheTexts) {
+    LineMatcher matcher({{"LOGGED ON AT", true}, {"Logged", false}, {"logged", false}, {"Logged on", true}, {"", false}}, 2);
+    EXPECT_EQ(sorted(matcher.match("Mary logged ON at 10")), (std::vector<std::uint32_t>{0, 2, 4}));
+    EXPECT_EQ(sorted(matcher.match("")), (std::vector<std::uint32_t>{}));
+}
+
+}  // namespace
+}  // namespace korvex::test

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "callerlog/bbs_harness.h"
+
+namespace korvex::test {
+namespace {
+
+// Caller logs made of 100-byte lines (98 characters and CR LF), so that line
+// k starts at byte offset 100 k. Lines whose number is in `separators` are
+// rows of 98 stars; a longer last line gives lengths that are not round.
+std::string hundredByteLog(int lines, const std::vector<int>& separators, std::size_t lastLineExtra = 0) {
+    std::string log;
+    for (int k = 0; k < lines; ++k) {
+        bool separator = std::find(separators.begin(), separators.end(), k) != separators.end();
+        std::string text = separator ? std::string(98, '*') : "    Line " + std::to_string(k);
+        text.resize(98 + (k == lines - 1 ? lastLineExtra : 0), separator ? '*' : '.');
+        log += text + "\r\n";
+    }
+    return log;
+}
+
+const std::vector<int> everyTenth = {0, 10, 20, 30, 40, 50};
+
+class Trim : public ::testing::Test {
+protected:
+    Trim() {
+        bbs.config({"NONE", "NONE", "NONE"});
+        bbs.doors({});
+    }
+    BbsTree bbs;
+};
+
+TEST_F(Trim, NothingBelowOnePointTwoTimesTheLimitThenAtTheFirstBoundaryAfterTheCut) {
+    std::string log = hundredByteLog(60, everyTenth);  // 6000 bytes: 6000 - 1000 is not above 5000
+    bbs.logBytes(log);
+    ScanHarness small(bbs, "/t5");
+    ASSERT_TRUE(small.runThroughScan());
+    EXPECT_EQ(bbs.logContent(), log);
+    EXPECT_EQ(small.context.state.callerLogLength, 6000);
+
+    log = hundredByteLog(60, everyTenth, 1);  // 6001 bytes: the cut point is byte 1001, the start of line 10
+    bbs.logBytes(log);
+    ScanHarness trimmed(bbs, "/T5");
+    ASSERT_TRUE(trimmed.runThroughScan());
+    EXPECT_EQ(bbs.logContent(), log.substr(1000));
+    EXPECT_EQ(trimmed.context.state.callerLogLength, 5001);
+    EXPECT_FALSE(bbs.bbsExists("MWORK/TMP"));
+    EXPECT_FALSE(bbs.bbsExists("MWORK/CALLERS.TRM"));
+    EXPECT_FALSE(bbs.workExists("KORVEX.LOG"));
+}
+
+// Without "/ST" reading starts at the cut point itself: the rest of a
+// separator row counts when it still holds ten stars.
+TEST_F(Trim, CutInsideASeparatorRow) {
+    std::string log = hundredByteLog(60, everyTenth, 51);  // 6051 bytes: the cut is at column 51 of line 10
+    bbs.logBytes(log);
+    ScanHarness run(bbs, "/T5");
+    ASSERT_TRUE(run.runThroughScan());
+    EXPECT_EQ(bbs.logContent(), std::string(48, '*') + "\r\n" + log.substr(1100));
+
+    log = hundredByteLog(60, everyTenth, 93);  // the cut is at column 93 of line 10: six stars are left
+    bbs.logBytes(log);
+    ScanHarness later(bbs, "/T5");
+    ASSERT_TRUE(later.runThroughScan());
+    EXPECT_EQ(bbs.logContent(), log.substr(2000));
+}
+
+// With "/ST" whole lines are read from the start; the line that takes the
+// position past the cut point goes to the trim file untested, and the first
+// separator after it starts the new log and ends the trim file.
+TEST_F(Trim, SavedLinesGoToTheTrimFile) {
+    std::string log = hundredByteLog(60, {9, 19, 29}, 1);
+    bbs.logBytes(log);
+    bbs.bbs("MWORK/CALLERS.TRM", "Earlier trim\r\n");
+    ScanHarness run(bbs, "/T5 /ST");
+    ASSERT_TRUE(run.runThroughScan());
+    EXPECT_EQ(bbs.logContent(), log.substr(1900));
+    EXPECT_EQ(bbs.bbsContent("MWORK/CALLERS.TRM"), "Earlier trim\r\n" + log.substr(0, 2000));
+    EXPECT_EQ(run.context.state.callerLogLength, 4101);
+}
+
+// The trim moves logPosition by the bytes removed (1000 here).
+TEST_F(Trim, LogPositionFollowsTheCut) {
+    struct Case {
+        const char* stored;
+        std::int64_t shifted;
+    };
+    for (const Case& c : {Case{" 6001 ", 5001}, Case{" 3000 ", 2000}, Case{" 500 ", 1}, Case{" 1 ", 1}}) {
+        SCOPED_TRACE(c.stored);
+        bbs.logBytes(hundredByteLog(60, everyTenth, 1));
+        bbs.workLines("KORVEX.WRK", {c.stored});
+        ScanHarness run(bbs, "/T5");
+        ASSERT_TRUE(run.runThroughScan());
+        EXPECT_EQ(run.context.state.logPosition, c.shifted);
+    }
+}
+
+// A log that the host replaced by a shorter one is scanned from its end.
+TEST_F(Trim, PositionBeyondTheLogIsClamped) {
+    bbs.log({"Ann Lee Logged on at 01-02-94 10:00, at 2400 baud", "    Downloaded file: A.ZIP"});
+    bbs.workLines("KORVEX.WRK", {" 9000 "});
+    ScanHarness run(bbs, "");
+    ASSERT_TRUE(run.runThroughScan());
+    EXPECT_EQ(run.context.state.logPosition, static_cast<std::int64_t>(bbs.logContent().size()));
+    EXPECT_EQ(run.context.callers.rowPointer, 0);
+}
+
+TEST_F(Trim, WithoutABoundaryAfterTheCutTheLogStaysWhole) {
+    for (const char* tail : {"/T5", "/T5/ST"}) {
+        SCOPED_TRACE(tail);
+        std::string log = hundredByteLog(60, {0, 5}, 1);
+        bbs.logBytes(log);
+        ScanHarness run(bbs, tail);
+        ASSERT_TRUE(run.runThroughScan());
+        EXPECT_EQ(bbs.logContent(), log);
+        EXPECT_EQ(run.context.state.callerLogLength, 6001);
+        EXPECT_FALSE(bbs.bbsExists("MWORK/TMP"));
+        EXPECT_FALSE(bbs.bbsExists("MWORK/CALLERS.TRM"));
+        EXPECT_EQ(run.activityLog(),
+                  "12-21-1993 07:05:09 Situation 62 encountered in process 4\r\nCALLERS.LOG   \r\n");
+        std::filesystem::remove(bbs.tree.path("work/KORVEX.LOG"));
+    }
+}
+
+TEST_F(Trim, LeftoverTemporaryFileIsKeptUnderAFreeName) {
+    std::string log = hundredByteLog(60, everyTenth, 1);
+    bbs.logBytes(log);
+    bbs.bbs("MWORK/TMP", "the only copy\r\n");
+    bbs.bbs("MWORK/TMP.001", "an older one\r\n");
+    ScanHarness run(bbs, "/T5");
+    ASSERT_TRUE(run.runThroughScan());
+    EXPECT_EQ(bbs.bbsContent("MWORK/TMP.002"), "the only copy\r\n");
+    EXPECT_EQ(bbs.bbsContent("MWORK/TMP.001"), "an older one\r\n");
+    EXPECT_FALSE(bbs.bbsExists("MWORK/TMP"));
+    EXPECT_EQ(bbs.logContent(), log.substr(1000));
+    EXPECT_EQ(run.activityLog(), "12-21-1993 07:05:09 MWORK\\TMP of an earlier run kept as MWORK\\TMP.002\r\n");
+}
+
+// "/T" with 0 or no number stops the run, but a missing log is reported first.
+TEST_F(Trim, BadTrimOptionStopsTheRunOnceTheLogIsFound) {
+    const std::string badTrim = "Please check your Trim option on the command line! Terminating!\n";
+    for (const char* tail : {"/T0", "/T"}) {
+        SCOPED_TRACE(tail);
+        std::string log = hundredByteLog(60, everyTenth, 1);
+        bbs.logBytes(log);
+        ScanHarness run(bbs, tail);
+        EXPECT_FALSE(run.runThroughScan());
+        EXPECT_EQ(run.transcript(), badTrim);
+        EXPECT_EQ(run.console.lines.back().colour, colour::red);
+        EXPECT_EQ(bbs.logContent(), log);
+        EXPECT_FALSE(bbs.workExists("KORVEX.LOG"));
+    }
+    std::filesystem::remove(bbs.tree.path("drive-c/BBS/MWORK/CALLERS.LOG"));
+    ScanHarness missing(bbs, "/T0");
+    EXPECT_FALSE(missing.runThroughScan());
+    EXPECT_EQ(missing.transcript(), "Can NOT find the CALLERS.LOG! Program terminated!\a\n");
+}
+
+}  // namespace
+}  // namespace korvex::test
+
+namespace korvex::test {
+namespace {
+
+// The whole utility, switches written together in lower case.
+TEST(TrimRun, SwitchesRunTogetherTrimAndSaveTheCutLines) {
+    BbsTree bbs;
+    bbs.config({"NONE", "NONE", "NONE"});
+    bbs.doors({});
+    std::string log = hundredByteLog(60, {9, 19, 29}, 1);
+    bbs.logBytes(log);
+    InProcessRun run;
+    run.drives = bbs.drives();
+    run.run(bbs.workFolder(), {"/t5/st"});
+    EXPECT_EQ(bbs.logContent(), log.substr(1900));
+    EXPECT_EQ(bbs.bbsContent("MWORK/CALLERS.TRM"), log.substr(0, 2000));
+}
+
+}  // namespace
+}  // namespace korvex::test

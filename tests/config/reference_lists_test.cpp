@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include "callerlog/bbs_harness.h"
+#include "config/reference_lists.h"
+
+namespace korvex::test {
+namespace {
+
+class Lists : public ::testing::Test {
+protected:
+    ScanHarness& run(const std::string& tail = "", const std::vector<std::string>& tallyItems = {"Chat"}) {
+        bbs.config({"NONE", "NONE", "NONE"}, tallyItems);
+        harness = std::make_unique<ScanHarness>(bbs, tail);
+        harness->readConfigurationOnly();
+        return *harness;
+    }
+    template <class Load>
+    void load(int process, Load&& loader) {
+        harness->context.trap.step(process, [&] { loader(harness->context); });
+    }
+    std::vector<std::string> numbered(const std::string& stem, int count, int blankEvery = 0) {
+        std::vector<std::string> lines;
+        for (int k = 1; k <= count; ++k) {
+            if (blankEvery > 0 && k % blankEvery == 0) lines.push_back("");
+            lines.push_back(stem + std::to_string(k));
+        }
+        return lines;
+    }
+    BbsTree bbs;
+    std::unique_ptr<ScanHarness> harness;
+};
+
+TEST_F(Lists, AcceptedExtensionsAreItems) {
+    bbs.work("KORVEX.ACX", "ZIP,ARJ\r\n\"L ZH\", EXE  \r\n\r\n,\r\n");
+    ScanHarness& r = run("/U");
+    load(2, loadAcceptedExtensions);
+    EXPECT_EQ(r.context.lists.acceptedExtensions, (std::vector<std::string>{"ZIP", "ARJ", "L ZH", "EXE"}));
+    EXPECT_EQ(r.context.trap.currentFile1, "KORVEX.ACX");
+}
+
+TEST_F(Lists, AcceptedExtensionBeyondTwentyIsAnError) {
+    std::string items;
+    for (const auto& item : numbered("X", 21)) items += item + ",";
+    bbs.work("KORVEX.ACX", items + "\r\n");
+    ScanHarness& r = run("/U");
+    load(2, loadAcceptedExtensions);
+    EXPECT_EQ(r.context.lists.acceptedExtensions.size(), 20u);
+    EXPECT_EQ(r.context.lists.acceptedExtensions.back(), "X20");
+    EXPECT_EQ(r.activityLog(), "12-21-1993 07:05:09 Situation 9 encountered in process 2\r\nKORVEX.ACX    \r\n");
+}
+
+TEST_F(Lists, ExcludedFileNamesAndExclusionListAreUpperCaseLinesUpToTheirCapacity) {
+    std::vector<std::string> names = numbered("Name ", 55, 5);
+    names[0] = "  mixed Case ";
+    bbs.workLines("KORVEX.TTX", names);
+    bbs.workLines("KORVEX.XCL", numbered("Caller ", 25, 3));
+    ScanHarness& r = run();
+    load(2, loadExcludedFileNames);
+    load(5, loadExclusionList);
+    const ReferenceLists& lists = r.context.lists;
+    ASSERT_EQ(lists.excludedFileNames.size(), 50u);
+    EXPECT_EQ(lists.excludedFileNames[0], "  MIXED CASE ");
+    EXPECT_EQ(lists.excludedFileNames[49], "NAME 50");
+    EXPECT_EQ(r.context.trap.currentFile1, "KORVEX.CFG");  // KORVEX.TTX sets no label
+    ASSERT_EQ(lists.exclusionList.size(), 20u);
+    EXPECT_EQ(lists.exclusionList[19], "CALLER 20");
+    EXPECT_EQ(r.context.trap.currentFile2, "KORVEX.XCL");
+}
+
+TEST_F(Lists, WithAExclusionListIsNotOpened) {
+    bbs.workLines("KORVEX.XCL", {"Mary"});
+    ScanHarness& r = run("/a");
+    load(5, loadExclusionList);
+    EXPECT_TRUE(r.context.lists.exclusionList.empty());
+    EXPECT_EQ(r.context.trap.currentFile2, "");
+}
+
+TEST_F(Lists, DoorNamesFollowTheConfiguredTallyItems) {
+    bbs.bbs("NWORK/DOORS.MNU", "1 9 14 15\r\nL,Legend of the Red Dragon,C:\\DOORS\\LORD.BAT,10\r\n"
+                               "T, \"Trade Wars, 2002\" ,C:\\DOORS\\TW.BAT,20\r\n");
+    ScanHarness& r = run();
+    load(3, loadDoorMenu);
+    EXPECT_EQ(r.context.config.tallyItems,
+              (std::vector<std::string>{"Chat", "Legend of the Red Dragon", "Trade Wars, 2002"}));
+    EXPECT_EQ(r.context.trap.currentFile1, "DOORS.MNU");
+
+    bbs.bbs("NWORK/DOORS.MNU", "1 9 14 15\r\n");
+    ScanHarness& headerOnly = run();
+    load(3, loadDoorMenu);
+    EXPECT_EQ(headerOnly.context.config.tallyItems, (std::vector<std::string>{"Chat"}));
+}
+
+TEST_F(Lists, WithoutDoorMenuNothingIsTallied) {
+    ScanHarness& r = run();
+    load(3, loadDoorMenu);
+    EXPECT_TRUE(r.context.config.tallyItems.empty());
+    ASSERT_EQ(r.console.lines.size(), 1u);
+    EXPECT_EQ(r.console.lines[0].text, "There is no DOORS.MNU file!");
+    EXPECT_EQ(r.console.lines[0].colour, colour::red);
+}
+
+TEST_F(Lists, TallyItemBeyondOneHundredFiftyIsAnError) {
+    bbs.doors({"Door A", "Door B"});
+    ScanHarness& r = run("", numbered("Item ", 149));
+    load(3, loadDoorMenu);
+    EXPECT_EQ(r.context.config.tallyItems.size(), 150u);
+    EXPECT_EQ(r.context.config.tallyItems.back(), "Door A");
+    EXPECT_EQ(r.activityLog(), "12-21-1993 07:05:09 Situation 9 encountered in process 3\r\nDOORS.MNU     \r\n");
+}
+
+}  // namespace
+}  // namespace korvex::test
