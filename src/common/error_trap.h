@@ -36,6 +36,20 @@ public:
         }
     }
 
+    // Runs a whole stage whose own steps go through step(). A failure that
+    // none of them caught is logged at once and the rest of the stage is
+    // skipped: running the stage again would repeat what it already did.
+    template <class Body>
+    bool stage(int process, Body&& body) {
+        try {
+            body();
+            return true;
+        } catch (const Failure& failure) {
+            logAndSkip(process, failure);
+            return false;
+        }
+    }
+
     int errorCount() const { return errorCount_; }
 
     // File labels shown in the line after each logged failure.

@@ -59,7 +59,8 @@ struct Stage {
 };
 
 // The run, in order. A stage whose guard is false is skipped; each stage runs
-// under the error trap with its process number.
+// under the error trap with its process number (its own steps retry; a
+// failure that escapes them ends the stage).
 constexpr Stage stages[] = {
     {0, "start-up", always, startUp},
     {1, "switches", always, readRunSwitches},
@@ -95,7 +96,7 @@ void setExitCode(RunContext& context, int code) { context.state.exitCode = code 
 void runStages(RunContext& context) {
     for (const Stage& stage : stages) {
         if (!stage.guard(context)) continue;
-        context.trap.step(stage.process, [&] { stage.run(context); });
+        context.trap.stage(stage.process, [&] { stage.run(context); });
     }
     context.callerLog.reset();
 }

@@ -183,3 +183,26 @@ TEST_F(TrapFixture, ActivityLogAppendsDatedMessageLines) {
 
 }  // namespace
 }  // namespace korvex
+
+namespace korvex {
+namespace {
+
+TEST_F(TrapFixture, AFailureThatEscapesAStageIsLoggedAtOnceAndEndsTheStage) {
+    int calls = 0;
+    int after = 0;
+    EXPECT_FALSE(context.trap.stage(7, [&] {
+        failing(5, calls)();
+        ++after;
+    }));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(after, 0);
+    EXPECT_EQ(context.trap.errorCount(), 1);
+    EXPECT_EQ(log(), crlfLines({"12-21-1993 07:05:09 Situation 53 encountered in process 7", std::string(14, ' ')}));
+    // Steps inside a stage keep their own retry.
+    calls = 0;
+    EXPECT_TRUE(context.trap.stage(7, [&] { EXPECT_TRUE(context.trap.step(13, failing(1, calls))); }));
+    EXPECT_EQ(calls, 2);
+}
+
+}  // namespace
+}  // namespace korvex
