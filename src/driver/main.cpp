@@ -1,5 +1,6 @@
 // korvex: nightly statistics, bulletins and file-library upkeep for a TriBBS
 // board. Started in the folder that holds KORVEX.CFG.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -63,6 +64,9 @@ int main(int argc, char** argv) {
         std::printf("%s\n", korvex::bannerText);
         return 0;
     }
+    // A nightly job's output may go to a pipe that closes early; the run must
+    // go on rather than die between two file writes.
+    std::signal(SIGPIPE, SIG_IGN);
     std::string here = std::filesystem::current_path().string();
     std::vector<std::string> problems;
     korvex::DriveMap drives = korvex::loadDriveMap(here, problems);
