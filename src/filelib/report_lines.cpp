@@ -9,7 +9,7 @@ void appendReportLine(RunContext& context, const std::string& path, const std::s
     auto file = context.files.openAppend(path);
     context.trap.currentFile2 = label;
     file->write(line + std::string(crlf));
-    file->flushToDisk();
+    file->flush();
 }
 
 }  // namespace korvex

@@ -29,7 +29,10 @@ public:
     virtual ~OutFile() = default;
     virtual void write(std::string_view bytes) = 0;
     void writeLine(std::string_view text);  // text and CR LF
-    // Pushes everything written so far to the disk.
+    // Hands everything written so far to the operating system, so that a
+    // failure to write shows here.
+    virtual void flush() = 0;
+    // Pushes everything written so far to the disk itself.
     virtual void flushToDisk() = 0;
 };
 

@@ -123,8 +123,11 @@ public:
     void write(std::string_view bytes) override {
         if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failFromErrno(errno ? errno : EIO, path_);
     }
-    void flushToDisk() override {
+    void flush() override {
         if (std::fflush(file_) != 0) failFromErrno(errno, path_);
+    }
+    void flushToDisk() override {
+        flush();
         if (path_ != nullDevice && fsync(fileno(file_)) != 0 && errno != EINVAL) failFromErrno(errno, path_);
     }
 

@@ -150,7 +150,7 @@ void appendLines(FileSystem& fs, std::string_view path, const std::vector<std::s
     }
     auto file = fs.openAppend(path);
     file->write(bytes);
-    file->flushToDisk();
+    file->flush();
 }
 
 void appendLine(FileSystem& fs, std::string_view path, std::string_view line) {

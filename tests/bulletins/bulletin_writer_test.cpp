@@ -11,12 +11,14 @@ class MemoryOut : public OutFile {
 public:
     std::string bytes;
     void write(std::string_view text) override { bytes += text; }
+    void flush() override {}
     void flushToDisk() override {}
 };
 
 class DiskFullOut : public OutFile {
 public:
     void write(std::string_view) override { fail(situation::diskFull, "test"); }
+    void flush() override {}
     void flushToDisk() override {}
 };
 
