@@ -150,9 +150,15 @@ public:
         fs::path host = resolve(path);
         return std::make_unique<HostOutFile>(open(host, "wb"), host);
     }
+    // The log files take one line at a time; their host paths are kept until
+    // the next change to the tree, so that each line costs one open.
     std::unique_ptr<OutFile> openAppend(std::string_view path) override {
-        fs::path host = resolve(path);
-        return std::make_unique<HostOutFile>(open(host, "ab"), host);
+        std::string key(path);
+        auto known = appendTargets_.find(key);
+        fs::path host = known != appendTargets_.end() ? known->second : resolve(path);
+        auto file = std::make_unique<HostOutFile>(open(host, "ab"), host);
+        appendTargets_[key] = host;
+        return file;
     }
 
     std::vector<std::string> find(std::string_view pattern) override {
@@ -188,6 +194,7 @@ public:
     }
 
     void rename(std::string_view from, std::string_view to) override {
+        appendTargets_.clear();
         fs::path source = resolve(from);
         fs::path target = resolve(to);
         if (!entryExists(source)) failFromErrno(ENOENT, source);
@@ -198,15 +205,20 @@ public:
         moveEntry(source, target);
     }
 
-    void renameOver(std::string_view from, std::string_view to) override { moveEntry(resolve(from), resolve(to)); }
+    void renameOver(std::string_view from, std::string_view to) override {
+        appendTargets_.clear();
+        moveEntry(resolve(from), resolve(to));
+    }
 
     void remove(std::string_view path) override {
+        appendTargets_.clear();
         fs::path host = resolve(path);
         if (isDirectory(host)) fail(situation::pathFileAccessError, host.string());
         if (::unlink(host.c_str()) != 0) failFromErrno(errno, host);
     }
 
     void discard(std::string_view path) noexcept override {
+        appendTargets_.clear();
         try {
             std::error_code ec;
             fs::remove(resolve(path), ec);
@@ -216,6 +228,7 @@ public:
     }
 
     void makeDirectory(std::string_view path) override {
+        appendTargets_.clear();
         fs::path host = resolve(path);
         // DOS reports an existing directory as a path/file access error.
         if (entryExists(host)) fail(situation::pathFileAccessError, host.string());
@@ -223,6 +236,7 @@ public:
     }
 
     void removeDirectory(std::string_view path) override {
+        appendTargets_.clear();
         fs::path host = resolve(path);
         if (!entryExists(host)) fail(situation::pathNotFound, host.string());
         if (::rmdir(host.c_str()) != 0) failFromErrno(errno, host);
@@ -231,6 +245,7 @@ public:
     std::string currentDirectory() override { return cwd_.string(); }
 
     void changeDirectory(std::string_view path) override {
+        appendTargets_.clear();
         fs::path host = resolve(path);
         if (!isDirectory(host)) fail(situation::pathNotFound, host.string());
         cwd_ = host.lexically_normal();
@@ -359,6 +374,7 @@ private:
 
     fs::path cwd_;
     DriveMap drives_;
+    std::map<std::string, fs::path, std::less<>> appendTargets_;
 };
 
 }  // namespace
