@@ -2,19 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fakes.h"
+
 #include "common/failure.h"
 
 namespace korvex {
 namespace {
 
-int situationOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Failure& failure) {
-        return failure.situation;
-    }
-    return 0;
-}
+using test::situationOf;
 
 TEST(Bytes, UpperCasingChangesOnlyAToZ) {
     EXPECT_EQ(upper("Logged on at 12:00 {az}`@[\x81\x84\xA4]"), "LOGGED ON AT 12:00 {AZ}`@[\x81\x84\xA4]");

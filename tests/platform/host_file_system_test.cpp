@@ -10,6 +10,8 @@
 namespace korvex {
 namespace {
 
+using test::situationOf;
+
 // A DOS drive C: mapped onto dos/, holding a BBS home and a work folder, and a
 // folder outside every mapped drive.
 struct PathFixture : ::testing::Test {
@@ -32,15 +34,6 @@ struct PathFixture : ::testing::Test {
     std::string host(const std::string& relative) const { return tree.path(relative).lexically_normal().string(); }
     std::string root() const { return tree.root().string(); }
 };
-
-int situationOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Failure& failure) {
-        return failure.situation;
-    }
-    return 0;
-}
 
 TEST_F(PathFixture, DosPathsResolveToHostPaths) {
     struct Case {

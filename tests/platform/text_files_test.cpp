@@ -8,6 +8,8 @@
 namespace korvex {
 namespace {
 
+using test::situationOf;
+
 using Lines = std::vector<std::string>;
 
 struct TextFixture : ::testing::Test {
@@ -23,15 +25,6 @@ struct TextFixture : ::testing::Test {
         return fs->openRead("F.TXT");
     }
 };
-
-int situationOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Failure& failure) {
-        return failure.situation;
-    }
-    return 0;
-}
 
 TEST_F(TextFixture, LineFileEndsLinesAtCrWithItsLf) {
     const std::pair<std::string, Lines> cases[] = {

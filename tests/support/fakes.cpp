@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/failure.h"
 #include "driver/run.h"
 
 namespace korvex::test {
@@ -57,6 +58,15 @@ std::string TempTree::read(const std::string& relative) const {
 }
 
 bool TempTree::exists(const std::string& relative) const { return std::filesystem::exists(root_ / relative); }
+
+int situationOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Failure& failure) {
+        return failure.situation;
+    }
+    return 0;
+}
 
 std::string crlfLines(const std::vector<std::string>& lines) {
     std::string out;

@@ -70,6 +70,9 @@ private:
     std::filesystem::path root_;
 };
 
+// The situation number of the failure an action raises; 0 when it raises none.
+int situationOf(const std::function<void()>& action);
+
 // Lines joined with CR LF after each.
 std::string crlfLines(const std::vector<std::string>& lines);
 // Reads a file of tests/fixtures.
