@@ -15,15 +15,6 @@ using test::runBinary;
 
 constexpr const char* banner = "Brovik's-Utility V3.06\n\n";
 
-std::map<std::string, std::string> snapshot(const test::TempTree& tree) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(tree.root())) {
-        if (!entry.is_regular_file()) continue;
-        std::string relative = entry.path().lexically_relative(tree.root()).string();
-        files[relative] = tree.read(relative);
-    }
-    return files;
-}
 
 // Standard output alone, standard error dropped.
 std::string standardOutput(const std::filesystem::path& workFolder) {
@@ -48,12 +39,12 @@ struct BinaryFixture : ::testing::Test {
 
 TEST_F(BinaryFixture, RunsOnADosTreeThroughTheDriveMap) {
     tree.write("drive-c/TRIBBS/MWORK/CALLERS.LOG", "");
-    auto before = snapshot(tree);
+    auto before = tree.snapshot();
     auto result = runBinary(tree.path("work"), "/l /h07");
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.console.rfind(banner, 0), 0u) << result.console;
     EXPECT_EQ(result.console.find('\x1b'), std::string::npos);
-    EXPECT_EQ(snapshot(tree), before);
+    EXPECT_EQ(tree.snapshot(), before);
 }
 
 TEST_F(BinaryFixture, MissingCallerLogStopsWithItsLogLine) {
@@ -76,15 +67,15 @@ TEST_F(BinaryFixture, MissingCallerLogStopsWithItsLogLine) {
 
 TEST_F(BinaryFixture, MissingConfigurationPrintsOnlyTheBannerAndTheStop) {
     std::filesystem::remove(tree.path("work/KORVEX.CFG"));
-    auto before = snapshot(tree);
+    auto before = tree.snapshot();
     auto result = runBinary(tree.path("work"), "");
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.console, std::string(banner) + "Unable to find KORVEX.CFG!\n");
-    EXPECT_EQ(snapshot(tree), before);
+    EXPECT_EQ(tree.snapshot(), before);
 }
 
 TEST_F(BinaryFixture, HelpAndVersionTouchNoFile) {
-    auto before = snapshot(tree);
+    auto before = tree.snapshot();
     for (const char* argument : {"--help", "'/?'"}) {
         auto result = runBinary(tree.path("work"), argument);
         EXPECT_EQ(result.exitCode, 0) << argument;
@@ -96,7 +87,7 @@ TEST_F(BinaryFixture, HelpAndVersionTouchNoFile) {
     auto version = runBinary(tree.path("work"), "--version");
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.console, "Brovik's-Utility V3.06\n");
-    EXPECT_EQ(snapshot(tree), before);
+    EXPECT_EQ(tree.snapshot(), before);
 
     // With another argument beside it, --help is just text on the line.
     auto run = runBinary(tree.path("work"), "--help /L");

@@ -11,16 +11,6 @@ namespace {
 
 using test::crlfLines;
 
-// Every file of a tree with its bytes.
-std::map<std::string, std::string> snapshot(const test::TempTree& tree) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(tree.root())) {
-        if (!entry.is_regular_file()) continue;
-        std::string relative = entry.path().lexically_relative(tree.root()).string();
-        files[relative] = tree.read(relative);
-    }
-    return files;
-}
 
 std::vector<std::string> configLines(const std::string& home) {
     return {"Night Owl BBS", home, "", "LASTCALL", "TALLY", "NEWCALL", "TOP15", "HOURLY", "NONE", "NONE", "NONE"};
@@ -41,33 +31,33 @@ struct RunFixture : ::testing::Test {
 
 TEST_F(RunFixture, BannerComesFirst) {
     tree.write("bbs/MWORK/CALLERS.LOG", "");
-    auto before = snapshot(tree);
+    auto before = tree.snapshot();
     EXPECT_EQ(start(), 0);
     EXPECT_EQ(run.console.banners, (std::vector<std::string>{"Brovik's-Utility V3.06"}));
     // An empty caller log gives nothing to write and nothing to fail.
-    EXPECT_EQ(snapshot(tree), before);
+    EXPECT_EQ(tree.snapshot(), before);
 }
 
 TEST_F(RunFixture, MissingConfigurationIsFatalStopOne) {
     std::filesystem::remove(tree.path("work/KORVEX.CFG"));
-    auto before = snapshot(tree);
+    auto before = tree.snapshot();
     EXPECT_EQ(start({"/T5", "/F"}), 0);
     ASSERT_EQ(run.console.lines.size(), 1u);
     EXPECT_EQ(lastLine().text, "Unable to find KORVEX.CFG!");
     EXPECT_EQ(lastLine().colour, colour::red);
-    EXPECT_EQ(snapshot(tree), before);
+    EXPECT_EQ(tree.snapshot(), before);
 }
 
 TEST_F(RunFixture, MissingCallerLogIsFatalStopTwoEvenWithABadTrimOption) {
     for (const char* trim : {"", "/T0", "/t"}) {
         std::filesystem::remove(tree.path("work/KORVEX.LOG"));
-        auto before = snapshot(tree);
+        auto before = tree.snapshot();
         run.console.lines.clear();
         EXPECT_EQ(start({trim}), 0) << trim;
         EXPECT_EQ(lastLine().text, "Can NOT find the CALLERS.LOG! Program terminated!\x07") << trim;
         EXPECT_EQ(lastLine().colour, colour::red);
         before["work/KORVEX.LOG"] = crlfLines({"12-21-1993 07:05:09 No CALLERS.LOG found! Program terminated!"});
-        EXPECT_EQ(snapshot(tree), before) << trim;
+        EXPECT_EQ(tree.snapshot(), before) << trim;
     }
 }
 

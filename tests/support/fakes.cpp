@@ -57,6 +57,16 @@ std::string TempTree::read(const std::string& relative) const {
     return buffer.str();
 }
 
+std::map<std::string, std::string> TempTree::snapshot() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_)) {
+        if (!entry.is_regular_file()) continue;
+        std::string relative = entry.path().lexically_relative(root_).string();
+        files[relative] = read(relative);
+    }
+    return files;
+}
+
 bool TempTree::exists(const std::string& relative) const { return std::filesystem::exists(root_ / relative); }
 
 int situationOf(const std::function<void()>& action) {

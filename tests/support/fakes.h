@@ -3,6 +3,7 @@
 // the whole utility in-process or through the built binary.
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,8 @@ public:
     void writeLines(const std::string& relative, const std::vector<std::string>& lines) const;
     std::string read(const std::string& relative) const;
     bool exists(const std::string& relative) const;
+    // Every file of the tree (relative path) with its bytes.
+    std::map<std::string, std::string> snapshot() const;
 
 private:
     std::filesystem::path root_;
