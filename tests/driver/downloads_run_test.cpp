@@ -115,7 +115,8 @@ TEST_F(DownloadsRun, AWholeLogRunWithDThenANightlyRunCountInTheListingsAndTheTop
                                                        "NOWHERE.ZIP, 1 ", "PKZ204G.EXE, 1 "}));
     EXPECT_EQ(tree.read("work/KORVEX.DLD"), crlfLines({"Bob Ray, 4 ", "Ann Lee, 2 "}));
     EXPECT_EQ(tree.read("work/KORVEX.UPL"), crlfLines({"Cy Dee, 1 "}));
-    EXPECT_EQ(tree.read("c/BBS/UPLOAD.DAT"), crlfLines({fit("NEWGAME.ZIP", 15) + " by " + fit("Cy Dee", 21) + " 12-20-93 16:00"}));
+    EXPECT_EQ(tree.read("c/BBS/UPLOAD.DAT"),
+              crlfLines({fit("NEWGAME.ZIP", 15) + " by " + fit("Cy Dee", 21) + " 12-20-93 16:00"}));
     EXPECT_EQ(tree.read("work/KORVEX.LOG"), crlfLines({"12-21-1993 07:05:09 NOWHERE.ZIP Was not found in any area!"}));
     // Watched files are reported only by nightly runs.
     EXPECT_FALSE(tree.exists("work/FILECHK.DAT"));

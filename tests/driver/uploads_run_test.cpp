@@ -150,7 +150,8 @@ TEST_F(UploadsRun, AnUploadThatPassesIsRepackedAndOneWithAVirusIsDeletedWithItsE
     EXPECT_EQ(tree.read("work/KORVEX.LOG"), crlfLines({"12-21-1993 07:05:09 BAD.ZIP Failed Virus Check, KILLED!"}));
     const std::string caller = " by " + fit("Eve Stone", 21) + " 12-21-93 10:00";
     EXPECT_EQ(tree.read("c/BBS/UPLOAD.DAT"), crlfLines({fit("GOOD.ARJ", 15) + caller, fit("BAD.ZIP", 15) + caller,
-                                                        fit("MISSING.ZIP", 15) + caller, fit("NOTES.TXT", 15) + caller}));
+                                                        fit("MISSING.ZIP", 15) + caller,
+                                                        fit("NOTES.TXT", 15) + caller}));
     EXPECT_EQ(tree.read("work/KORVEX.UPL"), crlfLines({"Eve Stone, 4 "}));
     // No downloads: the top 15 bulletin needs all three tables.
     EXPECT_FALSE(tree.exists("c/BBS/DISPLAY/TOP.BBS"));

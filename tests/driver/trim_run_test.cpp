@@ -1,0 +1,90 @@
+// The trim through the built binary: "/T5" on a log of twelve calls, each of
+// five lines of 100 bytes, and a nightly run that then scans exactly the call
+// it had not seen.
+#include <gtest/gtest.h>
+
+#include "driver/e2e_tree.h"
+
+namespace korvex {
+namespace {
+
+using namespace e2e;
+using test::crlfLines;
+
+const std::string check(1, static_cast<char>(0xFB));
+const char* names[] = {"Ann Lee",  "Bob Ray",  "Cy Dee",   "Dan Fox",  "Eve Stone", "Fay Wong",
+                       "Gus Hill", "Hal Moss", "Ida Cole", "Jim Beam", "Kim Park",  "Lou Reed"};
+
+std::string hour(int call) { return std::to_string(8 + call); }
+
+// Call k (1 to 12) at hour 8 + k. Every line is 98 characters and CR LF, so
+// line n ends at byte 100 n and separators are lines 1, 6, 11, ...; a longer
+// last line makes the log longer by the extra bytes.
+std::string callerLog(int extraBytes) {
+    Lines lines;
+    for (int k = 1; k <= 12; ++k) {
+        std::string name = names[k - 1];
+        lines.push_back(std::string(98, '*'));
+        lines.push_back(fit(name + " Logged on at 12-20-93 " + hour(k) + ":05, at 2400 baud", 98));
+        lines.push_back(fit("    Read bulletin 1", 98));
+        lines.push_back(fit("    Selected Message Menu", 98));
+        lines.push_back(fit(name + " Logged off at 12-20-93 " + hour(k) + ":30", 98));
+    }
+    lines.back() += blanks(extraBytes);
+    return crlfLines(lines);
+}
+
+Lines callRecord(const std::string& name, int call) {
+    return {name, "12-20-93 " + hour(call) + ":05", "2400", hour(call) + ":30", "", "", "", check, "", "", ""};
+}
+
+struct TrimCase {
+    const char* switches;
+    int extraBytes;
+    std::size_t keptFrom;     // first byte of the old log that is kept (0: not trimmed)
+    std::size_t savedBytes;   // bytes appended to CALLERS.TRM
+};
+
+class TrimRun : public ::testing::TestWithParam<TrimCase> {};
+
+// The previous run stopped at byte 5500, after the eleventh call.
+TEST_P(TrimRun, CutsAtTheSeparatorAfterTheCutPointAndTheNextScanStartsAfterTheSeenBytes) {
+    const TrimCase& c = GetParam();
+    test::TempTree tree;
+    tree.writeLines("work/KORVEX.CFG", {"Test BBS", tree.path("bbs").string(), "no", "LAST", "TALLY", "NEW", "TOP",
+                                        "HOURS", "NONE", "NONE", "NONE"});
+    tree.writeLines("bbs/NWORK/DOORS.MNU", {"header"});
+    tree.write("bbs/DISPLAY/README.TXT", "bulletins");
+    tree.write("bbs/MWORK/FAREA.DAT", "");
+    tree.write("bbs/MWORK/CALLERS.TRM", "older\r\n");
+    const std::string log = callerLog(c.extraBytes);
+    tree.write("bbs/MWORK/CALLERS.LOG", log);
+    Lines wrk = {" 5500 "};
+    for (const auto& field : callRecord("Kim Park", 11)) wrk.push_back(field);
+    tree.writeLines("work/KORVEX.WRK", wrk);
+
+    auto result = test::runBinary(tree.path("work"), c.switches);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.console, "Brovik's-Utility V3.06\n\n" + fit("Lou Reed", 21) +
+                                  " Logged on at 12-20-93 20:05 2400\nLogged off at 20:30\n");
+
+    const std::string kept = log.substr(c.keptFrom);
+    EXPECT_EQ(tree.read("bbs/MWORK/CALLERS.LOG"), kept);
+    EXPECT_EQ(tree.read("bbs/MWORK/CALLERS.TRM"), "older\r\n" + log.substr(0, c.savedBytes));
+    EXPECT_FALSE(tree.exists("bbs/MWORK/TMP"));
+    Lines saved = {" " + std::to_string(kept.size()) + " "};
+    for (const auto& field : callRecord("Lou Reed ", 12)) saved.push_back(field);
+    for (const auto& field : callRecord("Kim Park", 11)) saved.push_back(field);
+    EXPECT_EQ(tree.read("work/KORVEX.WRK"), crlfLines(saved));
+}
+
+// 6000 bytes are not above 1.2 times the limit. At 6001 the cut point is
+// byte 1001, the first byte of line 11, a separator: the new log starts
+// there. With "/ST" the first line, then lines up to the one that ends at
+// byte 1000, then the separator go to CALLERS.TRM.
+INSTANTIATE_TEST_SUITE_P(Limits, TrimRun,
+                         ::testing::Values(TrimCase{"/T5 /ST", 0, 0, 0}, TrimCase{"/t5/st", 1, 1000, 1100},
+                                           TrimCase{"/T5", 1, 1000, 0}));
+
+}  // namespace
+}  // namespace korvex
