@@ -86,5 +86,34 @@ INSTANTIATE_TEST_SUITE_P(Limits, TrimRun,
                          ::testing::Values(TrimCase{"/T5 /ST", 0, 0, 0}, TrimCase{"/t5/st", 1, 1000, 1100},
                                            TrimCase{"/T5", 1, 1000, 0}));
 
+// Ctrl-C before the first line: what the run did before the scan stays done
+// (the trim, the files a fresh start deletes), and nothing else is written.
+TEST(TrimThenCtrlC, TheTrimAndTheDeletionsOfAFreshStartStayDoneAndNothingIsSaved) {
+    test::TempTree tree;
+    tree.writeLines("work/KORVEX.CFG", {"Test BBS", tree.path("bbs").string(), "no", "LAST", "TALLY", "NEW", "TOP",
+                                        "HOURS", "NONE", "NONE", "NONE"});
+    tree.writeLines("bbs/NWORK/DOORS.MNU", {"header"});
+    tree.write("bbs/DISPLAY/README.TXT", "bulletins");
+    const std::string log = callerLog(1);
+    tree.write("bbs/MWORK/CALLERS.LOG", log);
+    for (const char* name : {"WRK", "TIM", "DOR", "DLD", "UPL", "FIL", "GUY"}) {
+        tree.writeLines(std::string("work/KORVEX.") + name, {" 1 "});
+    }
+
+    test::InProcessRun korvex;
+    korvex.keyboard.keys = [](int) { return 3; };
+    EXPECT_EQ(korvex.run(tree.path("work"), {"/F", "/T5"}), 0);
+
+    EXPECT_EQ(tree.read("bbs/MWORK/CALLERS.LOG"), log.substr(1000));
+    for (const char* name : {"WRK", "TIM", "DOR", "DLD", "UPL", "FIL"}) {
+        EXPECT_FALSE(tree.exists(std::string("work/KORVEX.") + name)) << name;
+    }
+    EXPECT_EQ(tree.read("work/KORVEX.GUY"), crlfLines({" 1 "}));
+    EXPECT_FALSE(tree.exists("work/KORVEX.LOG"));
+    EXPECT_FALSE(tree.exists("bbs/DISPLAY/LAST.BBS"));
+    EXPECT_FALSE(tree.exists("bbs/DISPLAY/HOURS.BBS"));
+    EXPECT_EQ(korvex.keyboard.polls, 1);
+}
+
 }  // namespace
 }  // namespace korvex
