@@ -180,5 +180,67 @@ TEST_F(DownloadsRun, AWholeLogRunWithDThenANightlyRunCountInTheListingsAndTheTop
                               "2 Logged off at 09:10"}));
 }
 
+
+// A nightly run over three FAREA.DAT records of which the second is flagged
+// and not taken, so the third is area 2, the area that KORVEX.AFX excludes.
+// The empty line of KORVEX.CHK watches every file; there is no USERS.DAT.
+TEST(DownloadExclusions, ExcludedAreasAndNamesStayOutOfTheTopTablesButTheirListingsCount) {
+    test::TempTree tree;
+    tree.writeLines("work/KORVEX.CFG", {"Test BBS", "C:\\BBS", "no", "LAST", "TALLY", "NEW", "TOP", "HOURS", "NONE",
+                                        "NONE", "NONE"});
+    tree.writeLines("work/KORVEX.AFX", {"2"});
+    tree.writeLines("work/KORVEX.TTX", {"demo"});
+    tree.writeLines("work/KORVEX.CHK", {"QUAKE", ""});
+    tree.writeLines("c/BBS/NWORK/DOORS.MNU", {"header"});
+    tree.write("c/BBS/DISPLAY/README.TXT", "bulletins");
+    Area flagged{"", "C:\\BBS\\B.LST", "", ""};
+    flagged.flag = 1;
+    tree.write("c/BBS/MWORK/FAREA.DAT",
+               areaFile({{"", "C:\\BBS\\A.LST", "", ""}, flagged, {"", "C:\\BBS\\C.LST", "", ""}}));
+    const std::string a = entry("DEMO1.ZIP", "100", "12-01-93", "A demo") + entry("Z.ZIP", "200", "12-01-93", "Zed");
+    const std::string b = entry("Y.ZIP", "300", "12-01-93", "Why");
+    tree.write("c/BBS/A.LST", a);
+    tree.write("c/BBS/B.LST", b);
+    tree.write("c/BBS/C.LST", entry("X.ZIP", "400", "12-01-93", "Ex"));
+    const std::string earlier = crlfLines({"****************************************",
+                                           "Joe Bloggs Logged on at 12-20-93 20:05, at 9600 baud",
+                                           "    Read bulletin 1", "Joe Bloggs Logged off at 12-20-93 20:30"});
+    tree.writeLines("work/KORVEX.WRK", {" " + std::to_string(earlier.size()) + " ", "Joe Bloggs", "12-20-93 20:05",
+                                        "9600", "20:30", "", "", "", "", "", "", ""});
+    tree.write("c/BBS/MWORK/CALLERS.LOG",
+               earlier + crlfLines({"****************************************",
+                                    "Ann Lee Logged on at 12-21-93 09:00, at 14400 baud",
+                                    "    Downloaded file: X.ZIP        (Zmodem)",
+                                    "    Downloaded file: DEMO1.ZIP    (Zmodem)",
+                                    "    Downloaded file: Y.ZIP        (Zmodem)",
+                                    "    Downloaded file: Z.ZIP        (Zmodem)",
+                                    "Ann Lee Logged off at 12-21-93 09:30"}));
+
+    test::InProcessRun korvex;
+    korvex.drives = {{'C', tree.path("c").string()}};
+    ASSERT_EQ(korvex.run(tree.path("work"), {}), 0);
+
+    const std::string noUsers = "4 No USERS.DAT file found!\a";
+    EXPECT_EQ(shown(korvex.console),
+              (Lines{"2 " + fit("Ann Lee", 21) + " Logged on at 12-21-93 09:00 14400",
+                     "2 Download:      X.ZIP         by Ann Lee  From C:\\BBS\\C.LST", noUsers,
+                     "5 Download: X.ZIP excluded from Top 15 list!",
+                     "2 Download:      DEMO1.ZIP     by Ann Lee  From C:\\BBS\\A.LST", noUsers,
+                     "5 Download: DEMO1.ZIP excluded from Top 15 list!",
+                     "2 Download:      Z.ZIP         by Ann Lee  From C:\\BBS\\A.LST", noUsers,
+                     "2 Logged off at 09:30"}));
+    const std::string caller = "by " + fit("Ann Lee", 21) + "From " + blanks(21) + "12-21-93 09:00";
+    EXPECT_EQ(tree.read("work/FILECHK.DAT"),
+              crlfLines({fit("X.ZIP", 15) + caller, fit("DEMO1.ZIP", 15) + caller, fit("Z.ZIP", 15) + caller}));
+    EXPECT_EQ(tree.read("work/KORVEX.FIL"), crlfLines({"Z.ZIP, 1 "}));
+    EXPECT_EQ(tree.read("work/KORVEX.DLD"), crlfLines({"Ann Lee, 1 "}));
+    EXPECT_EQ(tree.read("c/BBS/A.LST"), entry("DEMO1.ZIP", "100", "12-01-93", "A demo") + counter("1", "12-21-1993") +
+                                            entry("Z.ZIP", "200", "12-01-93", "Zed") + counter("1", "12-21-1993"));
+    EXPECT_EQ(tree.read("c/BBS/B.LST"), b);
+    EXPECT_EQ(tree.read("c/BBS/C.LST"), entry("X.ZIP", "400", "12-01-93", "Ex") + counter("1", "12-21-1993"));
+    // With exclusions in force a file found nowhere (Y.ZIP) is not reported.
+    EXPECT_FALSE(tree.exists("work/KORVEX.LOG"));
+}
+
 }  // namespace
 }  // namespace korvex
