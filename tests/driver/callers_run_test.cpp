@@ -61,7 +61,8 @@ TEST_F(CallersRun, WithRTheUserFileNamesTheCallersAndAnUnknownCallerIsLeftOut) {
                          "Bob Ray ", "12-20-93 16:00", "14400", "16:05", "", "", "", "1", "", "", "",
                          "Ann Lee", "12-20-93 14:05", "2400", ".....", check, "", "", "1", "", "", ""}));
     EXPECT_EQ(tree.read("work/KORVEX.GUY"),
-              crlfLines({"   " + fit("Ann Lee", 20) + fit("Boston, MA", 23) + "12-20-93" + blanks(10) + fit("2400", 8)}));
+              crlfLines({"   " + fit("Ann Lee", 20) + fit("Boston, MA", 23) + "12-20-93" + blanks(10) +
+                         fit("2400", 8)}));
     Lines hours(24, " 0 ");
     hours[14] = " 1 ";
     hours[16] = " 1 ";

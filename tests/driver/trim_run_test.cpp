@@ -38,16 +38,21 @@ Lines callRecord(const std::string& name, int call) {
     return {name, "12-20-93 " + hour(call) + ":05", "2400", hour(call) + ":30", "", "", "", check, "", "", ""};
 }
 
+// The caller that the previous run saved, older than every call of the log.
+const Lines oldTimer = {"Old Timer", "12-19-93 23:05", "2400", "23:30", "", "", "", "", "", "", ""};
+
 struct TrimCase {
     const char* switches;
     int extraBytes;
-    std::size_t keptFrom;     // first byte of the old log that is kept (0: not trimmed)
-    std::size_t savedBytes;   // bytes appended to CALLERS.TRM
+    int savedPosition;       // the first line of KORVEX.WRK before the run
+    std::size_t keptFrom;    // first byte of the old log that is kept (0: not trimmed)
+    std::size_t savedBytes;  // bytes appended to CALLERS.TRM
+    int firstScannedCall;    // 13: none
+    bool incremental;        // whether the run shows the calls it scans
 };
 
 class TrimRun : public ::testing::TestWithParam<TrimCase> {};
 
-// The previous run stopped at byte 5500, after the eleventh call.
 TEST_P(TrimRun, CutsAtTheSeparatorAfterTheCutPointAndTheNextScanStartsAfterTheSeenBytes) {
     const TrimCase& c = GetParam();
     test::TempTree tree;
@@ -59,32 +64,44 @@ TEST_P(TrimRun, CutsAtTheSeparatorAfterTheCutPointAndTheNextScanStartsAfterTheSe
     tree.write("bbs/MWORK/CALLERS.TRM", "older\r\n");
     const std::string log = callerLog(c.extraBytes);
     tree.write("bbs/MWORK/CALLERS.LOG", log);
-    Lines wrk = {" 5500 "};
-    for (const auto& field : callRecord("Kim Park", 11)) wrk.push_back(field);
+    Lines wrk = {" " + std::to_string(c.savedPosition) + " "};
+    wrk.insert(wrk.end(), oldTimer.begin(), oldTimer.end());
     tree.writeLines("work/KORVEX.WRK", wrk);
 
     auto result = test::runBinary(tree.path("work"), c.switches);
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.console, "Brovik's-Utility V3.06\n\n" + fit("Lou Reed", 21) +
-                                  " Logged on at 12-20-93 20:05 2400\nLogged off at 20:30\n");
-
+    std::string console = "Brovik's-Utility V3.06\n\n";
     const std::string kept = log.substr(c.keptFrom);
+    Lines saved = {" " + std::to_string(kept.size()) + " "};
+    for (int k = 12; k >= c.firstScannedCall; --k) {
+        if (c.incremental) {
+            console += fit(names[k - 1], 21) + " Logged on at 12-20-93 " + hour(k) + ":05 2400\nLogged off at " +
+                       hour(k) + ":30\n";
+        }
+        for (const auto& field : callRecord(std::string(names[k - 1]) + " ", k)) saved.push_back(field);
+    }
+    saved.insert(saved.end(), oldTimer.begin(), oldTimer.end());
+    EXPECT_EQ(result.console, console);
     EXPECT_EQ(tree.read("bbs/MWORK/CALLERS.LOG"), kept);
     EXPECT_EQ(tree.read("bbs/MWORK/CALLERS.TRM"), "older\r\n" + log.substr(0, c.savedBytes));
     EXPECT_FALSE(tree.exists("bbs/MWORK/TMP"));
-    Lines saved = {" " + std::to_string(kept.size()) + " "};
-    for (const auto& field : callRecord("Lou Reed ", 12)) saved.push_back(field);
-    for (const auto& field : callRecord("Kim Park", 11)) saved.push_back(field);
     EXPECT_EQ(tree.read("work/KORVEX.WRK"), crlfLines(saved));
 }
 
 // 6000 bytes are not above 1.2 times the limit. At 6001 the cut point is
 // byte 1001, the first byte of line 11, a separator: the new log starts
 // there. With "/ST" the first line, then lines up to the one that ends at
-// byte 1000, then the separator go to CALLERS.TRM.
+// byte 1000, then the separator go to CALLERS.TRM. A previous run that
+// stopped at byte 5500 (after the eleventh call) is followed by a scan of
+// the twelfth call; one that saw the whole log scans nothing; one that
+// stopped inside the cut part starts the new log from its first byte, and,
+// being neither a nightly run nor a fresh start, shows nothing.
 INSTANTIATE_TEST_SUITE_P(Limits, TrimRun,
-                         ::testing::Values(TrimCase{"/T5 /ST", 0, 0, 0}, TrimCase{"/t5/st", 1, 1000, 1100},
-                                           TrimCase{"/T5", 1, 1000, 0}));
+                         ::testing::Values(TrimCase{"/T5 /ST", 0, 5500, 0, 0, 12, true},
+                                           TrimCase{"/t5/st", 1, 5500, 1000, 1100, 12, true},
+                                           TrimCase{"/T5", 1, 5500, 1000, 0, 12, true},
+                                           TrimCase{"/T5", 1, 6001, 1000, 0, 13, true},
+                                           TrimCase{"/T5", 1, 500, 1000, 0, 3, false}));
 
 // Ctrl-C before the first line: what the run did before the scan stays done
 // (the trim, the files a fresh start deletes), and nothing else is written.
