@@ -157,5 +157,41 @@ TEST_F(UploadsRun, AnUploadThatPassesIsRepackedAndOneWithAVirusIsDeletedWithItsE
     EXPECT_FALSE(tree.exists("c/BBS/DISPLAY/TOP.BBS"));
 }
 
+// A first run with "/U": the file areas are read for the uploads, so the
+// downloads of the whole log are counted too, but no listing is edited
+// without "/D". DOOM.ARJ is listed nowhere and counts as DOOM.ZIP.
+TEST_F(UploadsRun, AFreshStartChecksItsUploadsAndCountsDownloadsWithoutEditingListings) {
+    fs::remove(tree.path("work/KORVEX.WRK"));
+    const std::string games = entry("DOOM.ZIP", "2393061", "12-10-93", "Doom shareware");
+    tree.write("c/BBS/FILES/GAMES.LST", games);
+    tree.writeLines("c/BBS/MWORK/CALLERS.LOG", {"****************************************",
+                                                "Eve Stone Logged on at 12-21-93 10:00, at 14400 baud",
+                                                "    Downloaded file: DOOM.ARJ     (Zmodem)",
+                                                "    Uploaded file: BAD.ZIP", "Eve Stone Logged off at 12-21-93 10:30"});
+    test::InProcessRun korvex;
+    korvex.drives = {{'C', tree.path("c").string()}};
+    korvex.programFolders = {tree.path("bin").string()};
+    ASSERT_EQ(korvex.run(tree.path("work"), {"/U"}), 0);
+
+    EXPECT_EQ(shown(korvex.console),
+              (Lines{"2 Download:      DOOM.ZIP      by Eve Stone  From C:\\BBS\\FILES\\GAMES.LST",
+                     "2 Upload:        " + fit("BAD.ZIP", 14) + "by Eve Stone ", "5 BAD.ZIP Passed Intregrity Check!",
+                     "4 *BAD.ZIP Failed Virus Check!"}));
+    const std::string up = tree.path("c/BBS/UP").string() + "/";
+    EXPECT_EQ(tree.read("control/CALLS"), "PKUNZIP -t " + up + "BAD.ZIP\nPKUNZIP -e " + up +
+                                              "BAD.ZIP\nSCAN /A /NOMEM /NOEXPIRE *.*\n");
+    EXPECT_EQ(tree.read("c/BBS/FILES/GAMES.LST"), games);
+    EXPECT_EQ(tree.read("work/KORVEX.FIL"), crlfLines({"DOOM.ZIP, 1 "}));
+    EXPECT_EQ(tree.read("work/KORVEX.DLD"), crlfLines({"Eve Stone, 1 "}));
+    EXPECT_EQ(tree.read("work/KORVEX.UPL"), crlfLines({"Eve Stone, 1 "}));
+    EXPECT_TRUE(tree.exists("c/BBS/DISPLAY/TOP.BBS"));
+    EXPECT_EQ(tree.read("c/BBS/UP/UPLOAD.LST"), entry("GOOD.ARJ", "11", "12-21-93", "A good archive") +
+                                                    more("Second line") + entry("OLD.ZIP", "4", "12-01-93", "Old"));
+    EXPECT_EQ(folder("c/BBS/UP"), (Lines{"GOOD.ARJ", "NOTES.TXT", "OLD.ZIP", "UPLOAD.LST"}));
+    EXPECT_EQ(tree.read("work/KORVEX.LOG"), crlfLines({"12-21-1993 07:05:09 BAD.ZIP Failed Virus Check, KILLED!"}));
+    EXPECT_FALSE(tree.exists("work/UPCHK.DAT"));
+    EXPECT_FALSE(tree.exists("work/$TMP"));
+}
+
 }  // namespace
 }  // namespace korvex
