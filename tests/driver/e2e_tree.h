@@ -2,6 +2,8 @@
 // Building blocks for whole runs over a small BBS tree: host record files
 // made byte by byte, listing records, and the console and activity log of a
 // run as lists of lines.
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -109,6 +111,57 @@ inline std::string framed(const std::string& text) { return bar + fit(text, 75) 
 inline std::string centred(const std::string& title) {
     std::string pad = blanks((75 - title.size()) / 2);
     return pad + title + pad;
+}
+
+// One script for every program; it notes its command line in CALLS. Testing
+// always passes; extraction copies the archive to NAME.TXT; the scanner finds
+// a virus in any file that says VIRUS; packing moves each file into the
+// archive behind a "[NAME]" line; a comment appends "[comment]" and standard
+// input.
+inline const char* fakeProgram = R"sh(#!/bin/sh
+tool=${0##*/}
+echo "$tool $*" >> "$control/CALLS"
+case "$tool $1" in
+"SCAN /A")
+    if grep -q VIRUS ./* 2>/dev/null; then exit 1; fi
+    exit 0 ;;
+"ARJ t" | "PKUNZIP -t") exit 0 ;;
+"ARJ e" | "PKUNZIP -e")
+    name=${2##*/}
+    cp "$2" "${name%.*}.TXT"
+    exit 0 ;;
+"PKZIP -M")
+    archive=$2
+    shift 2
+    if [ "$1" = '*.*' ]; then set -- *; fi
+    for f; do printf '[%s]\n' "$f" >> "$archive"; cat "$f" >> "$archive"; rm -f "$f"; done
+    exit 0 ;;
+esac
+printf '[comment]\n' >> "$1"
+cat >> "$1"
+)sh";
+
+// The fake program as PKUNZIP, PKZIP, ARJ and SCAN in the folder "bin"; the
+// calls are noted in "control/CALLS".
+inline void installFakePrograms(const test::TempTree& tree) {
+    namespace fs = std::filesystem;
+    for (const char* name : {"PKUNZIP", "PKZIP", "ARJ", "SCAN"}) {
+        std::string script = fakeProgram;
+        script.insert(script.find('\n') + 1, "control='" + tree.path("control").string() + "'\n");
+        tree.write(std::string("bin/") + name, script);
+        fs::permissions(tree.path(std::string("bin/") + name), fs::perms::owner_all);
+    }
+    fs::create_directories(tree.path("control"));
+}
+
+// The names in a folder of the tree, sorted.
+inline Lines folderOf(const test::TempTree& tree, const std::string& relative) {
+    Lines names;
+    for (const auto& item : std::filesystem::directory_iterator(tree.path(relative))) {
+        names.push_back(item.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace korvex::e2e

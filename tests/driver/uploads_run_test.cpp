@@ -3,7 +3,6 @@
 // repacks or deletes each upload with fake archivers and a fake scanner.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 
 #include "driver/e2e_tree.h"
@@ -14,34 +13,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace e2e;
 using test::crlfLines;
-
-// One script for every program; it notes its command line in CALLS. Testing
-// always passes; extraction copies the archive to NAME.TXT; the scanner finds
-// a virus in any file that says VIRUS; packing moves each file into the
-// archive behind a "[NAME]" line; a comment appends "[comment]" and standard
-// input.
-const char* fakeProgram = R"sh(#!/bin/sh
-tool=${0##*/}
-echo "$tool $*" >> "$control/CALLS"
-case "$tool $1" in
-"SCAN /A")
-    if grep -q VIRUS ./* 2>/dev/null; then exit 1; fi
-    exit 0 ;;
-"ARJ t" | "PKUNZIP -t") exit 0 ;;
-"ARJ e" | "PKUNZIP -e")
-    name=${2##*/}
-    cp "$2" "${name%.*}.TXT"
-    exit 0 ;;
-"PKZIP -M")
-    archive=$2
-    shift 2
-    if [ "$1" = '*.*' ]; then set -- *; fi
-    for f; do printf '[%s]\n' "$f" >> "$archive"; cat "$f" >> "$archive"; rm -f "$f"; done
-    exit 0 ;;
-esac
-printf '[comment]\n' >> "$1"
-cat >> "$1"
-)sh";
 
 const std::string uploadListing = "C:\\BBS\\UP\\UPLOAD.LST";
 
@@ -80,21 +51,10 @@ protected:
                                         "    Uploaded file: MISSING.ZIP", "    Uploaded file: NOTES.TXT",
                                         "Eve Stone Logged off at 12-21-93 10:30"}));
 
-        for (const char* name : {"PKUNZIP", "PKZIP", "ARJ", "SCAN"}) {
-            std::string script = fakeProgram;
-            script.insert(script.find('\n') + 1, "control='" + tree.path("control").string() + "'\n");
-            tree.write(std::string("bin/") + name, script);
-            fs::permissions(tree.path(std::string("bin/") + name), fs::perms::owner_all);
-        }
-        fs::create_directories(tree.path("control"));
+        installFakePrograms(tree);
     }
 
-    Lines folder(const std::string& relative) const {
-        Lines names;
-        for (const auto& item : fs::directory_iterator(tree.path(relative))) names.push_back(item.path().filename());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    Lines folder(const std::string& relative) const { return folderOf(tree, relative); }
 
     test::TempTree tree;
 };
