@@ -138,5 +138,30 @@ TEST_F(CallersRun, ADroppedCarrierInANightlyRunEndsWithExitCodeOne) {
                                   " Logged on at 12-21-93 09:00 9600\nDropped carrier found!\nLogged off at .....\n");
 }
 
+// A board without file areas: the first run scans and writes its bulletins,
+// the next one is a nightly run, which needs FAREA.DAT and stops without it.
+TEST_F(CallersRun, ANightlyRunWithoutFareaDatStopsBeforeTheScan) {
+    tree.writeLines("bbs/MWORK/CALLERS.LOG", {stars, "Ann Lee Logged on at 12-20-93 14:05, at 2400 baud",
+                                              "    Read bulletin 1", "Ann Lee Logged off at 12-20-93 14:30"});
+    auto first = test::runBinary(tree.path("work"), "");
+    EXPECT_EQ(first.exitCode, 0);
+    EXPECT_TRUE(tree.exists("bbs/DISPLAY/LAST.BBS"));
+    const std::string wrk = tree.read("work/KORVEX.WRK");
+    ASSERT_FALSE(wrk.empty());
+
+    tree.write("bbs/MWORK/CALLERS.LOG",
+               tree.read("bbs/MWORK/CALLERS.LOG") +
+                   crlfLines({stars, "Bob Ray Logged on at 12-21-93 09:00, at 9600 baud", "    Read bulletin 1",
+                              "Bob Ray Logged off at 12-21-93 09:30"}));
+    auto second = test::runBinary(tree.path("work"), "");
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(second.console, "Brovik's-Utility V3.06\n\nCan NOT find FAREA.DAT! Program terminated!\a\n");
+    EXPECT_EQ(tree.read("work/KORVEX.WRK"), wrk);
+    const std::string log = tree.read("work/KORVEX.LOG");
+    const std::string text = " No FAREA.DAT found! Program terminated!\r\n";
+    ASSERT_EQ(log.size(), 19 + text.size());
+    EXPECT_EQ(log.substr(19), text);
+}
+
 }  // namespace
 }  // namespace korvex

@@ -242,5 +242,42 @@ TEST(DownloadExclusions, ExcludedAreasAndNamesStayOutOfTheTopTablesButTheirListi
     EXPECT_FALSE(tree.exists("work/KORVEX.LOG"));
 }
 
+// A saved top-table line with text for its count is a failure of the load
+// in process 6: logged with the caller log and the table as file labels, and
+// left out; the table is saved again without it.
+TEST(DownloadTables, ABadLineOfASavedTableIsLoggedAndLeftOut) {
+    test::TempTree tree;
+    tree.writeLines("work/KORVEX.CFG", {"Test BBS", tree.path("bbs").string(), "no", "LAST", "TALLY", "NEW", "TOP",
+                                        "HOURS", "NONE", "NONE", "NONE"});
+    tree.writeLines("bbs/NWORK/DOORS.MNU", {"header"});
+    tree.write("bbs/DISPLAY/README.TXT", "bulletins");
+    tree.write("bbs/MWORK/FAREA.DAT", "");
+    tree.writeLines("work/KORVEX.DLD", {"Bob Ray, 4 ", "Ann Lee, lots", "Cy Dee, 2 "});
+    const std::string earlier = crlfLines({"****************************************",
+                                           "Joe Bloggs Logged on at 12-20-93 20:05, at 9600 baud",
+                                           "    Read bulletin 1", "Joe Bloggs Logged off at 12-20-93 20:30"});
+    tree.writeLines("work/KORVEX.WRK", {" " + std::to_string(earlier.size()) + " ", "Joe Bloggs", "12-20-93 20:05",
+                                        "9600", "20:30", "", "", "", "", "", "", ""});
+    tree.write("bbs/MWORK/CALLERS.LOG",
+               earlier + crlfLines({"****************************************",
+                                    "Dan Fox Logged on at 12-21-93 09:00, at 14400 baud",
+                                    "    Downloaded file: NOWHERE.ZIP  (Zmodem)", "Dan Fox Logged off at 12-21-93 09:30"}));
+
+    test::InProcessRun korvex;
+    ASSERT_EQ(korvex.run(tree.path("work"), {}), 0);
+
+    EXPECT_EQ(tree.read("work/KORVEX.LOG"), crlfLines({"12-21-1993 07:05:09 Situation 13 encountered in process 6",
+                                                       "CALLERS.LOG   KORVEX.DLD",
+                                                       "12-21-1993 07:05:09 NOWHERE.ZIP Was not found in any area!"}));
+    EXPECT_EQ(shown(korvex.console), (Lines{"4 07:05:09 Situation 13 encountered in process 6\a",
+                                            "4 CALLERS.LOG   KORVEX.DLD",
+                                            "2 " + fit("Dan Fox", 21) + " Logged on at 12-21-93 09:00 14400",
+                                            "4 07:05:09 No file area listing was found for NOWHERE.ZIP",
+                                            "2 Logged off at 09:30"}));
+    // A nightly run does not count a file it cannot find.
+    EXPECT_EQ(tree.read("work/KORVEX.DLD"), crlfLines({"Bob Ray, 4 ", "Cy Dee, 2 "}));
+    EXPECT_FALSE(tree.exists("work/KORVEX.FIL"));
+}
+
 }  // namespace
 }  // namespace korvex
