@@ -261,7 +261,8 @@ TEST(DownloadTables, ABadLineOfASavedTableIsLoggedAndLeftOut) {
     tree.write("bbs/MWORK/CALLERS.LOG",
                earlier + crlfLines({"****************************************",
                                     "Dan Fox Logged on at 12-21-93 09:00, at 14400 baud",
-                                    "    Downloaded file: NOWHERE.ZIP  (Zmodem)", "Dan Fox Logged off at 12-21-93 09:30"}));
+                                    "    Downloaded file: NOWHERE.ZIP  (Zmodem)",
+                                    "Dan Fox Logged off at 12-21-93 09:30"}));
 
     test::InProcessRun korvex;
     ASSERT_EQ(korvex.run(tree.path("work"), {}), 0);
@@ -277,6 +278,32 @@ TEST(DownloadTables, ABadLineOfASavedTableIsLoggedAndLeftOut) {
     // A nightly run does not count a file it cannot find.
     EXPECT_EQ(tree.read("work/KORVEX.DLD"), crlfLines({"Bob Ray, 4 ", "Cy Dee, 2 "}));
     EXPECT_FALSE(tree.exists("work/KORVEX.FIL"));
+}
+
+// A first run without "/D" or "/U" knows no file area: every download is
+// counted, a name of another type under the board's archive type (the retry
+// finds nothing, and the new name is the one that counts), and nothing is
+// reported or edited.
+TEST(DownloadTables, AFirstRunWithoutFileAreasCountsEveryDownloadUnderTheArchiveType) {
+    test::TempTree tree;
+    tree.writeLines("work/KORVEX.CFG", {"Test BBS", tree.path("bbs").string(), "no", "LAST", "TALLY", "NEW", "TOP",
+                                        "HOURS", "NONE", "NONE", "NONE"});
+    tree.writeLines("bbs/NWORK/DOORS.MNU", {"header"});
+    tree.write("bbs/DISPLAY/README.TXT", "bulletins");
+    tree.writeLines("bbs/MWORK/CALLERS.LOG", {"****************************************",
+                                              "Ann Lee Logged on at 12-20-93 14:05, at 2400 baud",
+                                              "    Downloaded file: PKZ204G.EXE  (Zmodem)",
+                                              "    Downloaded file: GAME.ZIP     (Zmodem)",
+                                              "    Downloaded file: README       (Zmodem)",
+                                              "Ann Lee Logged off at 12-20-93 14:30"});
+
+    test::InProcessRun korvex;
+    ASSERT_EQ(korvex.run(tree.path("work"), {}), 0);
+
+    EXPECT_EQ(tree.read("work/KORVEX.FIL"), crlfLines({"PKZ204G.ZIP, 1 ", "GAME.ZIP, 1 ", "README, 1 "}));
+    EXPECT_EQ(tree.read("work/KORVEX.DLD"), crlfLines({"Ann Lee, 3 "}));
+    EXPECT_TRUE(korvex.console.lines.empty());
+    EXPECT_FALSE(tree.exists("work/KORVEX.LOG"));
 }
 
 }  // namespace

@@ -127,7 +127,8 @@ TEST_F(UploadsRun, AFreshStartChecksItsUploadsAndCountsDownloadsWithoutEditingLi
     tree.writeLines("c/BBS/MWORK/CALLERS.LOG", {"****************************************",
                                                 "Eve Stone Logged on at 12-21-93 10:00, at 14400 baud",
                                                 "    Downloaded file: DOOM.ARJ     (Zmodem)",
-                                                "    Uploaded file: BAD.ZIP", "Eve Stone Logged off at 12-21-93 10:30"});
+                                                "    Uploaded file: BAD.ZIP",
+                                                "Eve Stone Logged off at 12-21-93 10:30"});
     test::InProcessRun korvex;
     korvex.drives = {{'C', tree.path("c").string()}};
     korvex.programFolders = {tree.path("bin").string()};
