@@ -42,6 +42,7 @@ Lines callRecord(const std::string& name, int call) {
 const Lines oldTimer = {"Old Timer", "12-19-93 23:05", "2400", "23:30", "", "", "", "", "", "", ""};
 
 struct TrimCase {
+    const char* name;
     const char* switches;
     int extraBytes;
     int savedPosition;       // the first line of KORVEX.WRK before the run
@@ -97,11 +98,12 @@ TEST_P(TrimRun, CutsAtTheSeparatorAfterTheCutPointAndTheNextScanStartsAfterTheSe
 // stopped inside the cut part starts the new log from its first byte, and,
 // being neither a nightly run nor a fresh start, shows nothing.
 INSTANTIATE_TEST_SUITE_P(Limits, TrimRun,
-                         ::testing::Values(TrimCase{"/T5 /ST", 0, 5500, 0, 0, 12, true},
-                                           TrimCase{"/t5/st", 1, 5500, 1000, 1100, 12, true},
-                                           TrimCase{"/T5", 1, 5500, 1000, 0, 12, true},
-                                           TrimCase{"/T5", 1, 6001, 1000, 0, 13, true},
-                                           TrimCase{"/T5", 1, 500, 1000, 0, 3, false}));
+                         ::testing::Values(TrimCase{"Bytes6000Saving", "/T5 /ST", 0, 5500, 0, 0, 12, true},
+                                           TrimCase{"Bytes6001Saving", "/t5/st", 1, 5500, 1000, 1100, 12, true},
+                                           TrimCase{"Bytes6001", "/T5", 1, 5500, 1000, 0, 12, true},
+                                           TrimCase{"WholeLogSeen", "/T5", 1, 6001, 1000, 0, 13, true},
+                                           TrimCase{"StoppedInTheCutPart", "/T5", 1, 500, 1000, 0, 3, false}),
+                         [](const ::testing::TestParamInfo<TrimCase>& info) { return info.param.name; });
 
 // Ctrl-C before the first line: what the run did before the scan stays done
 // (the trim, the files a fresh start deletes), and nothing else is written.
