@@ -202,19 +202,13 @@ TEST(DownloadExclusions, ExcludedAreasAndNamesStayOutOfTheTopTablesButTheirListi
     tree.write("c/BBS/A.LST", a);
     tree.write("c/BBS/B.LST", b);
     tree.write("c/BBS/C.LST", entry("X.ZIP", "400", "12-01-93", "Ex"));
-    const std::string earlier = crlfLines({"****************************************",
-                                           "Joe Bloggs Logged on at 12-20-93 20:05, at 9600 baud",
-                                           "    Read bulletin 1", "Joe Bloggs Logged off at 12-20-93 20:30"});
-    tree.writeLines("work/KORVEX.WRK", {" " + std::to_string(earlier.size()) + " ", "Joe Bloggs", "12-20-93 20:05",
-                                        "9600", "20:30", "", "", "", "", "", "", ""});
-    tree.write("c/BBS/MWORK/CALLERS.LOG",
-               earlier + crlfLines({"****************************************",
-                                    "Ann Lee Logged on at 12-21-93 09:00, at 14400 baud",
-                                    "    Downloaded file: X.ZIP        (Zmodem)",
-                                    "    Downloaded file: DEMO1.ZIP    (Zmodem)",
-                                    "    Downloaded file: Y.ZIP        (Zmodem)",
-                                    "    Downloaded file: Z.ZIP        (Zmodem)",
-                                    "Ann Lee Logged off at 12-21-93 09:30"}));
+    seenCallThen(tree, "work", "c/BBS/MWORK/CALLERS.LOG", {"****************************************",
+                                                           "Ann Lee Logged on at 12-21-93 09:00, at 14400 baud",
+                                                           "    Downloaded file: X.ZIP        (Zmodem)",
+                                                           "    Downloaded file: DEMO1.ZIP    (Zmodem)",
+                                                           "    Downloaded file: Y.ZIP        (Zmodem)",
+                                                           "    Downloaded file: Z.ZIP        (Zmodem)",
+                                                           "Ann Lee Logged off at 12-21-93 09:30"});
 
     test::InProcessRun korvex;
     korvex.drives = {{'C', tree.path("c").string()}};
@@ -253,16 +247,10 @@ TEST(DownloadTables, ABadLineOfASavedTableIsLoggedAndLeftOut) {
     tree.write("bbs/DISPLAY/README.TXT", "bulletins");
     tree.write("bbs/MWORK/FAREA.DAT", "");
     tree.writeLines("work/KORVEX.DLD", {"Bob Ray, 4 ", "Ann Lee, lots", "Cy Dee, 2 "});
-    const std::string earlier = crlfLines({"****************************************",
-                                           "Joe Bloggs Logged on at 12-20-93 20:05, at 9600 baud",
-                                           "    Read bulletin 1", "Joe Bloggs Logged off at 12-20-93 20:30"});
-    tree.writeLines("work/KORVEX.WRK", {" " + std::to_string(earlier.size()) + " ", "Joe Bloggs", "12-20-93 20:05",
-                                        "9600", "20:30", "", "", "", "", "", "", ""});
-    tree.write("bbs/MWORK/CALLERS.LOG",
-               earlier + crlfLines({"****************************************",
-                                    "Dan Fox Logged on at 12-21-93 09:00, at 14400 baud",
-                                    "    Downloaded file: NOWHERE.ZIP  (Zmodem)",
-                                    "Dan Fox Logged off at 12-21-93 09:30"}));
+    seenCallThen(tree, "work", "bbs/MWORK/CALLERS.LOG", {"****************************************",
+                                                         "Dan Fox Logged on at 12-21-93 09:00, at 14400 baud",
+                                                         "    Downloaded file: NOWHERE.ZIP  (Zmodem)",
+                                                         "Dan Fox Logged off at 12-21-93 09:30"});
 
     test::InProcessRun korvex;
     ASSERT_EQ(korvex.run(tree.path("work"), {}), 0);

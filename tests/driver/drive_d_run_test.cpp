@@ -23,16 +23,11 @@ TEST(DriveDRun, PathsOnDriveDAreFoundUnderTheRootOfTheCurrentDrive) {
     tree.write("c/D/FILES/X.LST", entry("X.ZIP", "400", "12-01-93", "Ex"));
     tree.write("c/D/UP/NEW.ZIP", "new\n");
     tree.write("c/D/UP/UP.LST", entry("NEW.ZIP", "999", "12-21-93", "Brand new") + more("Second line"));
-    const std::string earlier = crlfLines({"****************************************",
-                                           "Joe Bloggs Logged on at 12-20-93 20:05, at 9600 baud",
-                                           "    Read bulletin 1", "Joe Bloggs Logged off at 12-20-93 20:30"});
-    tree.writeLines("c/KORVEX/KORVEX.WRK", {" " + std::to_string(earlier.size()) + " ", "Joe Bloggs",
-                                            "12-20-93 20:05", "9600", "20:30", "", "", "", "", "", "", ""});
-    tree.write("c/BBS/MWORK/CALLERS.LOG",
-               earlier + crlfLines({"****************************************",
-                                    "Ann Lee Logged on at 12-21-93 09:00, at 14400 baud",
-                                    "    Downloaded file: X.ZIP        (Zmodem)", "    Uploaded file: NEW.ZIP",
-                                    "Ann Lee Logged off at 12-21-93 09:30"}));
+    seenCallThen(tree, "c/KORVEX", "c/BBS/MWORK/CALLERS.LOG", {"****************************************",
+                                                               "Ann Lee Logged on at 12-21-93 09:00, at 14400 baud",
+                                                               "    Downloaded file: X.ZIP        (Zmodem)",
+                                                               "    Uploaded file: NEW.ZIP",
+                                                               "Ann Lee Logged off at 12-21-93 09:30"});
     installFakePrograms(tree);
 
     test::InProcessRun korvex;

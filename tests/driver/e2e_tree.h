@@ -99,6 +99,19 @@ inline Lines linesOf(const std::string& text) {
     return out;
 }
 
+// A caller log whose first call an earlier run has seen (KORVEX.WRK in the
+// work folder holds the log's length then and that caller), followed by the
+// new lines: the next run is a nightly one that scans only those.
+inline void seenCallThen(const test::TempTree& tree, const std::string& workFolder, const std::string& callerLog,
+                         const Lines& newLines) {
+    std::string earlier = test::crlfLines({"****************************************",
+                                           "Joe Bloggs Logged on at 12-20-93 20:05, at 9600 baud",
+                                           "    Read bulletin 1", "Joe Bloggs Logged off at 12-20-93 20:30"});
+    tree.writeLines(workFolder + "/KORVEX.WRK", {" " + std::to_string(earlier.size()) + " ", "Joe Bloggs",
+                                                 "12-20-93 20:05", "9600", "20:30", "", "", "", "", "", "", ""});
+    tree.write(callerLog, earlier + test::crlfLines(newLines));
+}
+
 // The plain frame pieces of a bulletin.
 inline const std::string dbl = "\xCD";
 inline const std::string bar = "\xBA";

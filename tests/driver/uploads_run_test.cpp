@@ -39,17 +39,13 @@ protected:
         // A queue left by an earlier run is not this run's work.
         tree.writeLines("work/UPCHK.DAT", {"C:\\BBS\\UP,OLD.ZIP," + uploadListing});
 
-        std::string earlier = crlfLines({"****************************************",
-                                         "Joe Bloggs Logged on at 12-20-93 20:05, at 9600 baud",
-                                         "    Read bulletin 1", "Joe Bloggs Logged off at 12-20-93 20:30"});
-        tree.writeLines("work/KORVEX.WRK", {" " + std::to_string(earlier.size()) + " ", "Joe Bloggs",
-                                            "12-20-93 20:05", "9600", "20:30", "", "", "", "", "", "", ""});
-        tree.write("c/BBS/MWORK/CALLERS.LOG",
-                   earlier + crlfLines({"****************************************",
-                                        "Eve Stone Logged on at 12-21-93 10:00, at 14400 baud",
-                                        "    Uploaded file: GOOD.ARJ", "    Uploaded file: BAD.ZIP",
-                                        "    Uploaded file: MISSING.ZIP", "    Uploaded file: NOTES.TXT",
-                                        "Eve Stone Logged off at 12-21-93 10:30"}));
+        seenCallThen(tree, "work", "c/BBS/MWORK/CALLERS.LOG", {"****************************************",
+                                                               "Eve Stone Logged on at 12-21-93 10:00, at 14400 baud",
+                                                               "    Uploaded file: GOOD.ARJ",
+                                                               "    Uploaded file: BAD.ZIP",
+                                                               "    Uploaded file: MISSING.ZIP",
+                                                               "    Uploaded file: NOTES.TXT",
+                                                               "Eve Stone Logged off at 12-21-93 10:30"});
 
         installFakePrograms(tree);
     }
