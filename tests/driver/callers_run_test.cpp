@@ -163,5 +163,30 @@ TEST_F(CallersRun, ANightlyRunWithoutFareaDatStopsBeforeTheScan) {
     EXPECT_EQ(log.substr(19), text);
 }
 
+// The tally counts of the configuration's item and the doors survive a run;
+// one more door makes the next run start the tally afresh, dated by its own
+// first logon.
+TEST_F(CallersRun, ANewDoorRestartsTheTally) {
+    Lines config = configuration(tree.path("bbs").string());
+    config.push_back("Read bulletin ; any bulletin");
+    tree.writeLines("work/KORVEX.CFG", config);
+    tree.write("bbs/MWORK/FAREA.DAT", "");
+    tree.writeLines("bbs/NWORK/DOORS.MNU", {"header", "1,Tradewars,x,y"});
+    tree.writeLines("bbs/MWORK/CALLERS.LOG", {stars, "Ann Lee Logged on at 12-20-93 14:05, at 2400 baud",
+                                              "    Read bulletin 1", "    Opened door: Tradewars",
+                                              "    Read bulletin 2", "Ann Lee Logged off at 12-20-93 14:30"});
+    ASSERT_EQ(run({}), 0);
+    EXPECT_EQ(tree.read("work/KORVEX.DOR"), crlfLines({"12-20", " 2 ", " 2 ", " 1 "}));
+
+    tree.writeLines("bbs/NWORK/DOORS.MNU", {"header", "1,Tradewars,x,y", "2,Usurper,x,y"});
+    tree.write("bbs/MWORK/CALLERS.LOG",
+               tree.read("bbs/MWORK/CALLERS.LOG") +
+                   crlfLines({stars, "Bob Ray Logged on at 12-21-93 09:00, at 9600 baud", "    Opened door: Usurper",
+                              "Bob Ray Logged off at 12-21-93 09:30"}));
+    ASSERT_EQ(run({}), 0);
+    EXPECT_EQ(tree.read("work/KORVEX.DOR"), crlfLines({"12-21", " 3 ", " 0 ", " 0 ", " 1 "}));
+    EXPECT_TRUE(tree.exists("bbs/DISPLAY/TALLY.BBS"));
+}
+
 }  // namespace
 }  // namespace korvex
