@@ -1,0 +1,154 @@
+// Uploads through the whole utility with "/U": the scan queues what it finds
+// in the upload folder, and the checker at the end of the run tests, scans,
+// repacks or deletes each upload with fake archivers and a fake scanner.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "driver/e2e_tree.h"
+
+namespace korvex {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace e2e;
+using test::crlfLines;
+
+const std::string uploadListing = "C:\\BBS\\UP\\UPLOAD.LST";
+
+class UploadsRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tree.writeLines("work/KORVEX.CFG", {"Test BBS", "C:\\BBS", "no", "LAST", "TALLY", "NEW", "TOP", "HOURS",
+                                            "NONE", "NONE", "NONE"});
+        tree.writeLines("work/KORVEX.ACX", {"TXT,DOC"});
+        tree.write("work/KORVEX.MSG", "Welcome\r\n");
+        tree.writeLines("c/BBS/NWORK/DOORS.MNU", {"header"});
+        tree.write("c/BBS/DISPLAY/README.TXT", "bulletins");
+        tree.write("c/BBS/SYSDAT1.DAT", hostData("Hank Brovik", "ZIP"));
+        tree.write("c/BBS/MWORK/FAREA.DAT",
+                   areaFile({{"C:\\BBS\\UP", "C:\\BBS\\FILES\\GAMES.LST", uploadListing, ""}}));
+        tree.write("c/BBS/UP/GOOD.ARJ", "good stuff\n");
+        tree.write("c/BBS/UP/BAD.ZIP", "VIRUS\n");
+        tree.write("c/BBS/UP/NOTES.TXT", "notes\n");
+        tree.write("c/BBS/UP/OLD.ZIP", "old\n");
+        tree.write("c/BBS/UP/UPLOAD.LST", entry("GOOD.ARJ", "11", "12-21-93", "A good archive") +
+                                              more("Second line") +
+                                              entry("BAD.ZIP", "6", "12-21-93", "A bad archive") +
+                                              more("Bad continuation") + entry("OLD.ZIP", "4", "12-01-93", "Old"));
+        // A queue left by an earlier run is not this run's work.
+        tree.writeLines("work/UPCHK.DAT", {"C:\\BBS\\UP,OLD.ZIP," + uploadListing});
+
+        seenCallThen(tree, "work", "c/BBS/MWORK/CALLERS.LOG", {"****************************************",
+                                                               "Eve Stone Logged on at 12-21-93 10:00, at 14400 baud",
+                                                               "    Uploaded file: GOOD.ARJ",
+                                                               "    Uploaded file: BAD.ZIP",
+                                                               "    Uploaded file: MISSING.ZIP",
+                                                               "    Uploaded file: NOTES.TXT",
+                                                               "Eve Stone Logged off at 12-21-93 10:30"});
+
+        installFakePrograms(tree);
+    }
+
+    Lines folder(const std::string& relative) const { return folderOf(tree, relative); }
+
+    test::TempTree tree;
+};
+
+TEST_F(UploadsRun, AnUploadThatPassesIsRepackedAndOneWithAVirusIsDeletedWithItsEntry) {
+    test::InProcessRun korvex;
+    korvex.drives = {{'C', tree.path("c").string()}};
+    korvex.programFolders = {tree.path("bin").string()};
+    ASSERT_EQ(korvex.run(tree.path("work"), {"/U"}), 0);
+
+    const std::string by = "by Eve Stone ";
+    EXPECT_EQ(shown(korvex.console),
+              (Lines{"2 " + fit("Eve Stone", 21) + " Logged on at 12-21-93 10:00 14400",
+                     "2 Upload:        " + fit("GOOD.ARJ", 14) + by,
+                     "2 Upload:        " + fit("BAD.ZIP", 14) + by,
+                     "2 Upload:        " + fit("MISSING.ZIP", 14) + by,
+                     "4 *" + fit("MISSING.ZIP", 15) + "not found in any authorized upolad directory!",
+                     "2 Upload:        " + fit("NOTES.TXT", 14) + by,
+                     "2 Logged off at 10:30",
+                     "5 GOOD.ARJ Passed Intregrity Check!",
+                     "5 GOOD.ARJ Passed Virus Check!",
+                     "6 Repacking GOOD.ARJ in ZIP format!",
+                     "6 Adding DESC.SDI file to archive!",
+                     "6 Adding ZIP Comment to archive!",
+                     "5 BAD.ZIP Passed Intregrity Check!",
+                     "4 *BAD.ZIP Failed Virus Check!",
+                     "5 NOTES.TXT Passed Virus Check!",
+                     "6 File NOTES.TXT excluded from archive reformat!"}));
+
+    const std::string up = tree.path("c/BBS/UP").string() + "/";
+    const std::string scan = "SCAN /A /NOMEM /NOEXPIRE *.*";
+    // NOTES.TXT is no archive: the interpreter's own COPY puts it in the
+    // scratch folder for the last scan. OLD.ZIP of the old queue is untouched.
+    EXPECT_EQ(tree.read("control/CALLS"),
+              "ARJ t " + up + "GOOD.ARJ\nARJ e " + up + "GOOD.ARJ\n" + scan + "\nPKZIP -M " + up +
+                  "GOOD.ZIP *.*\nPKZIP -M " + up + "GOOD.ZIP DESC.SDI\nPKZIP " + up + "GOOD.ZIP -z\n" +
+                  "PKUNZIP -t " + up + "BAD.ZIP\nPKUNZIP -e " + up + "BAD.ZIP\n" + scan + "\n" + scan +
+                  "\n");
+
+    // GOOD.ARJ became GOOD.ZIP: its entry has the new name and the size that
+    // the directory listing showed before the description was added; the
+    // entry of BAD.ZIP is gone with the file.
+    EXPECT_EQ(tree.read("c/BBS/UP/UPLOAD.LST"), entry("GOOD.ZIP", "22", "12-21-93", "A good archive") +
+                                                    more("Second line") + entry("OLD.ZIP", "4", "12-01-93", "Old"));
+    EXPECT_EQ(tree.read("c/BBS/UP/GOOD.ZIP"), "[GOOD.TXT]\ngood stuff\n[DESC.SDI]\n" + fit("A good archive", 40) +
+                                                  "\r\n" + fit("Second line", 40) + "\r\n[comment]\nWelcome\r\n");
+    EXPECT_EQ(tree.read("c/BBS/UP/NOTES.TXT"), "notes\n");
+    EXPECT_EQ(tree.read("c/BBS/UP/OLD.ZIP"), "old\n");
+    EXPECT_EQ(folder("c/BBS/UP"), (Lines{"GOOD.ZIP", "NOTES.TXT", "OLD.ZIP", "UPLOAD.LST"}));
+    EXPECT_EQ(folder("work"), (Lines{"KORVEX.ACX", "KORVEX.CFG", "KORVEX.LOG", "KORVEX.MSG", "KORVEX.TIM",
+                                     "KORVEX.UPL", "KORVEX.WRK"}));
+
+    EXPECT_EQ(tree.read("work/KORVEX.LOG"), crlfLines({"12-21-1993 07:05:09 BAD.ZIP Failed Virus Check, KILLED!"}));
+    const std::string caller = " by " + fit("Eve Stone", 21) + " 12-21-93 10:00";
+    EXPECT_EQ(tree.read("c/BBS/UPLOAD.DAT"), crlfLines({fit("GOOD.ARJ", 15) + caller, fit("BAD.ZIP", 15) + caller,
+                                                        fit("MISSING.ZIP", 15) + caller,
+                                                        fit("NOTES.TXT", 15) + caller}));
+    EXPECT_EQ(tree.read("work/KORVEX.UPL"), crlfLines({"Eve Stone, 4 "}));
+    // No downloads: the top 15 bulletin needs all three tables.
+    EXPECT_FALSE(tree.exists("c/BBS/DISPLAY/TOP.BBS"));
+}
+
+// A first run with "/U": the file areas are read for the uploads, so the
+// downloads of the whole log are counted too, but no listing is edited
+// without "/D". DOOM.ARJ is listed nowhere and counts as DOOM.ZIP.
+TEST_F(UploadsRun, AFreshStartChecksItsUploadsAndCountsDownloadsWithoutEditingListings) {
+    fs::remove(tree.path("work/KORVEX.WRK"));
+    const std::string games = entry("DOOM.ZIP", "2393061", "12-10-93", "Doom shareware");
+    tree.write("c/BBS/FILES/GAMES.LST", games);
+    tree.writeLines("c/BBS/MWORK/CALLERS.LOG", {"****************************************",
+                                                "Eve Stone Logged on at 12-21-93 10:00, at 14400 baud",
+                                                "    Downloaded file: DOOM.ARJ     (Zmodem)",
+                                                "    Uploaded file: BAD.ZIP",
+                                                "Eve Stone Logged off at 12-21-93 10:30"});
+    test::InProcessRun korvex;
+    korvex.drives = {{'C', tree.path("c").string()}};
+    korvex.programFolders = {tree.path("bin").string()};
+    ASSERT_EQ(korvex.run(tree.path("work"), {"/U"}), 0);
+
+    EXPECT_EQ(shown(korvex.console),
+              (Lines{"2 Download:      DOOM.ZIP      by Eve Stone  From C:\\BBS\\FILES\\GAMES.LST",
+                     "2 Upload:        " + fit("BAD.ZIP", 14) + "by Eve Stone ", "5 BAD.ZIP Passed Intregrity Check!",
+                     "4 *BAD.ZIP Failed Virus Check!"}));
+    const std::string up = tree.path("c/BBS/UP").string() + "/";
+    EXPECT_EQ(tree.read("control/CALLS"), "PKUNZIP -t " + up + "BAD.ZIP\nPKUNZIP -e " + up +
+                                              "BAD.ZIP\nSCAN /A /NOMEM /NOEXPIRE *.*\n");
+    EXPECT_EQ(tree.read("c/BBS/FILES/GAMES.LST"), games);
+    EXPECT_EQ(tree.read("work/KORVEX.FIL"), crlfLines({"DOOM.ZIP, 1 "}));
+    EXPECT_EQ(tree.read("work/KORVEX.DLD"), crlfLines({"Eve Stone, 1 "}));
+    EXPECT_EQ(tree.read("work/KORVEX.UPL"), crlfLines({"Eve Stone, 1 "}));
+    EXPECT_TRUE(tree.exists("c/BBS/DISPLAY/TOP.BBS"));
+    EXPECT_EQ(tree.read("c/BBS/UP/UPLOAD.LST"), entry("GOOD.ARJ", "11", "12-21-93", "A good archive") +
+                                                    more("Second line") + entry("OLD.ZIP", "4", "12-01-93", "Old"));
+    EXPECT_EQ(folder("c/BBS/UP"), (Lines{"GOOD.ARJ", "NOTES.TXT", "OLD.ZIP", "UPLOAD.LST"}));
+    EXPECT_EQ(tree.read("work/KORVEX.LOG"), crlfLines({"12-21-1993 07:05:09 BAD.ZIP Failed Virus Check, KILLED!"}));
+    EXPECT_FALSE(tree.exists("work/UPCHK.DAT"));
+    EXPECT_FALSE(tree.exists("work/$TMP"));
+}
+
+}  // namespace
+}  // namespace korvex
