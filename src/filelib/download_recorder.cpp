@@ -190,9 +190,11 @@ void recordDownload(RunContext& context, const std::string& logLine) {
     if (name.empty()) return;
     int area = searchAreas(context, name);
     if (area == 0) {
+        // The repacked name counts only where an area holds it; a name found
+        // nowhere stays as the log gives it.
         if (auto retried = archiveTypeName(context, name)) {
-            name = *retried;
-            area = searchAreas(context, name);
+            area = searchAreas(context, *retried);
+            if (area != 0) name = *retried;
         }
     }
     if (area != 0 || context.state.freshStart) countInTopTables(context, name, area);

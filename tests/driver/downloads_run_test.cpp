@@ -269,10 +269,10 @@ TEST(DownloadTables, ABadLineOfASavedTableIsLoggedAndLeftOut) {
 }
 
 // A first run without "/D" or "/U" knows no file area: every download is
-// counted, a name of another type under the board's archive type (the retry
-// finds nothing, and the new name is the one that counts), and nothing is
-// reported or edited.
-TEST(DownloadTables, AFirstRunWithoutFileAreasCountsEveryDownloadUnderTheArchiveType) {
+// counted under the name the log gives (the retry under the board's archive
+// type finds nothing, so that name is not taken), and nothing is reported or
+// edited.
+TEST(DownloadTables, AFirstRunWithoutFileAreasCountsEveryDownloadUnderItsOwnName) {
     test::TempTree tree;
     tree.writeLines("work/KORVEX.CFG", {"Test BBS", tree.path("bbs").string(), "no", "LAST", "TALLY", "NEW", "TOP",
                                         "HOURS", "NONE", "NONE", "NONE"});
@@ -288,7 +288,7 @@ TEST(DownloadTables, AFirstRunWithoutFileAreasCountsEveryDownloadUnderTheArchive
     test::InProcessRun korvex;
     ASSERT_EQ(korvex.run(tree.path("work"), {}), 0);
 
-    EXPECT_EQ(tree.read("work/KORVEX.FIL"), crlfLines({"PKZ204G.ZIP, 1 ", "GAME.ZIP, 1 ", "README, 1 "}));
+    EXPECT_EQ(tree.read("work/KORVEX.FIL"), crlfLines({"PKZ204G.EXE, 1 ", "GAME.ZIP, 1 ", "README, 1 "}));
     EXPECT_EQ(tree.read("work/KORVEX.DLD"), crlfLines({"Ann Lee, 3 "}));
     EXPECT_TRUE(korvex.console.lines.empty());
     EXPECT_FALSE(tree.exists("work/KORVEX.LOG"));
