@@ -78,6 +78,9 @@ void writeKeptPart(RunContext& context, const KeptPart& kept, OutFile& out) {
 // A log without a boundary line after the cut point is left whole.
 void replaceLog(RunContext& context, std::int64_t oldLength) {
     std::int64_t cutPoint = oldLength - context.options.trimLimit;
+    // The old log is read as the temporary file's content: a failure of the
+    // search names MWORK\TMP, as it would once the log had been moved there.
+    context.trap.currentFile2 = "MWORK\\TMP";
     KeptPart kept;
     {
         auto log = context.files.openRead(logPath(context));

@@ -119,7 +119,7 @@ TEST_F(Trim, WithoutABoundaryAfterTheCutTheLogStaysWhole) {
         EXPECT_FALSE(bbs.bbsExists("MWORK/TMP"));
         EXPECT_FALSE(bbs.bbsExists("MWORK/CALLERS.TRM"));
         EXPECT_EQ(run.activityLog(),
-                  "12-21-1993 07:05:09 Situation 62 encountered in process 4\r\nCALLERS.LOG   \r\n");
+                  "12-21-1993 07:05:09 Situation 62 encountered in process 4\r\nCALLERS.LOG   MWORK\\TMP\r\n");
         std::filesystem::remove(bbs.tree.path("work/KORVEX.LOG"));
     }
 }
