@@ -44,8 +44,9 @@ std::string mappedPath(const RunContext& context, std::string path) {
     return path;
 }
 
+// Area numbers are 16-bit integers.
 std::int32_t areaNumber(std::int64_t value) {
-    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
+    if (value < std::numeric_limits<std::int16_t>::min() || value > std::numeric_limits<std::int16_t>::max()) {
         fail(situation::overflow, "area number");
     }
     return static_cast<std::int32_t>(value);
