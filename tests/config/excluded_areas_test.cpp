@@ -9,7 +9,7 @@ namespace {
 
 // Area numbers are 16-bit: one outside that range overflows and is not
 // stored, so it cannot make the excluded-area list look non-empty.
-TEST(FileAreasReview, ExcludedAreaNumberBeyondSixteenBitsOverflows) {
+TEST(ExcludedAreas, ExcludedAreaNumberBeyondSixteenBitsOverflows) {
     LibraryRun run;
     run.writeAreas({{"", "C:\\A.LST", "", ""}});
     run.writeWork("KORVEX.AFX", "40000\r\n2\r\n-32768\r\n");
