@@ -44,7 +44,8 @@ void loadAcceptedExtensions(RunContext& context) {
     context.trap.currentFile1 = "KORVEX.ACX";
     ItemReader items(*file);
     while (!items.atEnd()) {
-        std::string item = items.text();
+        std::string item;
+        if (!context.trap.step(2, [&] { item = items.text(); })) continue;
         if (!item.empty()) addWithinCapacity(context, 2, list, acceptedExtensionCapacity, item);
     }
 }

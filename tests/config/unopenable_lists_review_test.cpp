@@ -63,3 +63,29 @@ TEST(UnopenableListFile, IsRetriedThenLoggedAndTwoOfThemEndTheRun) {
 
 }  // namespace
 }  // namespace korvex
+
+namespace korvex {
+namespace {
+
+// A line feed after the last line end is skipped as leading space, and the
+// item read after it runs past the end of the file: a failing step, retried
+// and then logged, with the entries read before it kept.
+TEST(AcceptedExtensions, ReadingPastTheEndIsRetriedThenLogged) {
+    test::TempTree tree;
+    tree.write("KORVEX.ACX", "ZIP,ARJ\r\n\n");
+    test::FakeClock clock;
+    test::FakeConsole console;
+    test::FakeKeyboard keyboard;
+    auto files = makeHostFileSystem(tree.root().string());
+    RunContext context{Services{clock, console, keyboard, *files}, "/U"};
+    context.state.workDir = tree.root().string() + "\\";
+    context.trap.arm();
+    context.trap.stage(2, [&] { loadAcceptedExtensions(context); });
+    EXPECT_EQ(context.lists.acceptedExtensions, (std::vector<std::string>{"ZIP", "ARJ"}));
+    EXPECT_EQ(tree.read("KORVEX.LOG"),
+              "12-21-1993 07:05:09 Situation 62 encountered in process 2\r\nKORVEX.ACX    \r\n");
+    EXPECT_EQ(context.trap.errorCount(), 2);
+}
+
+}  // namespace
+}  // namespace korvex
