@@ -20,7 +20,8 @@ ColourSet defaultColours() {
 // Nine items per set, sets 1 to 5. Each read is a step of its own: reading
 // past the end leaves that slot empty.
 void readColourFile(RunContext& context, const std::string& path) {
-    auto file = context.files.openRead(path);
+    std::unique_ptr<InFile> file;
+    if (!context.trap.step(process, [&] { file = context.files.openRead(path); })) return;
     context.trap.currentFile1 = colourFile;
     ItemReader reader(*file);
     for (std::size_t set = firstSet; set <= lastSet; ++set) {

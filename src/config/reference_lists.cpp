@@ -39,11 +39,13 @@ void loadAcceptedExtensions(RunContext& context) {
     auto& list = context.lists.acceptedExtensions;
     list.clear();
     if (!context.files.exists("KORVEX.ACX")) return;
-    auto file = context.files.openRead("KORVEX.ACX");
+    std::unique_ptr<InFile> file;
+    if (!context.trap.step(2, [&] { file = context.files.openRead("KORVEX.ACX"); })) return;
     context.trap.currentFile1 = "KORVEX.ACX";
     ItemReader items(*file);
     while (!items.atEnd()) {
-        std::string item = items.text();
+        std::string item;
+        if (!context.trap.step(2, [&] { item = items.text(); })) continue;
         if (!item.empty()) addWithinCapacity(context, 2, list, acceptedExtensionCapacity, item);
     }
 }
@@ -51,8 +53,10 @@ void loadAcceptedExtensions(RunContext& context) {
 void loadExcludedFileNames(RunContext& context) {
     context.lists.excludedFileNames.clear();
     if (!context.files.exists("KORVEX.TTX")) return;
-    auto file = context.files.openRead("KORVEX.TTX");
-    context.lists.excludedFileNames = upperCaseLines(*file, excludedFileNameCapacity);
+    context.trap.step(2, [&] {
+        auto file = context.files.openRead("KORVEX.TTX");
+        context.lists.excludedFileNames = upperCaseLines(*file, excludedFileNameCapacity);
+    });
 }
 
 void loadDoorMenu(RunContext& context) {
@@ -89,9 +93,11 @@ void loadDoorMenu(RunContext& context) {
 void loadExclusionList(RunContext& context) {
     context.lists.exclusionList.clear();
     if (context.options.ignoreExclusions || !context.files.exists("KORVEX.XCL")) return;
-    auto file = context.files.openRead("KORVEX.XCL");
-    context.trap.currentFile2 = "KORVEX.XCL";
-    context.lists.exclusionList = upperCaseLines(*file, exclusionCapacity);
+    context.trap.step(5, [&] {
+        auto file = context.files.openRead("KORVEX.XCL");
+        context.trap.currentFile2 = "KORVEX.XCL";
+        context.lists.exclusionList = upperCaseLines(*file, exclusionCapacity);
+    });
 }
 
 }  // namespace korvex
