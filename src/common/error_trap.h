@@ -37,15 +37,17 @@ public:
     }
 
     // Runs a whole stage whose own steps go through step(). A failure that
-    // none of them caught is logged at once and the rest of the stage is
-    // skipped: running the stage again would repeat what it already did.
+    // none of them caught counts as a failed retry: it is logged and the rest
+    // of the stage is skipped, since running the stage again would repeat
+    // what it already did.
     template <class Body>
     bool stage(int process, Body&& body) {
         try {
             body();
             return true;
         } catch (const Failure& failure) {
-            logAndSkip(process, failure);
+            // The retry is taken as failing again, without running anything twice.
+            if (retryAfter(process, failure, false)) logAndSkip(process, failure);
             return false;
         }
     }

@@ -187,7 +187,7 @@ TEST_F(TrapFixture, ActivityLogAppendsDatedMessageLines) {
 namespace korvex {
 namespace {
 
-TEST_F(TrapFixture, AFailureThatEscapesAStageIsLoggedAtOnceAndEndsTheStage) {
+TEST_F(TrapFixture, AFailureThatEscapesAStageCountsAsAFailedRetryAndEndsTheStage) {
     int calls = 0;
     int after = 0;
     EXPECT_FALSE(context.trap.stage(7, [&] {
@@ -196,7 +196,7 @@ TEST_F(TrapFixture, AFailureThatEscapesAStageIsLoggedAtOnceAndEndsTheStage) {
     }));
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(after, 0);
-    EXPECT_EQ(context.trap.errorCount(), 1);
+    EXPECT_EQ(context.trap.errorCount(), 2);
     EXPECT_EQ(log(), crlfLines({"12-21-1993 07:05:09 Situation 53 encountered in process 7", std::string(14, ' ')}));
     // Steps inside a stage keep their own retry.
     calls = 0;
