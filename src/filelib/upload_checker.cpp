@@ -7,6 +7,7 @@
 
 #include "common/bytes.h"
 #include "filelib/upload_entry.h"
+#include "platform/dos_names.h"
 #include "platform/text_files.h"
 
 namespace korvex {
@@ -37,27 +38,6 @@ const ArchiveType* archiveTypeOf(std::string_view extension) {
 }
 
 // DOS device names: a file of that name is the device, never an upload.
-constexpr std::string_view deviceNames[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3",  "COM4",
-                                            "COM5", "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2",  "LPT3",
-                                            "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9", "CLOCK$"};
-
-bool isDosNameCharacter(char c) {
-    auto byte = static_cast<unsigned char>(c);
-    return byte >= 128 || (byte > ' ' && std::string_view(R"("*+,./:;<=>?[\]|)").find(c) == std::string_view::npos);
-}
-
-// A name of 1 to 8 characters, optionally "." and up to 3 more, of the
-// characters DOS allows in file names, and no device.
-bool isPlainDosName(std::string_view name) {
-    std::size_t dot = name.find('.');
-    std::string_view base = name.substr(0, dot);
-    std::string_view extension = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-    bool device = std::find(std::begin(deviceNames), std::end(deviceNames), upper(base)) != std::end(deviceNames);
-    return !base.empty() && base.size() <= 8 && extension.size() <= 3 && !device &&
-           std::all_of(base.begin(), base.end(), isDosNameCharacter) &&
-           std::all_of(extension.begin(), extension.end(), isDosNameCharacter);
-}
-
 std::string lastThree(const std::string& text) { return text.size() <= 3 ? text : text.substr(text.size() - 3); }
 
 // One UPCHK.DAT record and what the checker works out from it.

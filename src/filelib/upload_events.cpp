@@ -6,6 +6,7 @@
 #include "callerlog/statistics_store.h"
 #include "common/bytes.h"
 #include "filelib/report_lines.h"
+#include "platform/dos_names.h"
 
 namespace korvex {
 namespace {
@@ -14,8 +15,6 @@ constexpr int uploadProcess = 7;
 constexpr std::string_view uploadText = "Uploaded file:";
 constexpr std::int64_t nameDistance = 15;  // from the start of the upload text
 constexpr std::int64_t nameWidth = 14;
-// Characters a DOS file name cannot hold, besides control characters.
-constexpr std::string_view forbiddenInNames = "\"*+,/:;<=>?[\\]| ";
 
 // The 14 characters 15 after the upload text (after character 15 of the line
 // when the text is missing), without trailing blanks and a final ".".
@@ -25,16 +24,6 @@ std::string uploadName(const std::string& line) {
     std::string name = trimRight(mid(line, textColumn + nameDistance, nameWidth));
     if (!name.empty() && name.back() == '.') name.pop_back();
     return name;
-}
-
-// A bare name with at most one ".", so that it can only ever stand for a file
-// inside the upload directory it is looked for in.
-bool isPlainDosName(std::string_view name) {
-    if (name.empty() || name.front() == '.' || std::count(name.begin(), name.end(), '.') > 1) return false;
-    return std::none_of(name.begin(), name.end(), [](char c) {
-        auto byte = static_cast<unsigned char>(c);
-        return byte < 32 || byte == 127 || forbiddenInNames.find(c) != std::string_view::npos;
-    });
 }
 
 const UploadDirectory* uploadDirectoryHolding(RunContext& context, const std::string& name) {

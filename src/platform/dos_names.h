@@ -1,0 +1,11 @@
+#pragma once
+#include <string_view>
+
+namespace korvex {
+
+// A bare DOS file name: 1 to 8 characters, optionally "." and up to 3 more,
+// of the characters DOS allows in names, and no device name. Such a name can
+// only ever stand for a file inside the folder it is looked for in.
+bool isPlainDosName(std::string_view name);
+
+}  // namespace korvex
