@@ -1,15 +1,20 @@
 # Helpers shared by korvex's adapters (sourced, not run). An adapter takes a
 # DOS-style command line from korvex and hands it to a program of this host.
-# Exit codes korvex understands: 0 success, 6 not enough memory, anything
-# else failure. Nothing here ever asks a question.
+# Exit codes korvex understands: 0 success, 6 not enough memory, 127 the
+# program could not be run (the upload stays unchecked), anything else
+# failure. Nothing here ever asks a question.
 
 fail() {
     echo "$adapter: $*" >&2
     exit 1
 }
 
+# A host program that is not installed: korvex keeps the upload unchecked
+# instead of judging it.
 need() {
-    command -v "$1" >/dev/null 2>&1 || fail "$1 is not installed"
+    command -v "$1" >/dev/null 2>&1 && return
+    echo "$adapter: $1 is not installed" >&2
+    exit 127
 }
 
 have() {

@@ -16,6 +16,7 @@ namespace {
 constexpr int checkerProcess = 17;
 constexpr int notEnoughMemory = 6;
 constexpr int refused = 1;  // the code of a step that could not be done
+constexpr std::string_view scanCommand = "SCAN /A /NOMEM /NOEXPIRE *.*";
 
 struct ArchiveType {
     std::string_view extension;
@@ -210,6 +211,7 @@ private:
         int code = 0;
         if (type != nullptr) {
             code = runChecked(std::string(type->testCommand) + " " + upload.path() + " > NUL");
+            if (couldNotRun(code, type->testCommand, upload)) return false;
             if (code == notEnoughMemory) {
                 show("*No memory to run " + std::string(type->extractCommand.substr(0, 3)) + ", " + upload.name +
                          " Not Validated!",
@@ -224,6 +226,7 @@ private:
             }
             show(upload.name + " Passed Intregrity Check!", colour::magenta);
             code = runChecked(std::string(type->extractCommand) + " " + upload.path() + " > NUL");
+            if (couldNotRun(code, type->extractCommand, upload)) return false;
             if (code != 0) {
                 show("*Problems extracting " + upload.name + " for virus check!", colour::red);
                 log(" Problem extracting " + upload.name + " for virus check!");
@@ -231,7 +234,10 @@ private:
         } else {
             code = runChecked("COPY " + upload.path() + " > NUL");
         }
-        if (code == 0) code = runChecked("SCAN /A /NOMEM /NOEXPIRE *.* > NUL");
+        if (code == 0) {
+            code = runChecked(std::string(scanCommand) + " > NUL");
+            if (couldNotRun(code, scanCommand, upload)) return false;
+        }
         if (code == notEnoughMemory) {
             show("*No memory to run SCAN, " + upload.name + " NOT Checked!", colour::red);
             log(" Insufficient memory for SCAN " + upload.name + " NOT Checked!");
@@ -248,6 +254,17 @@ private:
         } else {
             reformat(upload);
         }
+        return true;
+    }
+
+    // A program that is not there, or cannot be started, says nothing about
+    // the upload: it and the rest of the queue stay unchecked, as when
+    // memory runs out.
+    bool couldNotRun(int code, std::string_view command, const Upload& upload) {
+        if (code != commandStatus::notFound && code != commandStatus::notExecutable) return false;
+        std::string program(command.substr(0, command.find(' ')));
+        show("*Unable to run " + program + ", " + upload.name + " NOT Checked!", colour::red);
+        log(" Unable to run " + program + ", " + upload.name + " NOT Checked!");
         return true;
     }
 

@@ -292,6 +292,42 @@ TEST_F(UploadCheckerTest, NoMemoryForTheIntegrityTestLeavesTheUploadUnchecked) {
     expectCleanEnd();
 }
 
+// A program that is missing or cannot be started says nothing about an
+// upload: it and the rest of the queue stay as they are, unchecked.
+TEST_F(UploadCheckerTest, AProgramThatCannotRunLeavesTheQueueUnchecked) {
+    struct Case {
+        const char* program;
+        bool present;  // there but not executable
+        Lines shown;
+    };
+    const Case cases[] = {
+        {"SCAN", false, {"5 A.ZIP Passed Intregrity Check!", "4 *Unable to run SCAN, A.ZIP NOT Checked!"}},
+        {"PKUNZIP", true, {"4 *Unable to run PKUNZIP, A.ZIP NOT Checked!"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        std::string tool = std::string("bin/") + c.program;
+        std::string script = tree.read(tool);
+        fs::remove(tree.path(tool));
+        if (c.present) tree.write(tool, script);
+        upload("A.ZIP", "file A.TXT a\n");
+        upload("B.ZIP", "file B.TXT b\n");
+        const std::string entries = rec("A.ZIP", "1", "12-21-93", "a") + rec("B.ZIP", "2", "12-21-93", "b");
+        listing(entries);
+        queue({"A.ZIP", "B.ZIP"});
+        console.lines.clear();
+        fs::remove(tree.path("work/KORVEX.LOG"));
+        check();
+        EXPECT_EQ(shown(), c.shown);
+        EXPECT_EQ(logged(), Lines{std::string(" Unable to run ") + c.program + ", A.ZIP NOT Checked!"});
+        EXPECT_EQ(folder("c/BBS/UP"), (Lines{"A.ZIP", "B.ZIP", "UPLOAD.LST"}));
+        EXPECT_EQ(up("UPLOAD.LST"), entries);
+        expectCleanEnd();
+        tree.write(tool, script);
+        fs::permissions(tree.path(tool), fs::perms::owner_all);
+    }
+}
+
 TEST_F(UploadCheckerTest, ADuplicateOrAParkedTmpFileStopsTheRepack) {
     tree.write("work/KORVEX.MSG", msg);
     upload("DUP.ARJ", "file A.TXT a\n");
