@@ -4,6 +4,8 @@
 #include <iterator>
 #include <string>
 
+#include "common/bytes.h"
+
 namespace korvex {
 namespace {
 
@@ -17,21 +19,13 @@ bool isDosNameCharacter(char c) {
            (byte > ' ' && byte != 127 && std::string_view(R"("*+,./:;<=>?[\]|)").find(c) == std::string_view::npos);
 }
 
-std::string upperAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    }
-    return out;
-}
-
 }  // namespace
 
 bool isPlainDosName(std::string_view name) {
     std::size_t dot = name.find('.');
     std::string_view base = name.substr(0, dot);
     std::string_view extension = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-    bool device = std::find(std::begin(deviceNames), std::end(deviceNames), upperAscii(base)) != std::end(deviceNames);
+    bool device = std::find(std::begin(deviceNames), std::end(deviceNames), upper(base)) != std::end(deviceNames);
     return !base.empty() && base.size() <= 8 && extension.size() <= 3 && !device &&
            std::all_of(base.begin(), base.end(), isDosNameCharacter) &&
            std::all_of(extension.begin(), extension.end(), isDosNameCharacter);
