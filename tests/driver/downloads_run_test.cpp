@@ -241,10 +241,7 @@ TEST(DownloadExclusions, ExcludedAreasAndNamesStayOutOfTheTopTablesButTheirListi
 // left out; the table is saved again without it.
 TEST(DownloadTables, ABadLineOfASavedTableIsLoggedAndLeftOut) {
     test::TempTree tree;
-    tree.writeLines("work/KORVEX.CFG", {"Test BBS", tree.path("bbs").string(), "no", "LAST", "TALLY", "NEW", "TOP",
-                                        "HOURS", "NONE", "NONE", "NONE"});
-    tree.writeLines("bbs/NWORK/DOORS.MNU", {"header"});
-    tree.write("bbs/DISPLAY/README.TXT", "bulletins");
+    plainBoard(tree);
     tree.write("bbs/MWORK/FAREA.DAT", "");
     tree.writeLines("work/KORVEX.DLD", {"Bob Ray, 4 ", "Ann Lee, lots", "Cy Dee, 2 "});
     seenCallThen(tree, "work", "bbs/MWORK/CALLERS.LOG", {"****************************************",
@@ -274,10 +271,7 @@ TEST(DownloadTables, ABadLineOfASavedTableIsLoggedAndLeftOut) {
 // edited.
 TEST(DownloadTables, AFirstRunWithoutFileAreasCountsEveryDownloadUnderItsOwnName) {
     test::TempTree tree;
-    tree.writeLines("work/KORVEX.CFG", {"Test BBS", tree.path("bbs").string(), "no", "LAST", "TALLY", "NEW", "TOP",
-                                        "HOURS", "NONE", "NONE", "NONE"});
-    tree.writeLines("bbs/NWORK/DOORS.MNU", {"header"});
-    tree.write("bbs/DISPLAY/README.TXT", "bulletins");
+    plainBoard(tree);
     tree.writeLines("bbs/MWORK/CALLERS.LOG", {"****************************************",
                                               "Ann Lee Logged on at 12-20-93 14:05, at 2400 baud",
                                               "    Downloaded file: PKZ204G.EXE  (Zmodem)",

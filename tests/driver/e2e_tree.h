@@ -156,6 +156,15 @@ cat >> "$1"
 
 // The fake program as PKUNZIP, PKZIP, ARJ and SCAN in the folder "bin"; the
 // calls are noted in "control/CALLS".
+// A board in "work" and "bbs" with no custom events, a door menu of its
+// header line only, and a DISPLAY folder: bulletins LAST, TALLY, NEW, TOP, HOURS.
+inline void plainBoard(const test::TempTree& tree) {
+    tree.writeLines("work/KORVEX.CFG", {"Test BBS", tree.path("bbs").string(), "no", "LAST", "TALLY", "NEW", "TOP",
+                                        "HOURS", "NONE", "NONE", "NONE"});
+    tree.writeLines("bbs/NWORK/DOORS.MNU", {"header"});
+    tree.write("bbs/DISPLAY/README.TXT", "bulletins");
+}
+
 inline void installFakePrograms(const test::TempTree& tree) {
     namespace fs = std::filesystem;
     for (const char* name : {"PKUNZIP", "PKZIP", "ARJ", "SCAN"}) {

@@ -57,10 +57,7 @@ class TrimRun : public ::testing::TestWithParam<TrimCase> {};
 TEST_P(TrimRun, CutsAtTheSeparatorAfterTheCutPointAndTheNextScanStartsAfterTheSeenBytes) {
     const TrimCase& c = GetParam();
     test::TempTree tree;
-    tree.writeLines("work/KORVEX.CFG", {"Test BBS", tree.path("bbs").string(), "no", "LAST", "TALLY", "NEW", "TOP",
-                                        "HOURS", "NONE", "NONE", "NONE"});
-    tree.writeLines("bbs/NWORK/DOORS.MNU", {"header"});
-    tree.write("bbs/DISPLAY/README.TXT", "bulletins");
+    plainBoard(tree);
     tree.write("bbs/MWORK/FAREA.DAT", "");
     tree.write("bbs/MWORK/CALLERS.TRM", "older\r\n");
     const std::string log = callerLog(c.extraBytes);
@@ -109,10 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Limits, TrimRun,
 // (the trim, the files a fresh start deletes), and nothing else is written.
 TEST(TrimThenCtrlC, TheTrimAndTheDeletionsOfAFreshStartStayDoneAndNothingIsSaved) {
     test::TempTree tree;
-    tree.writeLines("work/KORVEX.CFG", {"Test BBS", tree.path("bbs").string(), "no", "LAST", "TALLY", "NEW", "TOP",
-                                        "HOURS", "NONE", "NONE", "NONE"});
-    tree.writeLines("bbs/NWORK/DOORS.MNU", {"header"});
-    tree.write("bbs/DISPLAY/README.TXT", "bulletins");
+    plainBoard(tree);
     const std::string log = callerLog(1);
     tree.write("bbs/MWORK/CALLERS.LOG", log);
     for (const char* name : {"WRK", "TIM", "DOR", "DLD", "UPL", "FIL", "GUY"}) {
