@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/bytes.h"
+#include "platform/bytes.h"
 #include "common/run_context.h"
 #include "config/config_file.h"
 #include "config/file_areas.h"

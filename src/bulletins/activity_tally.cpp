@@ -1,7 +1,7 @@
 #include "bulletins/bulletin_writer.h"
 #include "bulletins/bulletins.h"
 #include "callerlog/statistics_store.h"
-#include "common/bytes.h"
+#include "platform/bytes.h"
 
 namespace korvex {
 namespace {

@@ -2,7 +2,7 @@
 #include "bulletins/bulletins.h"
 #include "bulletins/index_sort.h"
 #include "callerlog/statistics_store.h"
-#include "common/bytes.h"
+#include "platform/bytes.h"
 
 namespace korvex {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <deque>
 
-#include "common/bytes.h"
-#include "common/failure.h"
+#include "platform/bytes.h"
+#include "platform/failure.h"
 
 namespace korvex {
 namespace {

@@ -7,7 +7,7 @@
 #include "callerlog/line_matcher.h"
 #include "callerlog/log_lines.h"
 #include "callerlog/user_lookups.h"
-#include "common/bytes.h"
+#include "platform/bytes.h"
 
 namespace korvex {
 namespace {

@@ -1,6 +1,6 @@
 #include "callerlog/statistics_store.h"
 
-#include "common/bytes.h"
+#include "platform/bytes.h"
 #include "platform/text_files.h"
 
 namespace korvex {

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "common/bytes.h"
+#include "platform/bytes.h"
 #include "platform/text_files.h"
 
 namespace korvex {

@@ -1,6 +1,6 @@
 #include "callerlog/trim.h"
 
-#include "common/bytes.h"
+#include "platform/bytes.h"
 #include "common/fatal_stop.h"
 #include "platform/text_files.h"
 

@@ -1,6 +1,6 @@
 #include "callerlog/user_lookups.h"
 
-#include "common/bytes.h"
+#include "platform/bytes.h"
 
 namespace korvex {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "common/bytes.h"
+#include "platform/bytes.h"
 
 namespace korvex {
 namespace {

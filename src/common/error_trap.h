@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "common/activity_log.h"
-#include "common/failure.h"
+#include "platform/failure.h"
 #include "platform/services.h"
 
 namespace korvex {

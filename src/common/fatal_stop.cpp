@@ -1,6 +1,6 @@
 #include "common/fatal_stop.h"
 
-#include "common/bytes.h"
+#include "platform/bytes.h"
 
 namespace korvex {
 namespace {

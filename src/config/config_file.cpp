@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "common/bytes.h"
+#include "platform/bytes.h"
 #include "common/fatal_stop.h"
 #include "platform/text_files.h"
 

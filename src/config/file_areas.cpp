@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "common/bytes.h"
-#include "common/failure.h"
+#include "platform/bytes.h"
+#include "platform/failure.h"
 #include "common/fatal_stop.h"
 #include "platform/text_files.h"
 

@@ -1,6 +1,6 @@
 #include "config/reference_lists.h"
 
-#include "common/bytes.h"
+#include "platform/bytes.h"
 #include "platform/text_files.h"
 
 namespace korvex {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/bytes.h"
+#include "platform/bytes.h"
 
 namespace korvex {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "callerlog/statistics_store.h"
 #include "callerlog/user_lookups.h"
-#include "common/bytes.h"
-#include "common/failure.h"
+#include "platform/bytes.h"
+#include "platform/failure.h"
 #include "filelib/area_search.h"
 #include "filelib/listing_file.h"
 #include "filelib/report_lines.h"

@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "common/bytes.h"
-#include "common/failure.h"
+#include "platform/bytes.h"
+#include "platform/failure.h"
 
 namespace korvex {
 namespace {

@@ -1,6 +1,6 @@
 #include "filelib/report_lines.h"
 
-#include "common/bytes.h"
+#include "platform/bytes.h"
 
 namespace korvex {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "common/bytes.h"
+#include "platform/bytes.h"
 #include "filelib/upload_entry.h"
 #include "platform/dos_names.h"
 #include "platform/text_files.h"

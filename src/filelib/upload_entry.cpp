@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "common/bytes.h"
-#include "common/failure.h"
+#include "platform/bytes.h"
+#include "platform/failure.h"
 #include "platform/text_files.h"
 
 namespace korvex {

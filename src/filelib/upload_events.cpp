@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "callerlog/statistics_store.h"
-#include "common/bytes.h"
+#include "platform/bytes.h"
 #include "filelib/report_lines.h"
 #include "platform/dos_names.h"
 

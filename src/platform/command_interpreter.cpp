@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "common/bytes.h"
+#include "platform/bytes.h"
 
 extern char** environ;
 

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <string>
 
-#include "common/bytes.h"
+#include "platform/bytes.h"
 
 namespace korvex {
 namespace {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/bytes.h"
+#include "platform/bytes.h"
 
 namespace korvex {
 namespace {

@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/bytes.h"
-#include "common/failure.h"
+#include "platform/bytes.h"
+#include "platform/failure.h"
 #include "platform/file_system.h"
 
 namespace korvex {

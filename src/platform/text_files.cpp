@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/bytes.h"
-#include "common/failure.h"
+#include "platform/bytes.h"
+#include "platform/failure.h"
 
 namespace korvex {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "bulletins/bulletin_rig.h"
 #include "bulletins/bulletin_writer.h"
-#include "common/bytes.h"
+#include "platform/bytes.h"
 
 namespace korvex::test {
 namespace {

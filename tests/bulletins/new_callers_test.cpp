@@ -2,7 +2,7 @@
 
 #include "bulletins/bulletin_rig.h"
 #include "bulletins/bulletins.h"
-#include "common/bytes.h"
+#include "platform/bytes.h"
 #include "platform/text_files.h"
 
 namespace korvex::test {

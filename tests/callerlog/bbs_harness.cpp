@@ -6,7 +6,7 @@
 #include "callerlog/scan.h"
 #include "callerlog/statistics_store.h"
 #include "callerlog/trim.h"
-#include "common/bytes.h"
+#include "platform/bytes.h"
 #include "config/config_file.h"
 #include "config/reference_lists.h"
 #include "config/switches.h"

@@ -5,7 +5,7 @@
 
 #include "callerlog/line_matcher.h"
 #include "callerlog/log_lines.h"
-#include "common/bytes.h"
+#include "platform/bytes.h"
 #include "support/fakes.h"
 
 namespace korvex::test {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "callerlog/bbs_harness.h"
-#include "common/bytes.h"
+#include "platform/bytes.h"
 
 namespace korvex::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "callerlog/bbs_harness.h"
 #include "callerlog/statistics_store.h"
-#include "common/bytes.h"
+#include "platform/bytes.h"
 
 namespace korvex::test {
 namespace {

@@ -2,7 +2,7 @@
 // Records of an upload listing for tests: 76 characters and CR LF.
 #include <string>
 
-#include "common/bytes.h"
+#include "platform/bytes.h"
 
 namespace korvex::test {
 

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "common/bytes.h"
+#include "platform/bytes.h"
 #include "filelib/listing_records.h"
 #include "support/fakes.h"
 

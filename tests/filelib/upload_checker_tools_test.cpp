@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "common/bytes.h"
+#include "platform/bytes.h"
 #include "filelib/listing_records.h"
 #include "filelib/upload_checker.h"
 #include "support/fakes.h"

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/failure.h"
+#include "platform/failure.h"
 #include "platform/file_system.h"
 #include "support/fakes.h"
 

@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "common/failure.h"
+#include "platform/failure.h"
 #include "driver/run.h"
 
 namespace korvex::test {

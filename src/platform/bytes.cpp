@@ -1,9 +1,9 @@
-#include "common/bytes.h"
+#include "platform/bytes.h"
 
 #include <cmath>
 #include <cstdlib>
 
-#include "common/failure.h"
+#include "platform/failure.h"
 
 namespace korvex {
 

@@ -1,10 +1,10 @@
-#include "common/bytes.h"
+#include "platform/bytes.h"
 
 #include <gtest/gtest.h>
 
 #include "support/fakes.h"
 
-#include "common/failure.h"
+#include "platform/failure.h"
 
 namespace korvex {
 namespace {
