@@ -11,6 +11,7 @@
 #include "common/activity_log.h"
 #include "common/error_trap.h"
 #include "platform/file_system.h"
+#include "platform/journal.h"
 #include "platform/services.h"
 
 namespace korvex {
@@ -166,10 +167,11 @@ struct Services {
 
 struct RunContext {
     RunContext(Services services, std::string tail)
-        : clock(services.clock),
+        : journal(services.files),
+          clock(services.clock),
           console(services.console),
           keyboard(services.keyboard),
-          files(services.files),
+          files(journal),
           commands(services.commands),
           commandTail(std::move(tail)),
           log(files, clock, state.workDir),
@@ -177,6 +179,9 @@ struct RunContext {
     RunContext(const RunContext&) = delete;
     RunContext& operator=(const RunContext&) = delete;
 
+    // Every file operation of the run goes through the journal; between its
+    // start and the commit, what the run changes becomes visible at once.
+    JournaledFileSystem journal;
     Clock& clock;
     Console& console;
     Keyboard& keyboard;

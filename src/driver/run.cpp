@@ -18,11 +18,43 @@
 namespace korvex {
 namespace {
 
+constexpr const char* journalName = "KORVEX.JNL";
+
+const char* recoveryMessage(JournaledFileSystem::Recovery recovery) {
+    switch (recovery) {
+        case JournaledFileSystem::Recovery::finished:
+            return " KORVEX.JNL of a stopped run held a whole commit: the commit was finished";
+        case JournaledFileSystem::Recovery::undone:
+            return " KORVEX.JNL of a stopped run held no whole commit: its changes were undone";
+        case JournaledFileSystem::Recovery::removed:
+            return " KORVEX.JNL of a stopped run recorded no change: it was removed";
+        case JournaledFileSystem::Recovery::none:
+            break;
+    }
+    return nullptr;
+}
+
+// A journal left by a stopped run is finished or undone before this run
+// opens its own; a run that cannot do both changes nothing.
+void openJournal(RunContext& context) {
+    std::string path = context.state.workDir + journalName;
+    bool opened = context.trap.step(0, [&] {
+        if (const char* message = recoveryMessage(context.journal.recover(path))) context.log.message(message);
+        context.journal.begin(path, {"KORVEX.LOG"});
+    });
+    if (opened) return;
+    context.console.line("KORVEX.JNL could not be set up; run ended.", colour::red);
+    throw RunEnded{};
+}
+
 void startUp(RunContext& context) {
     context.trap.arm();
     context.console.banner(bannerText);
     context.state.workDir = context.files.currentDirectory() + "\\";
+    openJournal(context);
 }
+
+void commit(RunContext& context) { context.journal.commit(); }
 
 void readRunSwitches(RunContext& context) { context.options = readSwitches(context.commandTail); }
 
@@ -85,6 +117,7 @@ constexpr Stage stages[] = {
     {10, "new callers", newCallersFound, writeNewCallers},
     {11, "top 15 list", topTablesChanged, writeTopLists},
     {12, "hourly usage graph", hoursCounted, writeHourlyGraph},
+    {12, "commit", always, commit},
     {12, "upload checker", uploadsToCheck, runUploadChecker},
     {12, "exit code", droppedCarrier, markDroppedCarrier},
 };
@@ -93,10 +126,18 @@ constexpr Stage stages[] = {
 
 void setExitCode(RunContext& context, int code) { context.state.exitCode = code & 0xFF; }
 
+// A run that ends early (a fatal stop, Ctrl-C, the error limit) is undone:
+// the next run does its work once.
 void runStages(RunContext& context) {
-    for (const Stage& stage : stages) {
-        if (!stage.guard(context)) continue;
-        context.trap.stage(stage.process, [&] { stage.run(context); });
+    try {
+        for (const Stage& stage : stages) {
+            if (!stage.guard(context)) continue;
+            context.trap.stage(stage.process, [&] { stage.run(context); });
+        }
+    } catch (const RunEnded&) {
+        context.callerLog.reset();
+        context.journal.rollBack();
+        throw;
     }
     context.callerLog.reset();
 }

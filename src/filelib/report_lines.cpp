@@ -1,15 +1,16 @@
 #include "filelib/report_lines.h"
 
 #include "platform/bytes.h"
+#include "platform/text_files.h"
 
 namespace korvex {
 
 void appendReportLine(RunContext& context, const std::string& path, const std::string& label,
                       const std::string& line) {
-    auto file = context.files.openAppend(path);
-    context.trap.currentFile2 = label;
-    file->write(line + std::string(crlf));
-    file->flush();
+    appendTo(context.files, path, [&](OutFile& file) {
+        context.trap.currentFile2 = label;
+        file.write(line + std::string(crlf));
+    });
 }
 
 }  // namespace korvex

@@ -58,6 +58,10 @@ public:
     virtual void remove(std::string_view path) = 0;
     // Removes a file if it is there, quietly: for cleaning up after a failure.
     virtual void discard(std::string_view path) noexcept = 0;
+    // Cuts a file back to its first `length` bytes.
+    virtual void truncate(std::string_view path, std::int64_t length) = 0;
+    // Pushes a folder's entries (new names, renames, removals) to the disk.
+    virtual void syncDirectory(std::string_view path) = 0;
     virtual void makeDirectory(std::string_view path) = 0;
     virtual void removeDirectory(std::string_view path) = 0;
 

@@ -227,6 +227,22 @@ public:
         }
     }
 
+    void truncate(std::string_view path, std::int64_t length) override {
+        appendTargets_.clear();
+        fs::path host = resolve(path);
+        if (::truncate(host.c_str(), static_cast<off_t>(length)) != 0) failFromErrno(errno, host);
+    }
+
+    void syncDirectory(std::string_view path) override {
+        fs::path host = resolve(path);
+        int folder = ::open(host.c_str(), O_RDONLY | O_DIRECTORY);
+        if (folder < 0) failFromErrno(errno, host);
+        int result = ::fsync(folder);
+        int code = errno;
+        ::close(folder);
+        if (result != 0 && code != EINVAL) failFromErrno(code, host);
+    }
+
     void makeDirectory(std::string_view path) override {
         appendTargets_.clear();
         fs::path host = resolve(path);

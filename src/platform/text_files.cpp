@@ -142,15 +142,39 @@ std::vector<std::string> readLines(FileSystem& fs, std::string_view path) {
     return lines;
 }
 
+AppendMark::AppendMark(FileSystem& fs, std::string_view path)
+    : fs_(fs), path_(path), length_(fs.exists(path) ? fs.length(path) : -1) {}
+
+AppendMark::~AppendMark() {
+    if (kept_) return;
+    if (length_ < 0) {
+        fs_.discard(path_);
+        return;
+    }
+    try {
+        fs_.truncate(path_, length_);
+    } catch (const Failure&) {
+        // The file cannot be cut back; the failure that got here is reported.
+    }
+}
+
+void appendTo(FileSystem& fs, std::string_view path, const std::function<void(OutFile&)>& write) {
+    AppendMark mark(fs, path);
+    {
+        auto file = fs.openAppend(path);
+        write(*file);
+        file->flush();
+    }
+    mark.keep();
+}
+
 void appendLines(FileSystem& fs, std::string_view path, const std::vector<std::string>& lines) {
     std::string bytes;
     for (const auto& line : lines) {
         bytes += line;
         bytes += crlf;
     }
-    auto file = fs.openAppend(path);
-    file->write(bytes);
-    file->flush();
+    appendTo(fs, path, [&](OutFile& file) { file.write(bytes); });
 }
 
 void appendLine(FileSystem& fs, std::string_view path, std::string_view line) {

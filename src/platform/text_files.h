@@ -61,6 +61,28 @@ private:
 
 // Every line of a file.
 std::vector<std::string> readLines(FileSystem& fs, std::string_view path);
+
+// A file's length when made; unless kept, the file is cut back to it when
+// the mark goes (removed when it did not exist), so that a step that fails
+// after appending can be tried again without writing anything twice.
+class AppendMark {
+public:
+    AppendMark(FileSystem& fs, std::string_view path);
+    ~AppendMark();
+    AppendMark(const AppendMark&) = delete;
+    AppendMark& operator=(const AppendMark&) = delete;
+    void keep() { kept_ = true; }
+
+private:
+    FileSystem& fs_;
+    std::string path_;
+    std::int64_t length_;  // -1: the file did not exist
+    bool kept_ = false;
+};
+
+// Appends what write writes and closes the file again; a failure part-way
+// leaves the file as it was.
+void appendTo(FileSystem& fs, std::string_view path, const std::function<void(OutFile&)>& write);
 // Appends whole lines (each with CR LF) and closes the file again.
 void appendLines(FileSystem& fs, std::string_view path, const std::vector<std::string>& lines);
 void appendLine(FileSystem& fs, std::string_view path, std::string_view line);

@@ -18,6 +18,8 @@ public:
     void renameOver(std::string_view from, std::string_view to) override { host_.renameOver(from, to); }
     void remove(std::string_view path) override { host_.remove(path); }
     void discard(std::string_view path) noexcept override { host_.discard(path); }
+    void truncate(std::string_view path, std::int64_t length) override { host_.truncate(path, length); }
+    void syncDirectory(std::string_view path) override { host_.syncDirectory(path); }
     void makeDirectory(std::string_view path) override { host_.makeDirectory(path); }
     void removeDirectory(std::string_view path) override { host_.removeDirectory(path); }
     std::string currentDirectory() override { return host_.currentDirectory(); }
