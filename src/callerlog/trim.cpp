@@ -1,5 +1,7 @@
 #include "callerlog/trim.h"
 
+#include <optional>
+
 #include "platform/bytes.h"
 #include "common/fatal_stop.h"
 #include "platform/text_files.h"
@@ -60,9 +62,10 @@ KeptPart keptPartFromStart(InFile& log, std::int64_t cutPoint) {
 void saveCutLines(RunContext& context, const KeptPart& kept) {
     auto log = context.files.openRead(logPath(context));
     LineReader reader(*log, 0, kept.restStart);
-    auto trimFile = context.files.openAppend(trimFilePath(context));
-    for (std::string line; reader.next(line);) trimFile->writeLine(line);
-    trimFile->flushToDisk();
+    appendTo(context.files, trimFilePath(context), [&](OutFile& trimFile) {
+        for (std::string line; reader.next(line);) trimFile.writeLine(line);
+        trimFile.flushToDisk();
+    });
 }
 
 void writeKeptPart(RunContext& context, const KeptPart& kept, OutFile& out) {
@@ -75,7 +78,9 @@ void writeKeptPart(RunContext& context, const KeptPart& kept, OutFile& out) {
 
 // The kept lines go to MWORK\TMP, which is flushed to disk; then the cut
 // lines are saved when asked for, and only then MWORK\TMP replaces the log.
-// A log without a boundary line after the cut point is left whole.
+// A log without a boundary line after the cut point is left whole. When the
+// log is not replaced, CALLERS.TRM is cut back, so that a retry saves the cut
+// lines once.
 void replaceLog(RunContext& context, std::int64_t oldLength) {
     std::int64_t cutPoint = oldLength - context.options.trimLimit;
     // The old log is read as the temporary file's content: a failure of the
@@ -87,6 +92,8 @@ void replaceLog(RunContext& context, std::int64_t oldLength) {
         kept = context.options.saveTrimmed ? keptPartFromStart(*log, cutPoint) : keptPartFromCutPoint(*log, cutPoint);
     }
     context.callerLog.reset();
+    std::optional<AppendMark> savedLines;
+    if (context.options.saveTrimmed) savedLines.emplace(context.files, trimFilePath(context));
     replaceFile(
         context.files, logPath(context),
         [&](OutFile& out) {
@@ -95,6 +102,7 @@ void replaceLog(RunContext& context, std::int64_t oldLength) {
             if (context.options.saveTrimmed) saveCutLines(context, kept);
         },
         temporaryPath(context));
+    if (savedLines) savedLines->keep();
 }
 
 // A MWORK\TMP left by an interrupted run may hold the only copy of a log:
@@ -113,38 +121,27 @@ void setAsideLeftover(RunContext& context) {
     fail(situation::fileAlreadyExists, "no free name for MWORK\\TMP");
 }
 
-void reopenCallerLog(RunContext& context) {
-    context.callerLog.reset();
-    context.callerLog = context.files.openRead(logPath(context));
+// The log's new length is what the work file saves as the next run's
+// position: the bytes the scan read, less the bytes removed.
+void measureTrimmedLog(RunContext& context) {
     context.trap.currentFile1 = "CALLERS.LOG";
-    context.state.callerLogLength = context.callerLog->size();
-}
-
-// The scan goes on where it stopped: logPosition moves by the bytes removed;
-// a position inside the removed part becomes the new start.
-void shiftLogPosition(RunState& state, std::int64_t oldLength) {
-    if (state.logPosition > 1) {
-        state.logPosition = state.logPosition == oldLength ? state.callerLogLength
-                                                           : state.callerLogLength - (oldLength - state.logPosition);
-    }
-    if (state.logPosition < 1) state.logPosition = 1;
+    context.state.callerLogLength = context.files.length(logPath(context));
 }
 
 }  // namespace
 
+void checkTrimOption(RunContext& context) {
+    if (context.options.trimLimit >= smallestLimit) return;
+    context.callerLog.reset();
+    fatalStop(context, FatalStop::badTrimOption);
+}
+
 void trimCallerLog(RunContext& context) {
-    if (context.options.trimLimit < smallestLimit) {
-        context.callerLog.reset();
-        fatalStop(context, FatalStop::badTrimOption);
-    }
     std::int64_t oldLength = context.state.callerLogLength;
     if (!longEnoughToTrim(oldLength, context.options.trimLimit)) return;
     if (!context.trap.step(process, [&] { setAsideLeftover(context); })) return;
-    bool replaced = context.trap.step(process, [&] { replaceLog(context, oldLength); });
-    context.trap.step(process, [&] {
-        reopenCallerLog(context);
-        if (replaced) shiftLogPosition(context.state, oldLength);
-    });
+    if (!context.trap.step(process, [&] { replaceLog(context, oldLength); })) return;
+    context.trap.step(process, [&] { measureTrimmedLog(context); });
 }
 
 void adjustLogPosition(RunContext& context) {

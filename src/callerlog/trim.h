@@ -3,10 +3,14 @@
 
 namespace korvex {
 
-// "/T" n with "/ST" (process 4): fatal stop 3 for a limit below 1000 bytes;
-// otherwise cuts the caller log to about the limit at an entry boundary,
-// reopens it, measures callerLogLength again and moves logPosition by the
-// bytes removed. The log is replaced only once its new content is on disk.
+// "/T" n (process 4, before the scan): fatal stop 3 for a limit below 1000
+// bytes.
+void checkTrimOption(RunContext& context);
+// "/T" n with "/ST" (process 4, after the scan, so that every line it cuts
+// has been counted): cuts the caller log to about the limit at an entry
+// boundary and measures callerLogLength again, which the work file then
+// saves: the saved position moves by the bytes removed. The log is replaced
+// only once its new content is on disk.
 void trimCallerLog(RunContext& context);
 // Clamps logPosition to callerLogLength (every run).
 void adjustLogPosition(RunContext& context);

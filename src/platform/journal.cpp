@@ -298,12 +298,13 @@ void JournaledFileSystem::renameOver(std::string_view from, std::string_view to)
         host_.renameOver(from, to);
         return;
     }
+    // The journal names the staged file before it exists; reads go to it
+    // only once it does.
     std::string target = host_.hostPath(to);
-    if (std::find(staged_.begin(), staged_.end(), target) == staged_.end()) {
-        record("S " + target);
-        staged_.push_back(target);
-    }
+    bool known = std::find(staged_.begin(), staged_.end(), target) != staged_.end();
+    if (!known) record("S " + target);
     host_.renameOver(from, stagedPath(target));
+    if (!known) staged_.push_back(target);
 }
 
 void JournaledFileSystem::remove(std::string_view path) {

@@ -89,13 +89,14 @@ bool ScanHarness::runThroughScan() {
         {3, [&] { loadDoorMenu(c); }},
         {3, [&] { loadWorkFiles(c); }},
         {4, [&] { openCallerLog(c); }},
-        {4, [&] { if (c.options.trimRequested) trimCallerLog(c); }},
+        {4, [&] { if (c.options.trimRequested) checkTrimOption(c); }},
         {4, [&] { adjustLogPosition(c); }},
         {5, [&] { loadTallyCounts(c); }},
         {5, [&] { loadExclusionList(c); }},
         {6, [&] { loadOrDeleteTopTables(c); }},
         {6, [&] { prepareScan(c); }},
         {7, [&] { scanCallerLog(c, scanHooks); }},
+        {4, [&] { if (c.options.trimRequested) trimCallerLog(c); }},
     };
     c.trap.arm();
     try {

@@ -81,19 +81,17 @@ TEST_F(Trim, SavedLinesGoToTheTrimFile) {
     EXPECT_EQ(run.context.state.callerLogLength, 4101);
 }
 
-// The trim moves logPosition by the bytes removed (1000 here).
-TEST_F(Trim, LogPositionFollowsTheCut) {
-    struct Case {
-        const char* stored;
-        std::int64_t shifted;
-    };
-    for (const Case& c : {Case{" 6001 ", 5001}, Case{" 3000 ", 2000}, Case{" 500 ", 1}, Case{" 1 ", 1}}) {
-        SCOPED_TRACE(c.stored);
+// The scan reads from the saved position, also inside the part that is cut;
+// the trimmed length (1000 bytes less) is what the work file saves.
+TEST_F(Trim, TheScanReadsFromTheSavedPositionAndTheTrimmedLengthIsSaved) {
+    for (const char* stored : {" 6001 ", " 3000 ", " 500 ", " 1 "}) {
+        SCOPED_TRACE(stored);
         bbs.logBytes(hundredByteLog(60, everyTenth, 1));
-        bbs.workLines("KORVEX.WRK", {c.stored});
+        bbs.workLines("KORVEX.WRK", {stored});
         ScanHarness run(bbs, "/T5");
         ASSERT_TRUE(run.runThroughScan());
-        EXPECT_EQ(run.context.state.logPosition, c.shifted);
+        EXPECT_EQ(run.context.state.logPosition, std::stoll(stored));
+        EXPECT_EQ(run.context.state.callerLogLength, 5001);
     }
 }
 

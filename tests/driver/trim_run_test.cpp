@@ -71,11 +71,11 @@ TEST_P(TrimRun, CutsAtTheSeparatorAfterTheCutPointAndTheNextScanStartsAfterTheSe
     std::string console = "Brovik's-Utility V3.06\n\n";
     const std::string kept = log.substr(c.keptFrom);
     Lines saved = {" " + std::to_string(kept.size()) + " "};
+    for (int k = c.firstScannedCall; k <= 12 && c.incremental; ++k) {
+        console += fit(names[k - 1], 21) + " Logged on at 12-20-93 " + hour(k) + ":05 2400\nLogged off at " +
+                   hour(k) + ":30\n";
+    }
     for (int k = 12; k >= c.firstScannedCall; --k) {
-        if (c.incremental) {
-            console += fit(names[k - 1], 21) + " Logged on at 12-20-93 " + hour(k) + ":05 2400\nLogged off at " +
-                       hour(k) + ":30\n";
-        }
         for (const auto& field : callRecord(std::string(names[k - 1]) + " ", k)) saved.push_back(field);
     }
     saved.insert(saved.end(), oldTimer.begin(), oldTimer.end());
@@ -92,19 +92,19 @@ TEST_P(TrimRun, CutsAtTheSeparatorAfterTheCutPointAndTheNextScanStartsAfterTheSe
 // byte 1000, then the separator go to CALLERS.TRM. A previous run that
 // stopped at byte 5500 (after the eleventh call) is followed by a scan of
 // the twelfth call; one that saw the whole log scans nothing; one that
-// stopped inside the cut part starts the new log from its first byte, and,
-// being neither a nightly run nor a fresh start, shows nothing.
+// stopped inside the cut part scans every call after it, the cut ones too,
+// before the cut takes effect.
 INSTANTIATE_TEST_SUITE_P(Limits, TrimRun,
                          ::testing::Values(TrimCase{"Bytes6000Saving", "/T5 /ST", 0, 5500, 0, 0, 12, true},
                                            TrimCase{"Bytes6001Saving", "/t5/st", 1, 5500, 1000, 1100, 12, true},
                                            TrimCase{"Bytes6001", "/T5", 1, 5500, 1000, 0, 12, true},
                                            TrimCase{"WholeLogSeen", "/T5", 1, 6001, 1000, 0, 13, true},
-                                           TrimCase{"StoppedInTheCutPart", "/T5", 1, 500, 1000, 0, 3, false}),
+                                           TrimCase{"StoppedInTheCutPart", "/T5", 1, 500, 1000, 0, 2, true}),
                          [](const ::testing::TestParamInfo<TrimCase>& info) { return info.param.name; });
 
-// Ctrl-C before the first line: what the run did before the scan stays done
-// (the trim, the files a fresh start deletes), and nothing else is written.
-TEST(TrimThenCtrlC, TheTrimAndTheDeletionsOfAFreshStartStayDoneAndNothingIsSaved) {
+// Ctrl-C before the first line: the files a fresh start deletes stay
+// deleted, and nothing else is changed: the trim comes after the scan.
+TEST(TrimThenCtrlC, TheDeletionsOfAFreshStartStayDoneAndNothingElseIsChanged) {
     test::TempTree tree;
     plainBoard(tree);
     const std::string log = callerLog(1);
@@ -117,7 +117,7 @@ TEST(TrimThenCtrlC, TheTrimAndTheDeletionsOfAFreshStartStayDoneAndNothingIsSaved
     korvex.keyboard.keys = [](int) { return 3; };
     EXPECT_EQ(korvex.run(tree.path("work"), {"/F", "/T5"}), 0);
 
-    EXPECT_EQ(tree.read("bbs/MWORK/CALLERS.LOG"), log.substr(1000));
+    EXPECT_EQ(tree.read("bbs/MWORK/CALLERS.LOG"), log);
     for (const char* name : {"WRK", "TIM", "DOR", "DLD", "UPL", "FIL"}) {
         EXPECT_FALSE(tree.exists(std::string("work/KORVEX.") + name)) << name;
     }
