@@ -13,8 +13,9 @@ namespace {
 
 // The journal is a CR LF text file: a header line, then one line per change
 // as it is about to be made ("A length path": the length of a file before the
-// run's first append to it, -1 when it did not exist; "S path": a rewrite of
-// the file staged beside it), then the commit record: "C", one "R path" per
+// run's first append to it, -1 when it did not exist; "W path": a file
+// written anew, the temporary file of a rewrite; "S path": a rewrite of the
+// file staged beside it), then the commit record: "C", one "R path" per
 // rename, and "E checksum" over the record's lines before it.
 constexpr std::string_view header = "KORVEX JOURNAL 1";
 constexpr std::string_view stagedSuffix = ".KVJ";
@@ -71,6 +72,7 @@ struct Append {
 // What a journal on disk holds; only whole lines count.
 struct JournalContent {
     std::vector<Append> appends;
+    std::vector<std::string> written;
     std::vector<std::string> staged;
     std::optional<std::vector<std::string>> commit;  // a whole commit record
 };
@@ -110,6 +112,8 @@ JournalContent parse(const std::string& bytes) {
         const std::string& line = lines[k];
         if (line.rfind("A ", 0) == 0) {
             if (auto append = appendOf(line)) content.appends.push_back(*append);
+        } else if (line.rfind("W ", 0) == 0) {
+            content.written.push_back(line.substr(2));
         } else if (line.rfind("S ", 0) == 0) {
             content.staged.push_back(line.substr(2));
         } else if (line == "C") {
@@ -135,6 +139,7 @@ void JournaledFileSystem::syncFolders(const std::vector<std::string>& hostPaths)
 void JournaledFileSystem::close() {
     journal_.clear();
     appended_.clear();
+    written_.clear();
     staged_.clear();
 }
 
@@ -175,6 +180,10 @@ void undo(FileSystem& host, const JournalContent& content, const std::string& jo
             host.openAppend(append.path)->flushToDisk();
         }
     }
+    for (const std::string& temporary : content.written) {
+        touched.push_back(temporary);
+        host.discard(temporary);
+    }
     for (const std::string& target : content.staged) {
         touched.push_back(target);
         host.discard(JournaledFileSystem::stagedPath(target));
@@ -197,7 +206,7 @@ JournaledFileSystem::Recovery JournaledFileSystem::recover(std::string_view path
         finishCommit(host_, *content.commit, journal, sync);
         return Recovery::finished;
     }
-    bool changed = !content.appends.empty() || !content.staged.empty();
+    bool changed = !content.appends.empty() || !content.written.empty() || !content.staged.empty();
     undo(host_, content, journal, sync);
     return changed ? Recovery::undone : Recovery::removed;
 }
@@ -219,7 +228,7 @@ void JournaledFileSystem::commit() {
     if (!isOpen()) return;
     std::string journal = journal_;
     std::vector<std::string> targets = staged_;
-    if (appended_.empty() && targets.empty()) {
+    if (appended_.empty() && written_.empty() && targets.empty()) {
         close();
         host_.remove(journal);
         return;
@@ -262,6 +271,14 @@ std::string JournaledFileSystem::stagedTarget(std::string_view path) {
 std::unique_ptr<InFile> JournaledFileSystem::openRead(std::string_view path) {
     std::string target = stagedTarget(path);
     return host_.openRead(target.empty() ? std::string(path) : stagedPath(target));
+}
+
+std::unique_ptr<OutFile> JournaledFileSystem::openWrite(std::string_view path) {
+    if (isOpen()) {
+        std::string key = host_.hostPath(path);
+        if (written_.insert(key).second) record("W " + key);
+    }
+    return host_.openWrite(path);
 }
 
 std::unique_ptr<OutFile> JournaledFileSystem::openAppend(std::string_view path) {

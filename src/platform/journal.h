@@ -8,7 +8,8 @@
 // journal. A journal left by a stopped run is finished at the next start when
 // its commit record is whole, otherwise undone: appended files are cut back
 // to their recorded lengths and staged files removed. Without an open journal
-// every call goes straight to the host file system.
+// every call goes straight to the host file system. A file written anew
+// during the run (a rewrite's temporary file) is removed by an undo.
 #include <map>
 #include <set>
 #include <string>
@@ -41,7 +42,7 @@ public:
     static std::string stagedPath(std::string_view hostTarget);
 
     std::unique_ptr<InFile> openRead(std::string_view path) override;
-    std::unique_ptr<OutFile> openWrite(std::string_view path) override { return host_.openWrite(path); }
+    std::unique_ptr<OutFile> openWrite(std::string_view path) override;
     std::unique_ptr<OutFile> openAppend(std::string_view path) override;
     std::vector<std::string> find(std::string_view pattern) override;
     bool directoryExists(std::string_view path) override { return host_.directoryExists(path); }
@@ -69,6 +70,7 @@ private:
     std::string journal_;  // host path; empty while no journal is open
     std::vector<std::string> unrecordedNames_;
     std::set<std::string> appended_;
+    std::set<std::string> written_;
     std::vector<std::string> staged_;  // host targets, in order of first staging
 };
 

@@ -1,0 +1,140 @@
+#include "driver/stopped_run_board.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+
+#include "driver/run.h"
+#include "platform/command_interpreter.h"
+
+namespace korvex::e2e {
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string games = "C:\\BBS\\FILES\\GAMES.LST";
+const std::string utils = "C:\\BBS\\FILES\\UTILS.LST";
+
+Lines call(const std::string& name, const std::string& at, const Lines& events) {
+    Lines lines = {"****************************************",
+                   name + " Logged on at " + at + ", at 14400 baud"};
+    lines.insert(lines.end(), events.begin(), events.end());
+    lines.push_back(name + " Logged off at " + at.substr(0, 9) + "23:59");
+    return lines;
+}
+
+Lines joined(const std::vector<Lines>& calls) {
+    Lines lines;
+    for (const Lines& one : calls) lines.insert(lines.end(), one.begin(), one.end());
+    return lines;
+}
+
+std::string download(const std::string& name) { return "    Downloaded file: " + fit(name, 13) + " (Zmodem)"; }
+std::string upload(const std::string& name) { return "    Uploaded file: " + name; }
+
+const Lines firstEvening = joined({
+    call("Ann Lee", "12-20-93 14:05", {"    Selected File Menu", download("WOLF3D.ZIP"), download("DOOM.ZIP")}),
+    call("Bob Ray", "12-20-93 15:10", {download("PKZ204G.EXE"), download("NOWHERE.ZIP")}),
+});
+
+const Lines secondEvening = joined({
+    call("Cy Dee", "12-21-93 01:00", {download("DOOM.ZIP"), upload("NEWGAME.ZIP"), "    Read bulletin 1"}),
+    call("Dan Fox", "12-21-93 02:10", {download("WOLF3D.ZIP"), download("GAME.ARJ"), download("ARJ241A.EXE")}),
+    call("Eve Stone", "12-21-93 03:20", {upload("MORE.ZIP"), download("DOOM.ZIP"), "    Selected Message Menu"}),
+    call("Fay Wong", "12-21-93 04:30", {download("PKZ204G.EXE"), download("GAME.ZIP"), upload("LAST.ZIP")}),
+    call("Ann Lee", "12-21-93 05:40", {download("DOOM.ZIP"), download("WOLF3D.ZIP")}),
+});
+
+}  // namespace
+
+void makeStoppedRunBoard(const test::TempTree& tree) {
+    tree.writeLines("work/KORVEX.CFG", {"Test BBS", "C:\\BBS", "no", "LAST", "TALLY", "NEW", "TOP", "HOURS", "NONE",
+                                        "NONE", "NONE"});
+    tree.write("work/KORVEX.DRV", "C: ../c\r\n");
+    tree.writeLines("work/KORVEX.CHK", {"DOOM"});
+    tree.writeLines("c/BBS/NWORK/DOORS.MNU", {"header"});
+    tree.write("c/BBS/DISPLAY/README.TXT", "bulletins");
+    tree.write("c/BBS/SYSDAT1.DAT", hostData("Hank Brovik", "ZIP"));
+    tree.write("c/BBS/MWORK/USERS.DAT", user("Ann Lee", "Boston, MA") + user("Dan Fox", "Springfield, IL"));
+    tree.write("c/BBS/MWORK/FAREA.DAT",
+               areaFile({{"C:\\BBS\\UP", games, "C:\\BBS\\UP\\UPLOAD.LST", "C:\\BBS\\FILES\\GAMES.IDX"},
+                         {"", utils, "", ""}}));
+    tree.write("c/BBS/FILES/GAMES.IDX", "WOLF3D.ZIP DOOM.ZIP GAME.ZIP\r\n");
+    tree.write("c/BBS/FILES/GAMES.LST", entry("WOLF3D.ZIP", "700502", "05-05-92", "Wolfenstein 3-D") +
+                                            more("Id Software") +
+                                            entry("DOOM.ZIP", "2393061", "12-10-93", "Doom shareware") +
+                                            counter("9998", "12-01-1993") +
+                                            entry("GAME.ZIP", "12345", "11-11-93", "Some game"));
+    tree.write("c/BBS/FILES/UTILS.LST", entry("PKZ204G.EXE", "202574", "02-01-93", "PKZIP 2.04g") +
+                                            uploadedBy("Phil Katz") +
+                                            entry("ARJ241A.EXE", "230000", "03-01-93", "ARJ 2.41a"));
+    tree.write("c/BBS/MWORK/CALLERS.TRM", "older\r\n");
+    tree.writeLines("c/BBS/MWORK/CALLERS.LOG", firstEvening);
+
+    FaultyRun earlier;
+    earlier.switches = {"/D"};
+    earlier.run(tree.root());
+    tree.write("c/BBS/MWORK/CALLERS.LOG", tree.read("c/BBS/MWORK/CALLERS.LOG") + test::crlfLines(secondEvening));
+}
+
+void FaultyRun::run(const fs::path& root) {
+    test::FakeClock clock;
+    test::FakeConsole shownLines;
+    test::FakeKeyboard keyboard;
+    auto host = makeHostFileSystem((root / "work").string(), {{'C', (root / "c").string()}});
+    test::FaultyFileSystem files(*host);
+    files.fault = fault;
+    files.at = at;
+    auto commands = makeHostCommandInterpreter(files, test::defaultProgramFolders());
+    runKorvex({clock, shownLines, keyboard, files, commands.get()}, switches);
+    operations = files.operations;
+    trail = files.trail;
+    console = shownLines.transcript();
+}
+
+bool stoppedAt(const fs::path& root, int at) {
+    constexpr int ranToTheEnd = 3;
+    pid_t child = ::fork();
+    if (child == 0) {
+        FaultyRun stopped;
+        stopped.fault = test::Fault::stopDead;
+        stopped.at = at;
+        stopped.run(root);
+        ::_exit(ranToTheEnd);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return !(WIFEXITED(status) && WEXITSTATUS(status) == ranToTheEnd);
+}
+
+void copyTree(const fs::path& from, const fs::path& to) {
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+Snapshot boardFiles(const test::TempTree& tree) {
+    Snapshot files = tree.snapshot();
+    files.erase("work/KORVEX.LOG");
+    return files;
+}
+
+std::string differences(const Snapshot& expected, const Snapshot& actual) {
+    std::set<std::string> names;
+    for (const auto& [name, bytes] : expected) names.insert(name);
+    for (const auto& [name, bytes] : actual) names.insert(name);
+    std::string out;
+    for (const std::string& name : names) {
+        auto want = expected.find(name);
+        auto got = actual.find(name);
+        if (want == expected.end()) {
+            out += name + " (extra)\n";
+        } else if (got == actual.end()) {
+            out += name + " (missing)\n";
+        } else if (want->second != got->second) {
+            out += name + "\n";
+        }
+    }
+    return out;
+}
+
+}  // namespace korvex::e2e
