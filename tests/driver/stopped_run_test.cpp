@@ -25,22 +25,31 @@ protected:
         once.run(uninterrupted.root());
         operations = once.operations;
         firstCommitRename = test::firstOperation(once.trail, "renameOver", ".KVJ ");
+        trail = once.trail;
         reference = boardFiles(uninterrupted);
         FaultyRun again;
         again.run(uninterrupted.root());
         referenceAfterASecondRun = boardFiles(uninterrupted);
     }
 
-    // A copy of the board, the stop, then one normal run: the files compared.
+    // A copy of the board, the stop, then one normal run: the files compared;
+    // the normal run's KORVEX.LOG lines.
     template <class Stop>
-    void expectRecovered(int at, bool committed, Stop stop) {
+    Lines expectRecovered(int at, bool committed, Stop stop) {
         SCOPED_TRACE("operation " + std::to_string(at));
         test::TempTree copy;
         copyTree(board.root(), copy.root());
         stop(copy.root());
+        std::string logBefore = copy.exists("work/KORVEX.LOG") ? copy.read("work/KORVEX.LOG") : "";
         FaultyRun normal;
         normal.run(copy.root());
         EXPECT_EQ(differences(committed ? referenceAfterASecondRun : reference, boardFiles(copy)), "");
+        return linesOf(copy.read("work/KORVEX.LOG").substr(logBefore.size()));
+    }
+
+    Lines stoppedDeadThenRun(int at) {
+        return expectRecovered(at, at >= firstCommitRename,
+                               [&](const std::filesystem::path& root) { EXPECT_TRUE(stoppedAt(root, at)); });
     }
 
     test::TempTree board;
@@ -48,6 +57,7 @@ protected:
     Snapshot referenceAfterASecondRun;
     int operations = 0;
     int firstCommitRename = 0;
+    std::vector<std::string> trail;
 };
 
 TEST_F(StoppedRun, TheBoardChangesInTheUninterruptedRun) {
@@ -80,6 +90,45 @@ TEST_F(StoppedRun, FailingFromAnyOperationOn) {
             failing.run(root);
         });
         if (HasFailure()) return;
+    }
+}
+
+const std::string stamp = "12-21-1993 07:05:09";
+
+// The journal found at the start: a whole commit record is finished, a torn
+// one undone, one that recorded no change removed; one line says which.
+TEST_F(StoppedRun, TheNextStartFinishesUndoesOrRemovesTheJournal) {
+    EXPECT_EQ(stoppedDeadThenRun(firstCommitRename),
+              Lines{stamp + " KORVEX.JNL of a stopped run held a whole commit: the commit was finished"});
+    int recordWrite = firstCommitRename - 2;
+    ASSERT_EQ(trail[static_cast<std::size_t>(recordWrite - 1)].rfind("write", 0), 0U);
+    Lines undone = stoppedDeadThenRun(recordWrite);
+    ASSERT_FALSE(undone.empty());
+    EXPECT_EQ(undone.front(), stamp + " KORVEX.JNL of a stopped run held no whole commit: its changes were undone");
+    int begun = test::firstOperation(trail, "syncDirectory");
+    Lines removed = stoppedDeadThenRun(begun + 1);
+    ASSERT_FALSE(removed.empty());
+    EXPECT_EQ(removed.front(), stamp + " KORVEX.JNL of a stopped run recorded no change: it was removed");
+}
+
+// A failure anywhere in the step that saves the cut lines and replaces the
+// log is retried by the error trap: every cut line is in CALLERS.TRM once,
+// and the run ends as an uninterrupted one.
+TEST_F(StoppedRun, ARetriedTrimSavesEachCutLineOnce) {
+    int first = test::firstOperation(trail, "openAppend", "CALLERS.TRM");
+    int last = test::firstOperation(trail, "renameOver", "CALLERS.LOG.KVJ");
+    ASSERT_GT(first, 0);
+    ASSERT_GT(last, first);
+    for (int at = first; at <= last; ++at) {
+        SCOPED_TRACE("operation " + std::to_string(at) + ": " + trail[static_cast<std::size_t>(at - 1)]);
+        test::TempTree copy;
+        copyTree(board.root(), copy.root());
+        FaultyRun retried;
+        retried.fault = test::Fault::failOnce;
+        retried.at = at;
+        retried.run(copy.root());
+        EXPECT_EQ(differences(reference, boardFiles(copy)), "");
+        EXPECT_EQ(copy.read("c/BBS/MWORK/CALLERS.TRM"), reference.at("c/BBS/MWORK/CALLERS.TRM"));
     }
 }
 
