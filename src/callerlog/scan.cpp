@@ -124,7 +124,7 @@ public:
         : context_(context),
           hooks_(hooks),
           callers_(context.callers),
-          incremental_(context.state.logPosition > 1),
+          incremental_(context.state.incremental()),
           counting_(incremental_ || context.state.freshStart),
           recordingDownloads_(incremental_ || context.options.forceDownloadRecording || context.state.freshStart),
           tallying_(counting_ && !context.config.tallyItems.empty()),
@@ -310,10 +310,6 @@ private:
     std::string handedLine_;  // the line handed to a hook
 };
 
-// With logPosition above 1 the previous run read up to that byte (1-based):
-// reading starts right after it.
-std::int64_t startOffset(const RunState& state) { return state.logPosition > 1 ? state.logPosition : 0; }
-
 }  // namespace
 
 void prepareScan(RunContext& context) {
@@ -325,7 +321,7 @@ void scanCallerLog(RunContext& context, const ScanHooks& hooks) {
     if (!context.callerLog) fail(situation::badFileNameOrNumber, "caller log not open");
     Scanner scanner(context, hooks);
     LineMatcher& matcher = scanner.matcher();
-    LogBlocks blocks(*context.callerLog, startOffset(context.state), context.state.callerLogLength);
+    LogBlocks blocks(*context.callerLog, context.state.scanStart(), context.state.callerLogLength);
     std::string withoutNul;
     for (;;) {
         std::string_view block;

@@ -1,5 +1,6 @@
 #include "callerlog/statistics_store.h"
 
+#include "callerlog/log_fingerprint.h"
 #include "platform/bytes.h"
 #include "platform/text_files.h"
 
@@ -27,6 +28,7 @@ void saveWorkFile(RunContext& context, const std::vector<int>& shownRows) {
         for (const std::string& text : context.callers.rows[static_cast<std::size_t>(row)]) content += line(text);
     }
     saveStatisticsFile(context, "KORVEX.WRK", &ErrorTrap::currentFile1, content);
+    saveLogFingerprint(context);
 }
 
 void saveTallyCounts(RunContext& context) {
@@ -41,7 +43,7 @@ void mergeStoredNewCallers(RunContext& context) {
     NewCallerList& list = context.stats.newCallers;
     if (list.wrapped) list.count = newCallerCapacity;
     std::string path = context.state.workDir + "KORVEX.GUY";
-    if (context.state.logPosition <= 1 || list.count >= newCallerCapacity || !context.files.exists(path)) return;
+    if (!context.state.incremental() || list.count >= newCallerCapacity || !context.files.exists(path)) return;
     auto file = context.files.openRead(path);
     context.trap.currentFile2 = "KORVEX.GUY";
     LineReader reader(*file);

@@ -167,7 +167,7 @@ void loadTallyCounts(RunContext& context) {
 }
 
 void loadOrDeleteTopTables(RunContext& context) {
-    if (context.state.logPosition > 1 && !context.state.freshStart) {
+    if (context.state.incremental() && !context.state.freshStart) {
         for (const auto& source : topTableFiles) loadTopTable(context, source);
         return;
     }

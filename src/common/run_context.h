@@ -43,6 +43,13 @@ struct RunState {
     std::int64_t callerLogLength = 0;
     bool droppedCarrierSeen = false;
     int exitCode = 0;
+    // The caller log was replaced since the last run: all of it is new.
+    bool wholeLogIsNew = false;
+
+    // A nightly run reads on from logPosition, or all of a replaced log.
+    bool incremental() const { return logPosition > 1 || wholeLogIsNew; }
+    // 0-based offset of the first byte the scan reads.
+    std::int64_t scanStart() const { return logPosition > 1 && !wholeLogIsNew ? logPosition : 0; }
 };
 
 // KORVEX.CFG.

@@ -2,6 +2,7 @@
 
 #include "bulletins/bulletins.h"
 #include "callerlog/caller_log.h"
+#include "callerlog/log_fingerprint.h"
 #include "callerlog/scan.h"
 #include "callerlog/statistics_store.h"
 #include "callerlog/trim.h"
@@ -71,7 +72,7 @@ bool always(const RunContext&) { return true; }
 bool uploadSwitchGiven(const RunContext& c) { return c.options.uploadSwitch; }
 bool trimRequested(const RunContext& c) { return c.options.trimRequested; }
 bool fileAreaPhaseNeeded(const RunContext& c) {
-    return c.state.logPosition > 1 || c.options.forceDownloadRecording || c.options.checkUploads;
+    return c.state.incremental() || c.options.forceDownloadRecording || c.options.checkUploads;
 }
 bool callerTableFilled(const RunContext& c) { return c.callers.filledRows() > 0; }
 bool tallyToWrite(const RunContext& c) {
@@ -105,6 +106,7 @@ constexpr Stage stages[] = {
     {3, "colour sets", always, loadColourSets},
     {4, "caller log", always, openCallerLog},
     {4, "trim option", trimRequested, checkTrimOption},
+    {4, "log fingerprint", always, checkLogFingerprint},
     {4, "log position", always, adjustLogPosition},
     {5, "tally counts", always, loadTallyCounts},
     {5, "exclusion list", always, loadExclusionList},

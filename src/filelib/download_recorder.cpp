@@ -74,7 +74,7 @@ int searchAreas(RunContext& context, const std::string& name) {
         if (!areaHolds(context, areas[i], name)) continue;
         context.console.line("Download:      " + fixedWidth(name, 14) + "by " + callerName(context) + " From " +
                              areas[i].listingFile);
-        if (context.state.logPosition > 1) reportWatchedDownload(context, name);
+        if (context.state.incremental()) reportWatchedDownload(context, name);
         return static_cast<int>(i + 1);
     }
     return 0;
@@ -86,7 +86,7 @@ std::optional<std::string> archiveTypeName(const RunContext& context, const std:
     const std::string& extension = context.host.archiveExtension;
     auto dot = name.find('.');
     std::string lastThree = name.substr(name.size() < 3 ? 0 : name.size() - 3);
-    if (context.state.logPosition != 1 || !context.state.freshStart || dot == std::string::npos ||
+    if (context.state.incremental() || !context.state.freshStart || dot == std::string::npos ||
         lastThree == extension) {
         return std::nullopt;
     }
@@ -198,7 +198,7 @@ void recordDownload(RunContext& context, const std::string& logLine) {
         }
     }
     if (area != 0 || context.state.freshStart) countInTopTables(context, name, area);
-    if (context.state.logPosition == 1 && !context.options.forceDownloadRecording) return;
+    if (!context.state.incremental() && !context.options.forceDownloadRecording) return;
     if (area == 0) {
         reportUnknownFile(context, name);
         return;

@@ -100,7 +100,7 @@ TEST_F(UploadsRun, AnUploadThatPassesIsRepackedAndOneWithAVirusIsDeletedWithItsE
     EXPECT_EQ(tree.read("c/BBS/UP/NOTES.TXT"), "notes\n");
     EXPECT_EQ(tree.read("c/BBS/UP/OLD.ZIP"), "old\n");
     EXPECT_EQ(folder("c/BBS/UP"), (Lines{"GOOD.ZIP", "NOTES.TXT", "OLD.ZIP", "UPLOAD.LST"}));
-    EXPECT_EQ(folder("work"), (Lines{"KORVEX.ACX", "KORVEX.CFG", "KORVEX.LOG", "KORVEX.MSG", "KORVEX.TIM",
+    EXPECT_EQ(folder("work"), (Lines{"KORVEX.ACX", "KORVEX.CFG", "KORVEX.FPR", "KORVEX.LOG", "KORVEX.MSG", "KORVEX.TIM",
                                      "KORVEX.UPL", "KORVEX.WRK"}));
 
     EXPECT_EQ(tree.read("work/KORVEX.LOG"), crlfLines({"12-21-1993 07:05:09 BAD.ZIP Failed Virus Check, KILLED!"}));
