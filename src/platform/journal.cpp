@@ -237,9 +237,11 @@ void JournaledFileSystem::commit() {
         for (const std::string& appended : appended_) {
             if (host_.exists(appended)) host_.openAppend(appended)->flushToDisk();
         }
-        std::vector<std::string> stagedFiles;
-        for (const std::string& target : targets) stagedFiles.push_back(stagedPath(target));
-        syncFolders(stagedFiles);
+        // The folders of the staged files and of appended files the run
+        // created, so that their names survive a power loss.
+        std::vector<std::string> named(appended_.begin(), appended_.end());
+        for (const std::string& target : targets) named.push_back(stagedPath(target));
+        syncFolders(named);
         auto file = host_.openAppend(journal);
         file->write(commitRecord(targets));
         file->flushToDisk();
