@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "platform/forwarding_file_system.h"
 
 namespace korvex {
 
-class JournaledFileSystem final : public FileSystem {
+class JournaledFileSystem final : public ForwardingFileSystem {
 public:
-    explicit JournaledFileSystem(FileSystem& host) : host_(host) {}
+    explicit JournaledFileSystem(FileSystem& host) : ForwardingFileSystem(host) {}
 
     enum class Recovery { none, finished, undone, removed };
     // Deals with a journal that a stopped run left at path: none when there
@@ -45,19 +45,9 @@ public:
     std::unique_ptr<OutFile> openWrite(std::string_view path) override;
     std::unique_ptr<OutFile> openAppend(std::string_view path) override;
     std::vector<std::string> find(std::string_view pattern) override;
-    bool directoryExists(std::string_view path) override { return host_.directoryExists(path); }
     std::int64_t length(std::string_view path) override;
-    void rename(std::string_view from, std::string_view to) override { host_.rename(from, to); }
     void renameOver(std::string_view from, std::string_view to) override;
     void remove(std::string_view path) override;
-    void discard(std::string_view path) noexcept override { host_.discard(path); }
-    void truncate(std::string_view path, std::int64_t length) override { host_.truncate(path, length); }
-    void syncDirectory(std::string_view path) override { host_.syncDirectory(path); }
-    void makeDirectory(std::string_view path) override { host_.makeDirectory(path); }
-    void removeDirectory(std::string_view path) override { host_.removeDirectory(path); }
-    std::string currentDirectory() override { return host_.currentDirectory(); }
-    void changeDirectory(std::string_view path) override { host_.changeDirectory(path); }
-    std::string hostPath(std::string_view path) override { return host_.hostPath(path); }
 
 private:
     // The host path of a target staged in this run, or empty.
@@ -66,7 +56,6 @@ private:
     void syncFolders(const std::vector<std::string>& hostPaths);
     void close();
 
-    FileSystem& host_;
     std::string journal_;  // host path; empty while no journal is open
     std::vector<std::string> unrecordedNames_;
     std::set<std::string> appended_;

@@ -17,7 +17,7 @@ enum class Fault { none, failOnce, failFromThenOn, stopDead };
 
 class FaultyFileSystem : public ForwardingFileSystem {
 public:
-    explicit FaultyFileSystem(FileSystem& host) : ForwardingFileSystem(host), host_(host) {}
+    explicit FaultyFileSystem(FileSystem& host) : ForwardingFileSystem(host) {}
 
     Fault fault = Fault::none;
     int at = 0;          // 1-based number of the operation that meets the fault
@@ -42,7 +42,6 @@ public:
 
 private:
     bool failing() const;
-    FileSystem& host_;
 };
 
 // The index (1-based) of the first trail entry that begins with prefix and
