@@ -60,28 +60,31 @@ protected:
     std::vector<std::string> trail;
 };
 
+// The run makes the same operations every time: it is not stopped past the
+// last one.
 TEST_F(StoppedRun, TheBoardChangesInTheUninterruptedRun) {
     test::TempTree before;
     copyTree(board.root(), before.root());
     EXPECT_NE(differences(boardFiles(before), reference), "");
     EXPECT_GT(operations, 50);
     EXPECT_GT(firstCommitRename, 50);
+    EXPECT_FALSE(stoppedAt(before.root(), operations + 1));
 }
 
-TEST_F(StoppedRun, StoppedDeadAtAnyOperation) {
-    int at = 1;
-    for (; at <= operations + 1; ++at) {
-        bool stopped = false;
-        expectRecovered(at, at >= firstCommitRename,
-                        [&](const std::filesystem::path& root) { stopped = stoppedAt(root, at); });
-        if (!stopped) break;
-        if (HasFailure()) return;
+// Each sweep is split into shards (every fourth operation), so that the
+// shards run side by side.
+constexpr int shards = 4;
+
+class StoppedRunSweep : public StoppedRun, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StoppedRunSweep, StoppedDeadAtAnyOperation) {
+    for (int at = GetParam() + 1; at <= operations && !HasFailure(); at += shards) {
+        stoppedDeadThenRun(at);
     }
-    EXPECT_EQ(at, operations + 1);
 }
 
-TEST_F(StoppedRun, FailingFromAnyOperationOn) {
-    for (int at = 1; at <= operations; ++at) {
+TEST_P(StoppedRunSweep, FailingFromAnyOperationOn) {
+    for (int at = GetParam() + 1; at <= operations && !HasFailure(); at += shards) {
         // The commit record is handed to the system when its flush fails.
         expectRecovered(at, at >= firstCommitRename - 1, [&](const std::filesystem::path& root) {
             FaultyRun failing;
@@ -89,9 +92,10 @@ TEST_F(StoppedRun, FailingFromAnyOperationOn) {
             failing.at = at;
             failing.run(root);
         });
-        if (HasFailure()) return;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, StoppedRunSweep, ::testing::Range(0, shards));
 
 const std::string stamp = "12-21-1993 07:05:09";
 
