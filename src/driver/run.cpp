@@ -55,7 +55,11 @@ void startUp(RunContext& context) {
     openJournal(context);
 }
 
-void commit(RunContext& context) { context.journal.commit(); }
+void commit(RunContext& context) {
+    context.trap.currentFile1 = journalName;
+    context.trap.currentFile2.clear();
+    context.journal.commit();
+}
 
 void readRunSwitches(RunContext& context) { context.options = readSwitches(context.commandTail); }
 
