@@ -138,6 +138,7 @@ void JournaledFileSystem::syncFolders(const std::vector<std::string>& hostPaths)
 
 void JournaledFileSystem::close() {
     journal_.clear();
+    keys_.clear();
     appended_.clear();
     written_.clear();
     staged_.clear();
@@ -264,9 +265,22 @@ void JournaledFileSystem::rollBack() noexcept {
     }
 }
 
+std::string JournaledFileSystem::keyOf(std::string_view path) {
+    auto known = keys_.find(path);
+    if (known != keys_.end()) return known->second;
+    std::string key = host_.hostPath(path);
+    keys_.emplace(std::string(path), key);
+    return key;
+}
+
+void JournaledFileSystem::changeDirectory(std::string_view path) {
+    keys_.clear();
+    host_.changeDirectory(path);
+}
+
 std::string JournaledFileSystem::stagedTarget(std::string_view path) {
     if (staged_.empty()) return {};
-    std::string key = host_.hostPath(path);
+    std::string key = keyOf(path);
     return std::find(staged_.begin(), staged_.end(), key) != staged_.end() ? key : std::string();
 }
 
@@ -277,7 +291,7 @@ std::unique_ptr<InFile> JournaledFileSystem::openRead(std::string_view path) {
 
 std::unique_ptr<OutFile> JournaledFileSystem::openWrite(std::string_view path) {
     if (isOpen()) {
-        std::string key = host_.hostPath(path);
+        std::string key = keyOf(path);
         if (written_.insert(key).second) record("W " + key);
     }
     return host_.openWrite(path);
@@ -285,7 +299,7 @@ std::unique_ptr<OutFile> JournaledFileSystem::openWrite(std::string_view path) {
 
 std::unique_ptr<OutFile> JournaledFileSystem::openAppend(std::string_view path) {
     if (isOpen()) {
-        std::string key = host_.hostPath(path);
+        std::string key = keyOf(path);
         std::string_view name = lastComponent(key);
         bool unrecorded = std::any_of(unrecordedNames_.begin(), unrecordedNames_.end(),
                                       [&](const std::string& other) { return upper(other) == upper(name); });
@@ -319,7 +333,7 @@ void JournaledFileSystem::renameOver(std::string_view from, std::string_view to)
     }
     // The journal names the staged file before it exists; reads go to it
     // only once it does.
-    std::string target = host_.hostPath(to);
+    std::string target = keyOf(to);
     bool known = std::find(staged_.begin(), staged_.end(), target) != staged_.end();
     if (!known) record("S " + target);
     host_.renameOver(from, stagedPath(target));

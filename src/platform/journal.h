@@ -48,8 +48,11 @@ public:
     std::int64_t length(std::string_view path) override;
     void renameOver(std::string_view from, std::string_view to) override;
     void remove(std::string_view path) override;
+    void changeDirectory(std::string_view path) override;
 
 private:
+    // The host path of a path, remembered while the journal is open.
+    std::string keyOf(std::string_view path);
     // The host path of a target staged in this run, or empty.
     std::string stagedTarget(std::string_view path);
     void record(const std::string& line);
@@ -61,6 +64,7 @@ private:
     std::set<std::string> appended_;
     std::set<std::string> written_;
     std::vector<std::string> staged_;  // host targets, in order of first staging
+    std::map<std::string, std::string, std::less<>> keys_;
 };
 
 }  // namespace korvex
