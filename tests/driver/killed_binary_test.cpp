@@ -55,7 +55,7 @@ class KilledBinary : public ::testing::Test {
 protected:
     void SetUp() override {
         makeStoppedRunBoard(board);
-        test::TempTree uninterrupted;
+        test::TempTree uninterrupted(scratchFolder());
         copyTree(board.root(), uninterrupted.root());
         auto start = std::chrono::steady_clock::now();
         int status = waitFor(startBinary(uninterrupted.root(), ""));
@@ -74,7 +74,7 @@ protected:
         EXPECT_EQ(differences(reference, files), "");
     }
 
-    test::TempTree board;
+    test::TempTree board{scratchFolder()};
     Snapshot reference;
     Snapshot referenceAfterASecondRun;
     std::chrono::steady_clock::duration runTime{};
@@ -86,7 +86,7 @@ TEST_F(KilledBinary, KilledAtRandomMoments) {
         std::mt19937 random(seed);
         auto delay = std::uniform_int_distribution<long>(0, span)(random);
         SCOPED_TRACE("seed " + std::to_string(seed) + ", killed after " + std::to_string(delay) + " us");
-        test::TempTree copy;
+        test::TempTree copy(scratchFolder());
         copyTree(board.root(), copy.root());
         pid_t child = startBinary(copy.root(), "");
         ::usleep(static_cast<useconds_t>(delay));
@@ -99,7 +99,7 @@ TEST_F(KilledBinary, KilledAtRandomMoments) {
 TEST_F(KilledBinary, OnADiskThatFillsUp) {
     for (const char* room : {"0", "20", "100", "400", "1000", "2000", "3000", "5000", "8000", "12000", "20000"}) {
         SCOPED_TRACE(std::string("disk full after ") + room + " bytes");
-        test::TempTree copy;
+        test::TempTree copy(scratchFolder());
         copyTree(board.root(), copy.root());
         int status = waitFor(startBinary(copy.root(), room));
         EXPECT_TRUE(WIFEXITED(status)) << status;

@@ -82,6 +82,7 @@ void FaultyRun::run(const fs::path& root) {
     test::FakeClock clock;
     test::FakeConsole shownLines;
     test::FakeKeyboard keyboard;
+    keyboard.keys = [this](int poll) { return poll == ctrlCAtPoll ? 3 : -1; };
     auto host = makeHostFileSystem((root / "work").string(), {{'C', (root / "c").string()}});
     test::FaultyFileSystem files(*host);
     files.fault = fault;
@@ -89,23 +90,32 @@ void FaultyRun::run(const fs::path& root) {
     auto commands = makeHostCommandInterpreter(files, test::defaultProgramFolders());
     runKorvex({clock, shownLines, keyboard, files, commands.get()}, switches);
     operations = files.operations;
+    polls = keyboard.polls;
     trail = files.trail;
     console = shownLines.transcript();
 }
 
-bool stoppedAt(const fs::path& root, int at) {
+bool stoppedAt(const fs::path& root, int at, const std::vector<std::string>& switches) {
     constexpr int ranToTheEnd = 3;
     pid_t child = ::fork();
     if (child == 0) {
         FaultyRun stopped;
         stopped.fault = test::Fault::stopDead;
         stopped.at = at;
+        stopped.switches = switches;
         stopped.run(root);
         ::_exit(ranToTheEnd);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
     return !(WIFEXITED(status) && WEXITSTATUS(status) == ranToTheEnd);
+}
+
+fs::path scratchFolder() {
+    std::error_code ec;
+    fs::path memory = "/dev/shm";
+    if (fs::is_directory(memory, ec) && ::access(memory.c_str(), W_OK) == 0) return memory;
+    return fs::temp_directory_path();
 }
 
 void copyTree(const fs::path& from, const fs::path& to) {

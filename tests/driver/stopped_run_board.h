@@ -28,7 +28,9 @@ struct FaultyRun {
     test::Fault fault = test::Fault::none;
     int at = 0;
     std::vector<std::string> switches = nightlySwitches;
+    int ctrlCAtPoll = 0;  // 0: never
     int operations = 0;
+    int polls = 0;
     std::vector<std::string> trail;
     std::string console;
     void run(const std::filesystem::path& root);
@@ -36,7 +38,11 @@ struct FaultyRun {
 
 // Runs a faulty run in a forked child that stops dead at operation at; false
 // when the run ended before it.
-bool stoppedAt(const std::filesystem::path& root, int at);
+bool stoppedAt(const std::filesystem::path& root, int at, const std::vector<std::string>& switches);
+
+// Where the many copies of a sweep go: memory (/dev/shm) where there is
+// one, otherwise the temporary folder.
+std::filesystem::path scratchFolder();
 
 // Copies every file of one tree into another.
 void copyTree(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -11,23 +11,37 @@ namespace {
 
 using namespace e2e;
 
+// The run is the nightly one, or a fresh start ("/F") with the same work.
+struct Scenario {
+    const char* name;
+    std::vector<std::string> switches;
+};
+
+const Scenario scenarios[] = {{"Nightly", nightlySwitches}, {"FreshStart", {"/F", "/T1", "/ST", "/D"}}};
+
 // A stop once the commit record is on disk comes after the run's work is
 // done: the next run then is a second run over no new lines, which is
 // compared with a second uninterrupted run (it rewrites the work file and
 // some bulletins).
 class StoppedRun : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { prepare(nightlySwitches); }
+
+    void prepare(const std::vector<std::string>& runSwitches) {
+        switches = runSwitches;
         makeStoppedRunBoard(board);
-        test::TempTree uninterrupted;
+        test::TempTree uninterrupted(scratchFolder());
         copyTree(board.root(), uninterrupted.root());
         FaultyRun once;
+        once.switches = switches;
         once.run(uninterrupted.root());
+        polls = once.polls;
         operations = once.operations;
         firstCommitRename = test::firstOperation(once.trail, "renameOver", ".KVJ ");
         trail = once.trail;
         reference = boardFiles(uninterrupted);
         FaultyRun again;
+        again.switches = switches;
         again.run(uninterrupted.root());
         referenceAfterASecondRun = boardFiles(uninterrupted);
     }
@@ -37,25 +51,29 @@ protected:
     template <class Stop>
     Lines expectRecovered(int at, bool committed, Stop stop) {
         SCOPED_TRACE("operation " + std::to_string(at));
-        test::TempTree copy;
+        test::TempTree copy(scratchFolder());
         copyTree(board.root(), copy.root());
         stop(copy.root());
         std::string logBefore = copy.exists("work/KORVEX.LOG") ? copy.read("work/KORVEX.LOG") : "";
         FaultyRun normal;
+        normal.switches = switches;
         normal.run(copy.root());
         EXPECT_EQ(differences(committed ? referenceAfterASecondRun : reference, boardFiles(copy)), "");
         return linesOf(copy.read("work/KORVEX.LOG").substr(logBefore.size()));
     }
 
     Lines stoppedDeadThenRun(int at) {
-        return expectRecovered(at, at >= firstCommitRename,
-                               [&](const std::filesystem::path& root) { EXPECT_TRUE(stoppedAt(root, at)); });
+        return expectRecovered(at, at >= firstCommitRename, [&](const std::filesystem::path& root) {
+            EXPECT_TRUE(stoppedAt(root, at, switches));
+        });
     }
 
-    test::TempTree board;
+    test::TempTree board{scratchFolder()};
     Snapshot reference;
     Snapshot referenceAfterASecondRun;
+    std::vector<std::string> switches;
     int operations = 0;
+    int polls = 0;
     int firstCommitRename = 0;
     std::vector<std::string> trail;
 };
@@ -63,31 +81,50 @@ protected:
 // The run makes the same operations every time: it is not stopped past the
 // last one.
 TEST_F(StoppedRun, TheBoardChangesInTheUninterruptedRun) {
-    test::TempTree before;
+    test::TempTree before(scratchFolder());
     copyTree(board.root(), before.root());
     EXPECT_NE(differences(boardFiles(before), reference), "");
     EXPECT_GT(operations, 50);
     EXPECT_GT(firstCommitRename, 50);
-    EXPECT_FALSE(stoppedAt(before.root(), operations + 1));
+    EXPECT_FALSE(stoppedAt(before.root(), operations + 1, switches));
+}
+
+// Ctrl-C before any line of the scan: the run undoes what it had changed
+// (listings, UPLOAD.DAT, FILECHK.DAT), and the next run counts every line once.
+TEST_F(StoppedRun, CtrlCBeforeAnyLineUndoesTheRun) {
+    ASSERT_GT(polls, 10);
+    for (int poll = 1; poll <= polls; poll += 3) {
+        expectRecovered(poll, false, [&](const std::filesystem::path& root) {
+            FaultyRun interrupted;
+            interrupted.ctrlCAtPoll = poll;
+            interrupted.run(root);
+            EXPECT_FALSE(std::filesystem::exists(root / "work/KORVEX.JNL"));
+        });
+    }
 }
 
 // Each sweep is split into shards (every fourth operation), so that the
 // shards run side by side.
 constexpr int shards = 4;
 
-class StoppedRunSweep : public StoppedRun, public ::testing::WithParamInterface<int> {};
+class StoppedRunSweep : public StoppedRun, public ::testing::WithParamInterface<std::tuple<Scenario, int>> {
+protected:
+    void SetUp() override { prepare(std::get<0>(GetParam()).switches); }
+    int shard() const { return std::get<1>(GetParam()); }
+};
 
 TEST_P(StoppedRunSweep, StoppedDeadAtAnyOperation) {
-    for (int at = GetParam() + 1; at <= operations && !HasFailure(); at += shards) {
+    for (int at = shard() + 1; at <= operations && !HasFailure(); at += shards) {
         stoppedDeadThenRun(at);
     }
 }
 
 TEST_P(StoppedRunSweep, FailingFromAnyOperationOn) {
-    for (int at = GetParam() + 1; at <= operations && !HasFailure(); at += shards) {
+    for (int at = shard() + 1; at <= operations && !HasFailure(); at += shards) {
         // The commit record is handed to the system when its flush fails.
         expectRecovered(at, at >= firstCommitRename - 1, [&](const std::filesystem::path& root) {
             FaultyRun failing;
+            failing.switches = switches;
             failing.fault = test::Fault::failFromThenOn;
             failing.at = at;
             failing.run(root);
@@ -95,7 +132,12 @@ TEST_P(StoppedRunSweep, FailingFromAnyOperationOn) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shards, StoppedRunSweep, ::testing::Range(0, shards));
+INSTANTIATE_TEST_SUITE_P(Shards, StoppedRunSweep,
+                         ::testing::Combine(::testing::ValuesIn(scenarios), ::testing::Range(0, shards)),
+                         [](const ::testing::TestParamInfo<StoppedRunSweep::ParamType>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
 
 const std::string stamp = "12-21-1993 07:05:09";
 
@@ -125,7 +167,7 @@ TEST_F(StoppedRun, ARetriedTrimSavesEachCutLineOnce) {
     ASSERT_GT(last, first);
     for (int at = first; at <= last; ++at) {
         SCOPED_TRACE("operation " + std::to_string(at) + ": " + trail[static_cast<std::size_t>(at - 1)]);
-        test::TempTree copy;
+        test::TempTree copy(scratchFolder());
         copyTree(board.root(), copy.root());
         FaultyRun retried;
         retried.fault = test::Fault::failOnce;

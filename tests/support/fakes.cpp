@@ -26,10 +26,11 @@ std::string FakeConsole::transcript() const {
     return out;
 }
 
-TempTree::TempTree() {
+TempTree::TempTree() : TempTree(std::filesystem::temp_directory_path()) {}
+
+TempTree::TempTree(const std::filesystem::path& folder) {
     static std::atomic<int> counter{0};
-    root_ = std::filesystem::temp_directory_path() /
-            ("korvex-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    root_ = folder / ("korvex-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_);
 }

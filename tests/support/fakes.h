@@ -54,6 +54,8 @@ public:
 class TempTree {
 public:
     TempTree();
+    // A temporary folder inside the given one.
+    explicit TempTree(const std::filesystem::path& folder);
     ~TempTree();
     TempTree(const TempTree&) = delete;
     TempTree& operator=(const TempTree&) = delete;
