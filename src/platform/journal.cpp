@@ -1,14 +1,28 @@
 #include "platform/journal.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 #include "platform/bytes.h"
 #include "platform/failure.h"
 
 namespace korvex {
+
+struct RecordedAppend {
+    std::int64_t length;
+    std::string path;
+};
+
+// What a journal on disk holds; only whole lines count.
+struct JournalContent {
+    std::vector<RecordedAppend> appends;
+    std::vector<std::string> written;
+    std::vector<std::string> staged;
+    std::optional<std::vector<std::string>> commit;  // a whole commit record
+};
+
 namespace {
 
 // The journal is a CR LF text file: a header line, then one line per change
@@ -64,19 +78,6 @@ bool endsWith(std::string_view text, std::string_view tail) {
     return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
-struct Append {
-    std::int64_t length;
-    std::string path;
-};
-
-// What a journal on disk holds; only whole lines count.
-struct JournalContent {
-    std::vector<Append> appends;
-    std::vector<std::string> written;
-    std::vector<std::string> staged;
-    std::optional<std::vector<std::string>> commit;  // a whole commit record
-};
-
 std::vector<std::string> wholeLines(const std::string& bytes) {
     std::vector<std::string> lines;
     for (std::size_t at = 0, end; (end = bytes.find(crlf, at)) != std::string::npos; at = end + crlf.size()) {
@@ -85,14 +86,13 @@ std::vector<std::string> wholeLines(const std::string& bytes) {
     return lines;
 }
 
-std::optional<Append> appendOf(const std::string& line) {
+std::optional<RecordedAppend> appendOf(const std::string& line) {
     std::size_t blank = line.find(' ', 2);
     if (blank == std::string::npos) return std::nullopt;
-    try {
-        return Append{std::stoll(line.substr(2, blank - 2)), line.substr(blank + 1)};
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    RecordedAppend append{0, line.substr(blank + 1)};
+    auto [end, error] = std::from_chars(line.data() + 2, line.data() + blank, append.length);
+    if (error != std::errc() || end != line.data() + blank) return std::nullopt;
+    return append;
 }
 
 // The renames of the commit record that starts at line start, when the
@@ -150,51 +150,43 @@ void JournaledFileSystem::record(const std::string& line) {
     file->flushToDisk();
 }
 
-namespace {
-
-using FolderSync = std::function<void(const std::vector<std::string>&)>;
-
 // The renames of a whole commit record; each is made once, so finishing an
 // already finished record again changes nothing. The journal goes last.
-void finishCommit(FileSystem& host, const std::vector<std::string>& targets, const std::string& journal,
-                         const FolderSync& syncFolders) {
+void JournaledFileSystem::finish(const std::vector<std::string>& targets, const std::string& journal) {
     for (const std::string& target : targets) {
-        std::string staged = JournaledFileSystem::stagedPath(target);
-        if (host.exists(staged)) host.renameOver(staged, target);
+        std::string staged = stagedPath(target);
+        if (host_.exists(staged)) host_.renameOver(staged, target);
     }
     syncFolders(targets);
-    host.remove(journal);
+    host_.remove(journal);
     syncFolders({journal});
 }
 
-// Cuts every appended file back and removes every staged file; the journal
-// goes last, so that an undo that stops half-way is done again.
-void undo(FileSystem& host, const JournalContent& content, const std::string& journal,
-                 const FolderSync& syncFolders) {
+// Cuts every appended file back and removes every written and staged file;
+// the journal goes last, so that an undo that stops half-way is done again.
+void JournaledFileSystem::undo(const JournalContent& content, const std::string& journal) {
     std::vector<std::string> touched;
-    for (const Append& append : content.appends) {
-        touched.push_back(append.path);
-        if (append.length < 0) {
-            host.discard(append.path);
-        } else if (host.exists(append.path) && host.length(append.path) > append.length) {
-            host.truncate(append.path, append.length);
-            host.openAppend(append.path)->flushToDisk();
+    for (const auto& [length, path] : content.appends) {
+        touched.push_back(path);
+        if (length < 0) {
+            host_.discard(path);
+        } else if (host_.exists(path) && host_.length(path) > length) {
+            host_.truncate(path, length);
+            host_.openAppend(path)->flushToDisk();
         }
     }
     for (const std::string& temporary : content.written) {
         touched.push_back(temporary);
-        host.discard(temporary);
+        host_.discard(temporary);
     }
     for (const std::string& target : content.staged) {
         touched.push_back(target);
-        host.discard(JournaledFileSystem::stagedPath(target));
+        host_.discard(stagedPath(target));
     }
     syncFolders(touched);
-    host.remove(journal);
+    host_.remove(journal);
     syncFolders({journal});
 }
-
-}  // namespace
 
 JournaledFileSystem::Recovery JournaledFileSystem::recover(std::string_view path) {
     if (!host_.exists(path)) return Recovery::none;
@@ -202,13 +194,12 @@ JournaledFileSystem::Recovery JournaledFileSystem::recover(std::string_view path
     auto file = host_.openRead(journal);
     JournalContent content = parse(file->readAt(0, static_cast<std::size_t>(file->size())));
     file.reset();
-    auto sync = [this](const std::vector<std::string>& paths) { syncFolders(paths); };
     if (content.commit) {
-        finishCommit(host_, *content.commit, journal, sync);
+        finish(*content.commit, journal);
         return Recovery::finished;
     }
     bool changed = !content.appends.empty() || !content.written.empty() || !content.staged.empty();
-    undo(host_, content, journal, sync);
+    undo(content, journal);
     return changed ? Recovery::undone : Recovery::removed;
 }
 
@@ -251,7 +242,7 @@ void JournaledFileSystem::commit() {
         throw;
     }
     close();
-    finishCommit(host_, targets, journal, [this](const std::vector<std::string>& paths) { syncFolders(paths); });
+    finish(targets, journal);
 }
 
 void JournaledFileSystem::rollBack() noexcept {

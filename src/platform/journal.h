@@ -19,6 +19,8 @@
 
 namespace korvex {
 
+struct JournalContent;  // what a journal file holds
+
 class JournaledFileSystem final : public ForwardingFileSystem {
 public:
     explicit JournaledFileSystem(FileSystem& host) : ForwardingFileSystem(host) {}
@@ -57,6 +59,8 @@ private:
     std::string stagedTarget(std::string_view path);
     void record(const std::string& line);
     void syncFolders(const std::vector<std::string>& hostPaths);
+    void finish(const std::vector<std::string>& targets, const std::string& journal);
+    void undo(const JournalContent& content, const std::string& journal);
     void close();
 
     std::string journal_;  // host path; empty while no journal is open
