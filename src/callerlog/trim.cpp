@@ -68,12 +68,14 @@ void saveCutLines(RunContext& context, const KeptPart& kept) {
     });
 }
 
-void writeKeptPart(RunContext& context, const KeptPart& kept, OutFile& out) {
+// Copies the kept part to its end; the length of the old log it read.
+std::int64_t writeKeptPart(RunContext& context, const KeptPart& kept, OutFile& out) {
     context.trap.currentFile2 = "MWORK\\TMP";
     out.writeLine(kept.firstLine);
     auto log = context.files.openRead(logPath(context));
     LineReader reader(*log, kept.restStart);
     for (std::string line; reader.next(line);) out.writeLine(line);
+    return reader.position();
 }
 
 // The kept lines go to MWORK\TMP, which is flushed to disk; then the cut
@@ -81,7 +83,8 @@ void writeKeptPart(RunContext& context, const KeptPart& kept, OutFile& out) {
 // A log without a boundary line after the cut point is left whole. When the
 // log is not replaced, CALLERS.TRM is cut back, so that a retry saves the cut
 // lines once.
-void replaceLog(RunContext& context, std::int64_t oldLength) {
+// The length of the old log that was copied.
+std::int64_t replaceLog(RunContext& context, std::int64_t oldLength) {
     std::int64_t cutPoint = oldLength - context.options.trimLimit;
     // The old log is read as the temporary file's content: a failure of the
     // search names MWORK\TMP, as it would once the log had been moved there.
@@ -92,17 +95,19 @@ void replaceLog(RunContext& context, std::int64_t oldLength) {
         kept = context.options.saveTrimmed ? keptPartFromStart(*log, cutPoint) : keptPartFromCutPoint(*log, cutPoint);
     }
     context.callerLog.reset();
+    std::int64_t copiedLength = 0;
     std::optional<AppendMark> savedLines;
     if (context.options.saveTrimmed) savedLines.emplace(context.files, trimFilePath(context));
     replaceFile(
         context.files, logPath(context),
         [&](OutFile& out) {
-            writeKeptPart(context, kept, out);
+            copiedLength = writeKeptPart(context, kept, out);
             out.flushToDisk();
             if (context.options.saveTrimmed) saveCutLines(context, kept);
         },
         temporaryPath(context));
     if (savedLines) savedLines->keep();
+    return copiedLength;
 }
 
 // A MWORK\TMP left by an interrupted run may hold the only copy of a log:
@@ -121,11 +126,13 @@ void setAsideLeftover(RunContext& context) {
     fail(situation::fileAlreadyExists, "no free name for MWORK\\TMP");
 }
 
-// The log's new length is what the work file saves as the next run's
-// position: the bytes the scan read, less the bytes removed.
-void measureTrimmedLog(RunContext& context) {
+// The work file saves the bytes the scan read, less the bytes removed, as
+// the next run's position: the new length, less what the BBS added to the
+// log after it was measured (the next run reads that).
+void measureTrimmedLog(RunContext& context, std::int64_t copiedLength) {
     context.trap.currentFile1 = "CALLERS.LOG";
-    context.state.callerLogLength = context.files.length(logPath(context));
+    std::int64_t addedSince = copiedLength - context.state.callerLogLength;
+    context.state.callerLogLength = context.files.length(logPath(context)) - addedSince;
 }
 
 }  // namespace
@@ -140,8 +147,9 @@ void trimCallerLog(RunContext& context) {
     std::int64_t oldLength = context.state.callerLogLength;
     if (!longEnoughToTrim(oldLength, context.options.trimLimit)) return;
     if (!context.trap.step(process, [&] { setAsideLeftover(context); })) return;
-    if (!context.trap.step(process, [&] { replaceLog(context, oldLength); })) return;
-    context.trap.step(process, [&] { measureTrimmedLog(context); });
+    std::int64_t copiedLength = 0;
+    if (!context.trap.step(process, [&] { copiedLength = replaceLog(context, oldLength); })) return;
+    context.trap.step(process, [&] { measureTrimmedLog(context, copiedLength); });
 }
 
 void adjustLogPosition(RunContext& context) {

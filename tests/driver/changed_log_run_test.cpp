@@ -17,7 +17,8 @@ using test::crlfLines;
 Lines call(int k, const Lines& events = {}) {
     std::string name = "Caller " + std::string(1, static_cast<char>('A' + k));
     std::string hh = (k < 10 ? "0" : "") + std::to_string(k);
-    Lines lines = {"****************************************", name + " Logged on at 12-20-93 " + hh + ":05, at 2400 baud"};
+    Lines lines = {"****************************************",
+                   name + " Logged on at 12-20-93 " + hh + ":05, at 2400 baud"};
     lines.insert(lines.end(), events.begin(), events.end());
     lines.push_back(name + " Logged off at 12-20-93 " + hh + ":30");
     return lines;
@@ -102,7 +103,8 @@ TEST_F(ChangedLogRun, WithoutAFingerprintTheSavedPositionIsTakenAsItIs) {
     run();
     std::string log = tree.read("bbs/MWORK/CALLERS.LOG");
     int counted = 0;
-    for (std::size_t at = log.find("Logged on", oldLength); at != std::string::npos; at = log.find("Logged on", at + 1)) {
+    for (std::size_t at = log.find("Logged on", oldLength); at != std::string::npos;
+         at = log.find("Logged on", at + 1)) {
         ++counted;
     }
     std::vector<int> hours = range(0, 5);
@@ -132,6 +134,27 @@ TEST_F(ChangedLogRun, ATrimThatReachesUnreadLinesCountsThemFirst) {
 
     tree.write("bbs/MWORK/CALLERS.LOG", kept + calls(10, 10));
     run("/T1 /ST");
+    EXPECT_EQ(tree.read("work/KORVEX.TIM"), hourlyCounts(range(0, 10)));
+}
+
+// A call the BBS logs while the run scans goes into the trimmed log after
+// the saved position: the next run counts it.
+TEST_F(ChangedLogRun, ACallLoggedDuringTheRunIsCountedByTheNextOne) {
+    tree.write("bbs/MWORK/CALLERS.LOG", calls(0, 1));
+    run();
+    tree.write("bbs/MWORK/CALLERS.LOG", tree.read("bbs/MWORK/CALLERS.LOG") + calls(2, 9));
+    test::InProcessRun korvex;
+    korvex.keyboard.keys = [&](int poll) {
+        if (poll == 1) tree.write("bbs/MWORK/CALLERS.LOG", tree.read("bbs/MWORK/CALLERS.LOG") + calls(10, 10));
+        return -1;
+    };
+    korvex.run(tree.path("work"), {"/T1"});
+    std::string kept = tree.read("bbs/MWORK/CALLERS.LOG");
+    ASSERT_EQ(kept.substr(kept.size() - calls(10, 10).size()), calls(10, 10));
+    std::size_t scanned = kept.size() - calls(10, 10).size();
+    EXPECT_EQ(linesOf(tree.read("work/KORVEX.WRK")).at(0), " " + std::to_string(scanned) + " ");
+    EXPECT_EQ(tree.read("work/KORVEX.TIM"), hourlyCounts(range(0, 9)));
+    run();
     EXPECT_EQ(tree.read("work/KORVEX.TIM"), hourlyCounts(range(0, 10)));
 }
 
