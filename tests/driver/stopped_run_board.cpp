@@ -39,7 +39,8 @@ const Lines firstEvening = joined({
 });
 
 const Lines secondEvening = joined({
-    call("Cy Dee", "12-21-93 01:00", {download("DOOM.ZIP"), upload("NEWGAME.ZIP"), "    Read bulletin 1"}),
+    call("Cy Dee", "12-21-93 01:00",
+         {"    NEW USER Added", download("DOOM.ZIP"), upload("NEWGAME.ZIP"), "    Opened door: Tradewars"}),
     call("Dan Fox", "12-21-93 02:10", {download("WOLF3D.ZIP"), download("GAME.ARJ"), download("ARJ241A.EXE")}),
     call("Eve Stone", "12-21-93 03:20", {upload("MORE.ZIP"), download("DOOM.ZIP"), "    Selected Message Menu"}),
     call("Fay Wong", "12-21-93 04:30", {download("PKZ204G.EXE"), download("GAME.ZIP"), upload("LAST.ZIP")}),
@@ -53,7 +54,7 @@ void makeStoppedRunBoard(const test::TempTree& tree) {
                                         "NONE", "NONE"});
     tree.write("work/KORVEX.DRV", "C: ../c\r\n");
     tree.writeLines("work/KORVEX.CHK", {"DOOM"});
-    tree.writeLines("c/BBS/NWORK/DOORS.MNU", {"header"});
+    tree.writeLines("c/BBS/NWORK/DOORS.MNU", {"header", "1,Tradewars,x,y"});
     tree.write("c/BBS/DISPLAY/README.TXT", "bulletins");
     tree.write("c/BBS/SYSDAT1.DAT", hostData("Hank Brovik", "ZIP"));
     tree.write("c/BBS/MWORK/USERS.DAT", user("Ann Lee", "Boston, MA") + user("Dan Fox", "Springfield, IL"));

@@ -83,7 +83,12 @@ protected:
 TEST_F(StoppedRun, TheBoardChangesInTheUninterruptedRun) {
     test::TempTree before(scratchFolder());
     copyTree(board.root(), before.root());
-    EXPECT_NE(differences(boardFiles(before), reference), "");
+    std::string changed = differences(boardFiles(before), reference);
+    for (const char* name : {"MWORK/CALLERS.LOG", "MWORK/CALLERS.TRM", "KORVEX.WRK", "KORVEX.TIM", "KORVEX.DOR",
+                             "KORVEX.DLD", "KORVEX.UPL", "KORVEX.FIL", "KORVEX.GUY", "GAMES.LST", "UTILS.LST",
+                             "UPLOAD.DAT", "FILECHK.DAT", "LAST.BBS", "TALLY.BBS", "NEW.BBS", "TOP.BBS", "HOURS.BBS"}) {
+        EXPECT_NE(changed.find(name), std::string::npos) << name << " is not changed:\n" << changed;
+    }
     EXPECT_GT(operations, 50);
     EXPECT_GT(firstCommitRename, 50);
     EXPECT_FALSE(stoppedAt(before.root(), operations + 1, switches));
