@@ -79,11 +79,11 @@ std::int64_t writeKeptPart(RunContext& context, const KeptPart& kept, OutFile& o
 }
 
 // The kept lines go to MWORK\TMP, which is flushed to disk; then the cut
-// lines are saved when asked for, and only then MWORK\TMP replaces the log.
-// A log without a boundary line after the cut point is left whole. When the
-// log is not replaced, CALLERS.TRM is cut back, so that a retry saves the cut
-// lines once.
-// The length of the old log that was copied.
+// lines are saved when asked for, and only then MWORK\TMP replaces the log
+// (at the run's commit). A log without a boundary line after the cut point
+// is left whole. When the log is not replaced, CALLERS.TRM is cut back, so
+// that a retry saves the cut lines once. Returns the length of the old log
+// that was copied.
 std::int64_t replaceLog(RunContext& context, std::int64_t oldLength) {
     std::int64_t cutPoint = oldLength - context.options.trimLimit;
     // The old log is read as the temporary file's content: a failure of the
