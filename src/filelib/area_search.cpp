@@ -1,11 +1,10 @@
 #include "filelib/area_search.h"
 
 #include <algorithm>
-#include <limits>
-#include <numeric>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "filelib/listing_file.h"
@@ -16,50 +15,14 @@ namespace {
 
 constexpr int recorderProcess = 13;
 constexpr std::size_t indexBlockSize = 150;
-// Longest name the sorted positions answer for; longer ones are searched
-// block by block.
-constexpr std::size_t keyLength = 16;
+constexpr std::size_t gramLength = 3;
+constexpr std::size_t filterBits = std::size_t{1} << 17;
 
-// An index file with every byte position sorted by the text that starts
-// there and runs to the end of its block (at most keyLength bytes), so that
-// a name is found inside a block by one binary search.
-struct IndexFile {
-    bool present = false;
-    std::string bytes;
-    std::vector<std::uint32_t> order;
-
-    std::string_view keyAt(std::uint32_t position) const {
-        std::size_t blockEnd = std::min(bytes.size(), (position / indexBlockSize + 1) * indexBlockSize);
-        return std::string_view(bytes).substr(position, std::min(keyLength, blockEnd - position));
-    }
-
-    void sortPositions() {
-        if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) return;
-        order.resize(bytes.size());
-        std::iota(order.begin(), order.end(), 0u);
-        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return keyAt(a) < keyAt(b); });
-    }
-
-    bool holdsByBlocks(std::string_view name) const {
-        std::string_view all(bytes);
-        for (std::size_t start = 0; start < all.size(); start += indexBlockSize) {
-            if (all.substr(start, indexBlockSize).find(name) != std::string_view::npos) return true;
-        }
-        return false;
-    }
-
-    bool holds(std::string_view name) const {
-        if (name.size() > keyLength || order.size() != bytes.size()) return holdsByBlocks(name);
-        auto at = std::lower_bound(order.begin(), order.end(), name,
-                                   [&](std::uint32_t position, std::string_view n) { return keyAt(position) < n; });
-        return at != order.end() && keyAt(*at).starts_with(name);
-    }
-};
-
-struct ListingNames {
-    bool present = false;
-    std::unordered_set<std::string> names;
-};
+std::size_t gramBit(std::string_view gram) {
+    std::uint32_t value = 0;
+    for (char c : gram) value = value * 0x01000193u ^ static_cast<unsigned char>(c);
+    return (value * 0x9E3779B1u) >> (32 - 17);
+}
 
 std::string wholeFile(RunContext& context, const std::string& path) {
     auto file = context.files.openRead(path);
@@ -69,12 +32,49 @@ std::string wholeFile(RunContext& context, const std::string& path) {
     return bytes;
 }
 
+bool someBlockHolds(std::string_view bytes, std::string_view name) {
+    for (std::size_t start = 0; start < bytes.size(); start += indexBlockSize) {
+        if (bytes.substr(start, indexBlockSize).find(name) != std::string_view::npos) return true;
+    }
+    return false;
+}
+
+// The three-byte sequences inside the blocks of an index file, as bits of a
+// filter: a name with a sequence the filter lacks is in no block.
+struct IndexFile {
+    bool present = false;
+    std::vector<bool> grams;
+
+    void note(std::string_view bytes) {
+        grams.assign(filterBits, false);
+        for (std::size_t start = 0; start < bytes.size(); start += indexBlockSize) {
+            std::string_view block = bytes.substr(start, indexBlockSize);
+            for (std::size_t at = 0; at + gramLength <= block.size(); ++at) grams[gramBit(block.substr(at, gramLength))] = true;
+        }
+    }
+
+    bool mayHold(std::string_view name) const {
+        for (std::size_t at = 0; at + gramLength <= name.size(); ++at) {
+            if (!grams[gramBit(name.substr(at, gramLength))]) return false;
+        }
+        return true;
+    }
+};
+
+// The entries of a listing by the hash of their name, each with its record;
+// ordered by hash and then by record.
+struct ListingNames {
+    bool present = false;
+    std::vector<std::pair<std::size_t, std::uint32_t>> entries;
+};
+
+std::size_t nameHash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+
 IndexFile loadIndexFile(RunContext& context, const std::string& path) {
     IndexFile index;
     if (!context.files.exists(path)) return index;
     index.present = true;
-    index.bytes = wholeFile(context, path);
-    index.sortPositions();
+    index.note(wholeFile(context, path));
     return index;
 }
 
@@ -82,7 +82,13 @@ ListingNames loadListingNames(RunContext& context, const std::string& path) {
     ListingNames listing;
     if (!context.files.exists(path)) return listing;
     listing.present = true;
-    for (auto& name : entryNames(wholeFile(context, path))) listing.names.insert(std::move(name));
+    auto file = context.files.openRead(path);
+    context.trap.currentFile2 = path;
+    forEachNameLine(*file, [&](std::uint32_t record, std::string_view name) {
+        listing.entries.emplace_back(nameHash(name), record);
+    });
+    std::sort(listing.entries.begin(), listing.entries.end());
+    listing.entries.shrink_to_fit();
     return listing;
 }
 
@@ -100,10 +106,10 @@ const Entry* cached(RunContext& context, std::unordered_map<std::string, Entry>&
     return &files.emplace(path, std::move(loaded)).first->second;
 }
 
-template <class Entry>
-AreaFileSearch outcome(const Entry* entry, bool holds) {
-    if (entry == nullptr) return AreaFileSearch::lacks;
-    if (!entry->present) return AreaFileSearch::missing;
+// Runs a confirming read; one that fails leaves the file unreadable.
+AreaFileSearch confirmed(RunContext& context, const std::function<bool()>& confirm) {
+    bool holds = false;
+    if (!context.trap.step(recorderProcess, [&] { holds = confirm(); })) return AreaFileSearch::unreadable;
     return holds ? AreaFileSearch::holds : AreaFileSearch::lacks;
 }
 
@@ -123,12 +129,27 @@ AreaSearchCache& searchCache(RunContext& context) {
 
 AreaFileSearch searchIndexFile(RunContext& context, const std::string& path, const std::string& name) {
     const IndexFile* index = cached(context, searchCache(context).indexFiles, path, loadIndexFile);
-    return outcome(index, index != nullptr && index->holds(name));
+    if (index == nullptr) return AreaFileSearch::unreadable;
+    if (!index->present) return AreaFileSearch::missing;
+    if (!index->mayHold(name)) return AreaFileSearch::lacks;
+    return confirmed(context, [&] { return someBlockHolds(wholeFile(context, path), name); });
 }
 
-AreaFileSearch searchListing(RunContext& context, const std::string& path, const std::string& name) {
+ListingEntry findListingEntry(RunContext& context, const std::string& path, const std::string& name) {
     const ListingNames* listing = cached(context, searchCache(context).listings, path, loadListingNames);
-    return outcome(listing, listing != nullptr && listing->names.contains(name));
+    if (listing == nullptr) return {AreaFileSearch::unreadable};
+    if (!listing->present) return {AreaFileSearch::missing};
+    std::size_t hash = nameHash(name);
+    auto it = std::lower_bound(listing->entries.begin(), listing->entries.end(), std::pair{hash, std::uint32_t{0}});
+    for (; it != listing->entries.end() && it->first == hash; ++it) {
+        std::uint32_t record = it->second;
+        AreaFileSearch search = confirmed(context, [&] {
+            auto file = context.files.openRead(path);
+            return isNameLineOf(file->readAt(std::int64_t{record} * listingRecordSize, listingRecordSize), name);
+        });
+        if (search != AreaFileSearch::lacks) return {search, record};
+    }
+    return {AreaFileSearch::lacks};
 }
 
 void forgetListing(RunContext& context, const std::string& path) { searchCache(context).listings.erase(path); }
