@@ -168,30 +168,44 @@ ListingUpdates& listingUpdates(RunContext& context) {
     return *context.fileAreas.listingUpdates;
 }
 
-void queueDownload(RunContext& context, const std::string& listing, const std::string& backup, std::uint32_t record) {
+void queueDownload(RunContext& context, ListingUpdates::Listing& listing, std::uint32_t record) {
     ListingUpdates& updates = listingUpdates(context);
     std::string date = context.clock.date();
     if (updates.dates.empty() || updates.dates.back() != date) updates.dates.push_back(date);
-    auto [place, added] = updates.byPath.try_emplace(upper(listing), updates.listings.size());
-    if (added) updates.listings.push_back({listing, backup, {}});
-    updates.listings[place->second].downloads.push_back({record, updates.dates.back()});
+    listing.downloads.push_back({record, updates.dates.back()});
 }
 
-// The listing is checked now, so that every report comes while the scan shows
-// the download; the listing itself is rewritten after the scan.
-void updateListing(RunContext& context, const std::string& name, const std::string& listing) {
+// A listing is made ready for its update once per run: its left-over backup
+// dealt with and its presence confirmed. Nothing changes either during the
+// scan, so a listing found ready stays so; one that is not is checked again
+// (and reported again) at its next download.
+ListingUpdates::Listing* readyListing(RunContext& context, const std::string& listing) {
+    ListingUpdates& updates = listingUpdates(context);
+    std::string key = upper(listing);
+    if (auto known = updates.byPath.find(key); known != updates.byPath.end()) {
+        return &updates.listings[known->second];
+    }
     std::string backup;
     bool ready = listing.empty() || context.trap.step(recorderProcess, [&] {
         backup = backupPath(listing);
         keepLeftOverBackup(context, listing, backup);
     });
-    if (!ready) return;
+    if (!ready) return nullptr;
     if (!context.files.exists(listing)) {
         reportProblem(context, " No list file was found for " + listing, " No list file was found for " + listing);
-        return;
+        return nullptr;
     }
+    updates.byPath.emplace(key, updates.listings.size());
+    return &updates.listings.emplace_back(ListingUpdates::Listing{listing, backup, {}});
+}
+
+// The listing is checked now, so that every report comes while the scan shows
+// the download; the listing itself is rewritten after the scan.
+void updateListing(RunContext& context, const std::string& name, const std::string& listing) {
+    ListingUpdates::Listing* ready = readyListing(context, listing);
+    if (ready == nullptr) return;
     ListingEntry entry = findListingEntry(context, listing, name);
-    if (entry.search == AreaFileSearch::holds) queueDownload(context, listing, backup, entry.record);
+    if (entry.search == AreaFileSearch::holds) queueDownload(context, *ready, entry.record);
     if (entry.search != AreaFileSearch::lacks) return;
     context.trap.currentFile2 = "KORVEX.LOG";
     reportProblem(context, " File " + name + " Not found in " + listing,
@@ -201,6 +215,7 @@ void updateListing(RunContext& context, const std::string& name, const std::stri
 // Rewrites the listing once with all its downloads counted, through its
 // backup name, so that the listing is replaced only by complete content.
 void rewriteListing(RunContext& context, ListingUpdates::Listing& listing) {
+    if (listing.downloads.empty()) return;
     std::stable_sort(listing.downloads.begin(), listing.downloads.end(),
                      [](const EntryDownload& a, const EntryDownload& b) { return a.record < b.record; });
     EditStep editStep = [&](const std::function<void()>& edit) { context.trap.step(recorderProcess, edit); };

@@ -130,6 +130,25 @@ private:
     std::size_t end_ = 0;
 };
 
+// Collects the bytes written and hands them on in large blocks.
+class BlockWriter {
+public:
+    explicit BlockWriter(OutFile& file) : file_(file) {}
+    void write(std::string_view bytes) {
+        buffer_ += bytes;
+        if (buffer_.size() >= blockSize) flush();
+    }
+    void flush() {
+        file_.write(buffer_);
+        buffer_.clear();
+    }
+
+private:
+    static constexpr std::size_t blockSize = 1 << 20;
+    OutFile& file_;
+    std::string buffer_;
+};
+
 }  // namespace
 
 void forEachNameLine(InFile& file, const std::function<void(std::uint32_t, std::string_view)>& visit) {
@@ -143,13 +162,14 @@ void forEachNameLine(InFile& file, const std::function<void(std::uint32_t, std::
 void copyWithDownloadsCounted(InFile& in, OutFile& out, std::span<const EntryDownload> downloads, bool addUploader,
                               const std::string& sysopName, const EditStep& editStep) {
     RecordReader reader(in);
+    BlockWriter writer(out);
     std::string_view record;
     bool more = reader.next(record);
     std::size_t next = 0;
     for (std::uint32_t index = 0; more;) {
         while (next < downloads.size() && downloads[next].record < index) ++next;
         if (next == downloads.size() || downloads[next].record != index) {
-            out.write(record);
+            writer.write(record);
             ++index;
             more = reader.next(record);
             continue;
@@ -165,9 +185,10 @@ void copyWithDownloadsCounted(InFile& in, OutFile& out, std::span<const EntryDow
                 if (auto counted = withDownloadCounted(window, name, mark)) window = std::move(*counted);
             });
         }
-        out.write(std::string_view(window).substr(0, window.size() - (more ? listingRecordSize : 0)));
+        writer.write(std::string_view(window).substr(0, window.size() - (more ? listingRecordSize : 0)));
     }
-    out.write(reader.remainder());
+    writer.write(reader.remainder());
+    writer.flush();
 }
 
 }  // namespace korvex
