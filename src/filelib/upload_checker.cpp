@@ -39,8 +39,13 @@ const ArchiveType* archiveTypeOf(std::string_view extension) {
     return nullptr;
 }
 
-// DOS device names: a file of that name is the device, never an upload.
 std::string lastThree(const std::string& text) { return text.size() <= 3 ? text : text.substr(text.size() - 3); }
+
+// The folder of a listing: the path up to its last "\", "/" or ":".
+std::string listingFolderOf(const std::string& path) {
+    std::size_t cut = path.find_last_of("\\/:");
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
 
 // One UPCHK.DAT record and what the checker works out from it.
 struct Upload {
@@ -126,6 +131,7 @@ public:
     // goes, with the progress file, only when every record is.
     void run() {
         if (!files_.exists(queuePath())) return;
+        files_.discard(progressPath() + ".$$$");
         loadProgress();
         bool finished = prepareScratch() && openQueue() && skipFinished() && checkQueue();
         finish(finished);
@@ -295,6 +301,7 @@ private:
     // Takes up the upload at the step its check reached. False when the
     // queue has to be left for the next run.
     bool resume(Upload& upload) {
+        if (progress_.phase != Phase::check) discardLeftovers(upload);
         switch (progress_.phase) {
             case Phase::check: break;
             case Phase::remove: return removeFailed(upload, progress_.reason);
@@ -310,6 +317,17 @@ private:
                 return redoArchiveSteps(upload);
         }
         return check(upload);
+    }
+
+    // A stop in the middle of a whole-file rewrite leaves its temporary file;
+    // in the listing's folder that is the entry update's own, since any
+    // other was moved aside before the update began.
+    void discardLeftovers(const Upload& upload) {
+        files_.discard(upload.path() + ".$$$");
+        files_.discard(repackedPath(upload) + ".$$$");
+        files_.discard(copyPath(upload) + ".$$$");
+        std::string temporary = listingFolderOf(upload.listing) + "$TMP.TMP";
+        if (present(upload.listing) && present(temporary)) files_.discard(temporary);
     }
 
     // Tests, extracts or copies, and scans one upload, then keeps or removes
