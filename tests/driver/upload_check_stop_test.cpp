@@ -136,37 +136,11 @@ stop half
 cat >> "$1"
 )sh";
 
-const std::string uploadListing = "C:\\BBS\\UP\\UPLOAD.LST";
-
 class UploadCheckStop : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"PKUNZIP", "PKZIP", "ARJ", "SCAN"}) {
-            std::string script = stoppingProgram;
-            script.insert(script.find('\n') + 1, "control='" + tools.path("control").string() + "'\n");
-            tools.write(std::string("bin/") + name, script);
-            fs::permissions(tools.path(std::string("bin/") + name), fs::perms::owner_all);
-        }
-        fs::create_directories(tools.path("control"));
-
-        board.writeLines("work/KORVEX.CFG", {"Test BBS", "C:\\BBS", "no", "LAST", "TALLY", "NEW", "TOP", "HOURS",
-                                             "NONE", "NONE", "NONE"});
-        board.writeLines("work/KORVEX.ACX", {"TXT,DOC"});
-        board.write("work/KORVEX.MSG", "Welcome\r\n");
-        board.writeLines("c/BBS/NWORK/DOORS.MNU", {"header"});
-        board.write("c/BBS/DISPLAY/README.TXT", "bulletins");
-        board.write("c/BBS/SYSDAT1.DAT", hostData("Hank Brovik", "ZIP"));
-        board.write("c/BBS/MWORK/FAREA.DAT",
-                    areaFile({{"C:\\BBS\\UP", "C:\\BBS\\FILES\\GAMES.LST", uploadListing, ""}}));
-        board.write("c/BBS/UP/GOOD.ARJ", "good stuff\n");
-        board.write("c/BBS/UP/BAD.ZIP", "VIRUS\n");
-        board.write("c/BBS/UP/OLD.ZIP", "old\n");
-        board.write("c/BBS/UP/UPLOAD.LST", entry("GOOD.ARJ", "11", "12-21-93", "A good archive") +
-                                               more("Second line") +
-                                               entry("BAD.ZIP", "6", "12-21-93", "A bad archive") +
-                                               more("Bad continuation") + entry("OLD.ZIP", "4", "12-01-93", "Old"));
-        // OLD.ZIP was queued by a run that did not get to check it.
-        board.writeLines("work/UPCHK.DAT", {"C:\\BBS\\UP,OLD.ZIP," + uploadListing});
+        installFakePrograms(tools, stoppingProgram);
+        uploadBoard(board);
         seenCallThen(board, "work", "c/BBS/MWORK/CALLERS.LOG",
                      {"****************************************",
                       "Eve Stone Logged on at 12-21-93 10:00, at 14400 baud", "    Uploaded file: GOOD.ARJ",

@@ -14,32 +14,11 @@ namespace fs = std::filesystem;
 using namespace e2e;
 using test::crlfLines;
 
-const std::string uploadListing = "C:\\BBS\\UP\\UPLOAD.LST";
-
 class UploadsRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        tree.writeLines("work/KORVEX.CFG", {"Test BBS", "C:\\BBS", "no", "LAST", "TALLY", "NEW", "TOP", "HOURS",
-                                            "NONE", "NONE", "NONE"});
-        tree.writeLines("work/KORVEX.ACX", {"TXT,DOC"});
-        tree.write("work/KORVEX.MSG", "Welcome\r\n");
-        tree.writeLines("c/BBS/NWORK/DOORS.MNU", {"header"});
-        tree.write("c/BBS/DISPLAY/README.TXT", "bulletins");
-        tree.write("c/BBS/SYSDAT1.DAT", hostData("Hank Brovik", "ZIP"));
-        tree.write("c/BBS/MWORK/FAREA.DAT",
-                   areaFile({{"C:\\BBS\\UP", "C:\\BBS\\FILES\\GAMES.LST", uploadListing, ""}}));
-        tree.write("c/BBS/UP/GOOD.ARJ", "good stuff\n");
-        tree.write("c/BBS/UP/BAD.ZIP", "VIRUS\n");
+        uploadBoard(tree);
         tree.write("c/BBS/UP/NOTES.TXT", "notes\n");
-        tree.write("c/BBS/UP/OLD.ZIP", "old\n");
-        tree.write("c/BBS/UP/UPLOAD.LST", entry("GOOD.ARJ", "11", "12-21-93", "A good archive") +
-                                              more("Second line") +
-                                              entry("BAD.ZIP", "6", "12-21-93", "A bad archive") +
-                                              more("Bad continuation") + entry("OLD.ZIP", "4", "12-01-93", "Old"));
-        // A queue left by an earlier run that could not finish it: its upload
-        // is checked first.
-        tree.writeLines("work/UPCHK.DAT", {"C:\\BBS\\UP,OLD.ZIP," + uploadListing});
-
         seenCallThen(tree, "work", "c/BBS/MWORK/CALLERS.LOG", {"****************************************",
                                                                "Eve Stone Logged on at 12-21-93 10:00, at 14400 baud",
                                                                "    Uploaded file: GOOD.ARJ",
