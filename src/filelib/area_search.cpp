@@ -19,7 +19,7 @@ constexpr std::size_t indexBlockSize = 150;
 // answer for short names, the long ones tell apart names that share their
 // digits and letters.
 constexpr std::size_t gramLengths[] = {3, 6};
-constexpr int filterBitCount = 18;
+constexpr int filterBitCount = 17;
 
 std::size_t gramBit(std::string_view gram) {
     std::uint32_t value = 2166136261u;
@@ -59,25 +59,41 @@ struct IndexFile {
         }
     }
 
-    bool mayHold(std::string_view name) const {
-        for (std::size_t length : gramLengths) {
-            for (std::size_t at = 0; at + length <= name.size(); ++at) {
-                if (!grams[gramBit(name.substr(at, length))]) return false;
-            }
-        }
-        return true;
+    bool mayHold(const std::vector<std::size_t>& nameGrams) const {
+        return std::all_of(nameGrams.begin(), nameGrams.end(), [&](std::size_t bit) { return grams[bit]; });
     }
 };
 
+constexpr int listingFilterBitCount = 15;
+
 // The entries of a listing by a short hash of their name, each with its
 // record; ordered by hash and then by record. Names that share a hash are
-// told apart by the confirming read. The file stays open for the reads that
+// told apart by the confirming read. A filter of the hashes answers most
+// names a listing does not hold. The file stays open for the reads that
 // confirm a name.
 struct ListingNames {
     bool present = false;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> entries;
+    std::vector<bool> hashes;
     std::unique_ptr<InFile> file;
+
+    static std::size_t hashBit(std::uint32_t hash) { return hash >> (32 - listingFilterBitCount); }
+    void noteHashes() {
+        hashes.assign(std::size_t{1} << listingFilterBitCount, false);
+        for (const auto& entry : entries) hashes[hashBit(entry.first)] = true;
+    }
+    bool mayHold(std::uint32_t hash) const { return hashes[hashBit(hash)]; }
 };
+
+// The name being looked for, as the filters take it; one name is looked
+// for in one area after another.
+struct SoughtName {
+    bool known = false;
+    std::string name;
+    std::uint32_t hash = 0;
+    std::vector<std::size_t> grams;  // filter bits of its byte sequences
+};
+
 
 std::uint32_t nameHash(std::string_view name) {
     return static_cast<std::uint32_t>(std::hash<std::string_view>{}(name));
@@ -105,6 +121,7 @@ ListingNames loadListingNames(RunContext& context, const std::string& path) {
     });
     std::sort(listing.entries.begin(), listing.entries.end());
     listing.entries.shrink_to_fit();
+    listing.noteHashes();
     return listing;
 }
 
@@ -134,8 +151,7 @@ AreaFileSearch confirmed(RunContext& context, const std::function<bool()>& confi
 struct AreaSearchCache {
     std::unordered_map<std::string, IndexFile> indexFiles;
     std::unordered_map<std::string, ListingNames> listings;
-    std::string hashedName;  // the name last looked for, searched in one area after another
-    std::uint32_t hash = 0;
+    SoughtName sought;
 };
 
 namespace {
@@ -143,13 +159,26 @@ AreaSearchCache& searchCache(RunContext& context) {
     if (!context.fileAreas.searchCache) context.fileAreas.searchCache = std::make_shared<AreaSearchCache>();
     return *context.fileAreas.searchCache;
 }
+
+const SoughtName& sought(AreaSearchCache& cache, const std::string& name) {
+    SoughtName& sought = cache.sought;
+    if (sought.known && sought.name == name) return sought;
+    sought.known = true;
+    sought.name = name;
+    sought.hash = nameHash(name);
+    sought.grams.clear();
+    for (std::size_t length : gramLengths) {
+        for (std::size_t at = 0; at + length <= name.size(); ++at) sought.grams.push_back(gramBit(name.substr(at, length)));
+    }
+    return sought;
+}
 }  // namespace
 
 AreaFileSearch searchIndexFile(RunContext& context, const std::string& path, const std::string& name) {
     const IndexFile* index = cached(context, searchCache(context).indexFiles, path, loadIndexFile);
     if (index == nullptr) return AreaFileSearch::unreadable;
     if (!index->present) return AreaFileSearch::missing;
-    if (!index->mayHold(name)) return AreaFileSearch::lacks;
+    if (!index->mayHold(sought(searchCache(context), name).grams)) return AreaFileSearch::lacks;
     return confirmed(context, [&] { return someBlockHolds(wholeFile(*index->file), name); });
 }
 
@@ -158,11 +187,8 @@ ListingEntry findListingEntry(RunContext& context, const std::string& path, cons
     const ListingNames* listing = cached(context, cache.listings, path, loadListingNames);
     if (listing == nullptr) return {AreaFileSearch::unreadable};
     if (!listing->present) return {AreaFileSearch::missing};
-    if (cache.hashedName != name) {
-        cache.hashedName = name;
-        cache.hash = nameHash(name);
-    }
-    std::uint32_t hash = cache.hash;
+    std::uint32_t hash = sought(cache, name).hash;
+    if (!listing->mayHold(hash)) return {AreaFileSearch::lacks};
     auto it = std::lower_bound(listing->entries.begin(), listing->entries.end(), std::pair{hash, std::uint32_t{0}});
     for (; it != listing->entries.end() && it->first == hash; ++it) {
         std::uint32_t record = it->second;
