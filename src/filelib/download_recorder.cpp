@@ -261,7 +261,10 @@ void recordDownload(RunContext& context, const std::string& logLine) {
     updateListing(context, name, context.fileAreas.areas[static_cast<std::size_t>(area - 1)].listingFile);
 }
 
+// The search's summaries of the listings no longer hold once the listings
+// are rewritten: they go first.
 void applyListingUpdates(RunContext& context) {
+    context.fileAreas.searchCache.reset();
     if (!context.fileAreas.listingUpdates) return;
     for (auto& listing : context.fileAreas.listingUpdates->listings) rewriteListing(context, listing);
     context.fileAreas.listingUpdates.reset();
