@@ -54,7 +54,9 @@ struct IndexFile {
         for (std::size_t start = 0; start < bytes.size(); start += indexBlockSize) {
             std::string_view block = bytes.substr(start, indexBlockSize);
             for (std::size_t length : gramLengths) {
-                for (std::size_t at = 0; at + length <= block.size(); ++at) grams[gramBit(block.substr(at, length))] = true;
+                for (std::size_t at = 0; at + length <= block.size(); ++at) {
+                    grams[gramBit(block.substr(at, length))] = true;
+                }
             }
         }
     }
@@ -168,7 +170,9 @@ const SoughtName& sought(AreaSearchCache& cache, const std::string& name) {
     sought.hash = nameHash(name);
     sought.grams.clear();
     for (std::size_t length : gramLengths) {
-        for (std::size_t at = 0; at + length <= name.size(); ++at) sought.grams.push_back(gramBit(name.substr(at, length)));
+        for (std::size_t at = 0; at + length <= name.size(); ++at) {
+            sought.grams.push_back(gramBit(name.substr(at, length)));
+        }
     }
     return sought;
 }

@@ -108,7 +108,6 @@ const char* stoppingProgram = R"sh(#!/bin/sh
 tool=${0##*/}
 n=$(( $(cat "$control/COUNT" 2>/dev/null || echo 0) + 1 ))
 echo $n > "$control/COUNT"
-set -- "$@"
 at=0
 if [ -f "$control/STOP_AT" ]; then read -r at when < "$control/STOP_AT"; fi
 stop() { if [ "$n" = "$at" ] && [ "$when" = "$1" ]; then kill -9 $PPID; exit 0; fi; }
@@ -260,7 +259,8 @@ TEST_F(UploadCheckStop, AProgramKilledBeforeOrHalfwayThroughItsWorkIsMadeGoodByT
             setStop(program, when);
             ASSERT_TRUE(stoppedRun(*tree, 0)) << when << " program " << program;
             normalRun(*tree);
-            ASSERT_EQ(differences(result(*tree), expected), "") << "killed " << when << " its work: program " << program;
+            ASSERT_EQ(differences(result(*tree), expected), "")
+                << "killed " << when << " its work: program " << program;
         }
     }
 }
