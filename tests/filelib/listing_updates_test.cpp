@@ -101,5 +101,25 @@ TEST(ListingUpdates, ListingsAreWrittenOnlyAfterTheScanAndOnlyWhenTheyHoldADownl
     EXPECT_EQ(run.readBbs(files[1]), two);
 }
 
+// A count that no longer fits fails that one download's edit, as it fails
+// when each download is counted in turn: the error trap reports it and the
+// other downloads of the listing are still counted.
+TEST(ListingUpdates, ACountThatOverflowsFailsOnlyItsOwnDownload) {
+    LibraryRun run;
+    run.context.state.logPosition = 9000;
+    run.context.fileAreas.areas = {{paths[0], ""}};
+    run.writeBbs(files[0], listing({"A.ZIP      1  01-01-93  a", col35 + "# Downloads: 2147483646  Date: 11-30-1993",
+                                    "X          1  01-01-93  x"}));
+    for (const char* name : {"A.ZIP", "A.ZIP", "X"}) {
+        recordDownload(run.context, std::string("     Downloaded file ") + name);
+    }
+    applyListingUpdates(run.context);
+    EXPECT_EQ(run.readBbs(files[0]),
+              listing({"A.ZIP      1  01-01-93  a", col35 + "# Downloads: 2147483647  Date: 12-21-1993",
+                       "X          1  01-01-93  x", col35 + "# Downloads: 1     Date: 12-21-1993"}));
+    EXPECT_EQ(run.readWork("KORVEX.LOG"),
+              logLine(" Situation 6 encountered in process 13") + std::string(14, ' ') + paths[0] + "\r\n");
+}
+
 }  // namespace
 }  // namespace korvex::test
