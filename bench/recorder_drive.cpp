@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
         context.state.freshStart = offset == 0;
         buildFileAreaTable(context);
         feedDownloads(context, offset);
+        applyListingUpdates(context);
     } catch (const RunEnded&) {
         return 0;
     }

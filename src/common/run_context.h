@@ -18,6 +18,7 @@ namespace korvex {
 
 class CommandInterpreter;
 struct AreaSearchCache;  // the download recorder's reading of index files and listings
+struct ListingUpdates;   // the downloads the listings are updated with after the scan
 
 // Switches of the command line.
 struct RunOptions {
@@ -99,6 +100,7 @@ struct FileAreas {
     std::vector<std::int32_t> excludedAreas;           // KORVEX.AFX, at most 50
     std::vector<std::string> watchList;                // KORVEX.CHK, at most 20
     std::shared_ptr<AreaSearchCache> searchCache;      // filled by the first searches of the run
+    std::shared_ptr<ListingUpdates> listingUpdates;    // filled by the scan, applied after it
 };
 
 // Fields of a caller record.

@@ -66,9 +66,13 @@ void loadExcludedAreas(RunContext& context) {
     }
 }
 
-void deleteStaleUploadQueue(RunContext& context) {
-    std::string path = context.state.workDir + "UPCHK.DAT";
-    if (context.files.exists(path)) context.files.remove(path);
+// The upload queue stays for the next run that checks uploads. A progress
+// file without its queue is left by a check that finished but was stopped
+// before it could remove that file too; it must not apply to a new queue.
+void removeProgressWithoutQueue(RunContext& context) {
+    std::string progress = context.state.workDir + std::string(uploadProgressFile);
+    if (context.files.exists(context.state.workDir + std::string(uploadQueueFile))) return;
+    if (context.files.exists(progress)) context.files.remove(progress);
 }
 
 void takeArea(RunContext& context, const std::string& record) {
@@ -129,7 +133,7 @@ void buildFileAreaTable(RunContext& context) {
     std::string areaFile = context.config.bbsDir + "MWORK\\FAREA.DAT";
     if (!context.files.exists(areaFile)) fatalStop(context, FatalStop::fileAreaFileMissing);
     context.trap.step(fileAreaProcess, [&] { loadExcludedAreas(context); });
-    context.trap.step(fileAreaProcess, [&] { deleteStaleUploadQueue(context); });
+    context.trap.step(fileAreaProcess, [&] { removeProgressWithoutQueue(context); });
     context.trap.step(fileAreaProcess, [&] { readAreaDefinitions(context, areaFile); });
     context.trap.step(fileAreaProcess, [&] { loadWatchList(context); });
 }

@@ -118,6 +118,7 @@ constexpr Stage stages[] = {
     {6, "top tables", always, loadOrDeleteTopTables},
     {6, "scan start", always, prepareScan},
     {7, "caller-log scan", always, scan},
+    {13, "listing updates", always, applyListingUpdates},
     {4, "trim", trimRequested, trimCallerLog},
     {8, "last callers", callerTableFilled, writeLastCallers},
     {9, "activity tally", tallyToWrite, writeActivityTally},

@@ -1,11 +1,10 @@
 #include "filelib/area_search.h"
 
 #include <algorithm>
-#include <limits>
-#include <numeric>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "filelib/listing_file.h"
@@ -16,65 +15,99 @@ namespace {
 
 constexpr int recorderProcess = 13;
 constexpr std::size_t indexBlockSize = 150;
-// Longest name the sorted positions answer for; longer ones are searched
-// block by block.
-constexpr std::size_t keyLength = 16;
+// Sequences of three and of six bytes go into the filter: the short ones
+// answer for short names, the long ones tell apart names that share their
+// digits and letters.
+constexpr std::size_t gramLengths[] = {3, 6};
+constexpr int filterBitCount = 17;
 
-// An index file with every byte position sorted by the text that starts
-// there and runs to the end of its block (at most keyLength bytes), so that
-// a name is found inside a block by one binary search.
+std::size_t gramBit(std::string_view gram) {
+    std::uint32_t value = 2166136261u;
+    for (char c : gram) value = (value ^ static_cast<unsigned char>(c)) * 16777619u;
+    return (value * 0x9E3779B1u) >> (32 - filterBitCount);
+}
+
+std::string wholeFile(InFile& file) {
+    file.seek(0);
+    std::string bytes(static_cast<std::size_t>(file.size()), '\0');
+    bytes.resize(file.read(bytes.data(), bytes.size()));
+    return bytes;
+}
+
+bool someBlockHolds(std::string_view bytes, std::string_view name) {
+    for (std::size_t start = 0; start < bytes.size(); start += indexBlockSize) {
+        if (bytes.substr(start, indexBlockSize).find(name) != std::string_view::npos) return true;
+    }
+    return false;
+}
+
+// The byte sequences inside the blocks of an index file, as bits of a
+// filter: a name with a sequence the filter lacks is in no block. The file
+// stays open for the reads that confirm a name the filter lets through.
 struct IndexFile {
     bool present = false;
-    std::string bytes;
-    std::vector<std::uint32_t> order;
+    std::vector<bool> grams;
+    std::unique_ptr<InFile> file;
 
-    std::string_view keyAt(std::uint32_t position) const {
-        std::size_t blockEnd = std::min(bytes.size(), (position / indexBlockSize + 1) * indexBlockSize);
-        return std::string_view(bytes).substr(position, std::min(keyLength, blockEnd - position));
-    }
-
-    void sortPositions() {
-        if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) return;
-        order.resize(bytes.size());
-        std::iota(order.begin(), order.end(), 0u);
-        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return keyAt(a) < keyAt(b); });
-    }
-
-    bool holdsByBlocks(std::string_view name) const {
-        std::string_view all(bytes);
-        for (std::size_t start = 0; start < all.size(); start += indexBlockSize) {
-            if (all.substr(start, indexBlockSize).find(name) != std::string_view::npos) return true;
+    void note(std::string_view bytes) {
+        grams.assign(std::size_t{1} << filterBitCount, false);
+        for (std::size_t start = 0; start < bytes.size(); start += indexBlockSize) {
+            std::string_view block = bytes.substr(start, indexBlockSize);
+            for (std::size_t length : gramLengths) {
+                for (std::size_t at = 0; at + length <= block.size(); ++at) {
+                    grams[gramBit(block.substr(at, length))] = true;
+                }
+            }
         }
-        return false;
     }
 
-    bool holds(std::string_view name) const {
-        if (name.size() > keyLength || order.size() != bytes.size()) return holdsByBlocks(name);
-        auto at = std::lower_bound(order.begin(), order.end(), name,
-                                   [&](std::uint32_t position, std::string_view n) { return keyAt(position) < n; });
-        return at != order.end() && keyAt(*at).starts_with(name);
+    bool mayHold(const std::vector<std::size_t>& nameGrams) const {
+        return std::all_of(nameGrams.begin(), nameGrams.end(), [&](std::size_t bit) { return grams[bit]; });
     }
 };
 
+constexpr int listingFilterBitCount = 15;
+
+// The entries of a listing by a short hash of their name, each with its
+// record; ordered by hash and then by record. Names that share a hash are
+// told apart by the confirming read. A filter of the hashes answers most
+// names a listing does not hold. The file stays open for the reads that
+// confirm a name.
 struct ListingNames {
     bool present = false;
-    std::unordered_set<std::string> names;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> entries;
+    std::vector<bool> hashes;
+    std::unique_ptr<InFile> file;
+
+    static std::size_t hashBit(std::uint32_t hash) { return hash >> (32 - listingFilterBitCount); }
+    void noteHashes() {
+        hashes.assign(std::size_t{1} << listingFilterBitCount, false);
+        for (const auto& entry : entries) hashes[hashBit(entry.first)] = true;
+    }
+    bool mayHold(std::uint32_t hash) const { return hashes[hashBit(hash)]; }
 };
 
-std::string wholeFile(RunContext& context, const std::string& path) {
-    auto file = context.files.openRead(path);
-    context.trap.currentFile2 = path;
-    std::string bytes(static_cast<std::size_t>(file->size()), '\0');
-    bytes.resize(file->read(bytes.data(), bytes.size()));
-    return bytes;
+// The name being looked for, as the filters take it; one name is looked
+// for in one area after another.
+struct SoughtName {
+    bool known = false;
+    std::string name;
+    std::uint32_t hash = 0;
+    std::vector<std::size_t> grams;  // filter bits of its byte sequences
+};
+
+
+std::uint32_t nameHash(std::string_view name) {
+    return static_cast<std::uint32_t>(std::hash<std::string_view>{}(name));
 }
 
 IndexFile loadIndexFile(RunContext& context, const std::string& path) {
     IndexFile index;
     if (!context.files.exists(path)) return index;
     index.present = true;
-    index.bytes = wholeFile(context, path);
-    index.sortPositions();
+    index.file = context.files.openRead(path);
+    context.trap.currentFile2 = path;
+    index.note(wholeFile(*index.file));
     return index;
 }
 
@@ -82,7 +115,15 @@ ListingNames loadListingNames(RunContext& context, const std::string& path) {
     ListingNames listing;
     if (!context.files.exists(path)) return listing;
     listing.present = true;
-    for (auto& name : entryNames(wholeFile(context, path))) listing.names.insert(std::move(name));
+    listing.file = context.files.openRead(path);
+    context.trap.currentFile2 = path;
+    listing.entries.reserve(static_cast<std::size_t>(listing.file->size()) / listingRecordSize);
+    forEachNameLine(*listing.file, [&](std::uint32_t record, std::string_view name) {
+        listing.entries.emplace_back(nameHash(name), record);
+    });
+    std::sort(listing.entries.begin(), listing.entries.end());
+    listing.entries.shrink_to_fit();
+    listing.noteHashes();
     return listing;
 }
 
@@ -100,10 +141,10 @@ const Entry* cached(RunContext& context, std::unordered_map<std::string, Entry>&
     return &files.emplace(path, std::move(loaded)).first->second;
 }
 
-template <class Entry>
-AreaFileSearch outcome(const Entry* entry, bool holds) {
-    if (entry == nullptr) return AreaFileSearch::lacks;
-    if (!entry->present) return AreaFileSearch::missing;
+// Runs a confirming read; one that fails leaves the file unreadable.
+AreaFileSearch confirmed(RunContext& context, const std::function<bool()>& confirm) {
+    bool holds = false;
+    if (!context.trap.step(recorderProcess, [&] { holds = confirm(); })) return AreaFileSearch::unreadable;
     return holds ? AreaFileSearch::holds : AreaFileSearch::lacks;
 }
 
@@ -112,6 +153,7 @@ AreaFileSearch outcome(const Entry* entry, bool holds) {
 struct AreaSearchCache {
     std::unordered_map<std::string, IndexFile> indexFiles;
     std::unordered_map<std::string, ListingNames> listings;
+    SoughtName sought;
 };
 
 namespace {
@@ -119,16 +161,48 @@ AreaSearchCache& searchCache(RunContext& context) {
     if (!context.fileAreas.searchCache) context.fileAreas.searchCache = std::make_shared<AreaSearchCache>();
     return *context.fileAreas.searchCache;
 }
+
+const SoughtName& sought(AreaSearchCache& cache, const std::string& name) {
+    SoughtName& sought = cache.sought;
+    if (sought.known && sought.name == name) return sought;
+    sought.known = true;
+    sought.name = name;
+    sought.hash = nameHash(name);
+    sought.grams.clear();
+    for (std::size_t length : gramLengths) {
+        for (std::size_t at = 0; at + length <= name.size(); ++at) {
+            sought.grams.push_back(gramBit(name.substr(at, length)));
+        }
+    }
+    return sought;
+}
 }  // namespace
 
 AreaFileSearch searchIndexFile(RunContext& context, const std::string& path, const std::string& name) {
     const IndexFile* index = cached(context, searchCache(context).indexFiles, path, loadIndexFile);
-    return outcome(index, index != nullptr && index->holds(name));
+    if (index == nullptr) return AreaFileSearch::unreadable;
+    if (!index->present) return AreaFileSearch::missing;
+    if (!index->mayHold(sought(searchCache(context), name).grams)) return AreaFileSearch::lacks;
+    return confirmed(context, [&] { return someBlockHolds(wholeFile(*index->file), name); });
 }
 
-AreaFileSearch searchListing(RunContext& context, const std::string& path, const std::string& name) {
-    const ListingNames* listing = cached(context, searchCache(context).listings, path, loadListingNames);
-    return outcome(listing, listing != nullptr && listing->names.contains(name));
+ListingEntry findListingEntry(RunContext& context, const std::string& path, const std::string& name) {
+    AreaSearchCache& cache = searchCache(context);
+    const ListingNames* listing = cached(context, cache.listings, path, loadListingNames);
+    if (listing == nullptr) return {AreaFileSearch::unreadable};
+    if (!listing->present) return {AreaFileSearch::missing};
+    std::uint32_t hash = sought(cache, name).hash;
+    if (!listing->mayHold(hash)) return {AreaFileSearch::lacks};
+    auto it = std::lower_bound(listing->entries.begin(), listing->entries.end(), std::pair{hash, std::uint32_t{0}});
+    for (; it != listing->entries.end() && it->first == hash; ++it) {
+        std::uint32_t record = it->second;
+        AreaFileSearch search = confirmed(context, [&] {
+            return isNameLineOf(listing->file->readAt(std::int64_t{record} * listingRecordSize, listingRecordSize),
+                                name);
+        });
+        if (search != AreaFileSearch::lacks) return {search, record};
+    }
+    return {AreaFileSearch::lacks};
 }
 
 void forgetListing(RunContext& context, const std::string& path) { searchCache(context).listings.erase(path); }

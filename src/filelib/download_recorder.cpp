@@ -1,7 +1,11 @@
 #include "filelib/download_recorder.h"
 
 #include <algorithm>
+#include <deque>
+#include <functional>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 #include "callerlog/statistics_store.h"
 #include "callerlog/user_lookups.h"
@@ -142,39 +146,90 @@ void keepLeftOverBackup(RunContext& context, const std::string& listing, const s
     context.log.message(" Left-over backup " + backup + " of " + listing + " kept as " + aside);
 }
 
-// Writes the listing with the download counted, through its backup name, so
-// that the listing is replaced only by complete content. False when no entry
-// holds the name (the listing then stays as it is).
-bool rewriteListing(RunContext& context, const std::string& name, const std::string& listing,
-                    const std::string& backup) {
-    auto file = context.files.openRead(listing);
-    context.trap.currentFile2 = listing;
-    std::string content = file->readAt(0, static_cast<std::size_t>(file->size()));
-    file.reset();
-    DownloadMark mark{context.clock.date(), context.options.markSysopUploads, context.host.sysopName};
-    std::optional<std::string> updated = withDownloadCounted(content, name, mark);
-    if (!updated) return false;
-    replaceFile(context.files, listing, *updated, backup);
-    return true;
+}  // namespace
+
+// The downloads of the run for each listing, in log order, waiting for the
+// listing updates after the scan.
+struct ListingUpdates {
+    struct Listing {
+        std::string path;
+        std::string backup;
+        std::vector<EntryDownload> downloads;
+    };
+    std::vector<Listing> listings;                       // in the order first met
+    std::unordered_map<std::string, std::size_t> byPath;  // upper-cased path to its place
+    std::deque<std::string> dates;                        // the dates the downloads point into
+};
+
+namespace {
+
+ListingUpdates& listingUpdates(RunContext& context) {
+    if (!context.fileAreas.listingUpdates) context.fileAreas.listingUpdates = std::make_shared<ListingUpdates>();
+    return *context.fileAreas.listingUpdates;
 }
 
-void updateListing(RunContext& context, const std::string& name, const std::string& listing) {
+void queueDownload(RunContext& context, ListingUpdates::Listing& listing, std::uint32_t record) {
+    ListingUpdates& updates = listingUpdates(context);
+    std::string date = context.clock.date();
+    if (updates.dates.empty() || updates.dates.back() != date) updates.dates.push_back(date);
+    listing.downloads.push_back({record, updates.dates.back()});
+}
+
+// A listing is made ready for its update once per run: its left-over backup
+// dealt with and its presence confirmed. Nothing changes either during the
+// scan, so a listing found ready stays so; one that is not is checked again
+// (and reported again) at its next download.
+ListingUpdates::Listing* readyListing(RunContext& context, const std::string& listing) {
+    ListingUpdates& updates = listingUpdates(context);
+    std::string key = upper(listing);
+    if (auto known = updates.byPath.find(key); known != updates.byPath.end()) {
+        return &updates.listings[known->second];
+    }
     std::string backup;
     bool ready = listing.empty() || context.trap.step(recorderProcess, [&] {
         backup = backupPath(listing);
         keepLeftOverBackup(context, listing, backup);
     });
-    if (!ready) return;
+    if (!ready) return nullptr;
     if (!context.files.exists(listing)) {
         reportProblem(context, " No list file was found for " + listing, " No list file was found for " + listing);
-        return;
+        return nullptr;
     }
-    bool found = true;
-    context.trap.step(recorderProcess, [&] { found = rewriteListing(context, name, listing, backup); });
-    if (found) return;
+    updates.byPath.emplace(key, updates.listings.size());
+    return &updates.listings.emplace_back(ListingUpdates::Listing{listing, backup, {}});
+}
+
+// The listing is checked now, so that every report comes while the scan shows
+// the download; the listing itself is rewritten after the scan.
+void updateListing(RunContext& context, const std::string& name, const std::string& listing) {
+    ListingUpdates::Listing* ready = readyListing(context, listing);
+    if (ready == nullptr) return;
+    ListingEntry entry = findListingEntry(context, listing, name);
+    if (entry.search == AreaFileSearch::holds) queueDownload(context, *ready, entry.record);
+    if (entry.search != AreaFileSearch::lacks) return;
     context.trap.currentFile2 = "KORVEX.LOG";
     reportProblem(context, " File " + name + " Not found in " + listing,
                   " Missing file name " + name + " in " + listing);
+}
+
+// Rewrites the listing once with all its downloads counted, through its
+// backup name, so that the listing is replaced only by complete content.
+void rewriteListing(RunContext& context, ListingUpdates::Listing& listing) {
+    if (listing.downloads.empty()) return;
+    std::stable_sort(listing.downloads.begin(), listing.downloads.end(),
+                     [](const EntryDownload& a, const EntryDownload& b) { return a.record < b.record; });
+    EditStep editStep = [&](const std::function<void()>& edit) { context.trap.step(recorderProcess, edit); };
+    context.trap.step(recorderProcess, [&] {
+        auto in = context.files.openRead(listing.path);
+        context.trap.currentFile2 = listing.path;
+        replaceFile(
+            context.files, listing.path,
+            [&](OutFile& out) {
+                copyWithDownloadsCounted(*in, out, listing.downloads, context.options.markSysopUploads,
+                                         context.host.sysopName, editStep);
+            },
+            listing.backup);
+    });
 }
 
 void reportUnknownFile(RunContext& context, const std::string& name) {
@@ -204,6 +259,15 @@ void recordDownload(RunContext& context, const std::string& logLine) {
         return;
     }
     updateListing(context, name, context.fileAreas.areas[static_cast<std::size_t>(area - 1)].listingFile);
+}
+
+// The search's summaries of the listings no longer hold once the listings
+// are rewritten: they go first.
+void applyListingUpdates(RunContext& context) {
+    context.fileAreas.searchCache.reset();
+    if (!context.fileAreas.listingUpdates) return;
+    for (auto& listing : context.fileAreas.listingUpdates->listings) rewriteListing(context, listing);
+    context.fileAreas.listingUpdates.reset();
 }
 
 }  // namespace korvex

@@ -65,16 +65,6 @@ bool isNameLineOf(std::string_view record, std::string_view name) {
     return !record.empty() && record.front() != ' ' && firstWord(record) == name;
 }
 
-std::vector<std::string> entryNames(std::string_view listing) {
-    std::vector<std::string> names;
-    std::size_t records = listing.size() / listingRecordSize;
-    for (std::size_t r = 0; r < records; ++r) {
-        std::string_view record = recordAt(listing, r);
-        if (!record.empty() && record.front() != ' ') names.emplace_back(firstWord(record));
-    }
-    return names;
-}
-
 std::optional<std::string> withDownloadCounted(std::string_view listing, std::string_view name,
                                                const DownloadMark& mark) {
     std::size_t records = listing.size() / listingRecordSize;
@@ -98,6 +88,107 @@ std::optional<std::string> withDownloadCounted(std::string_view listing, std::st
     if (mark.addUploader && !uploaderFollows && (next < records || !counted)) updated += uploaderLine(mark.sysopName);
     updated += listing.substr(next * listingRecordSize);
     return updated;
+}
+
+namespace {
+
+// Whole records of a file, read in large blocks; the bytes after the last
+// whole record are kept apart.
+class RecordReader {
+public:
+    explicit RecordReader(InFile& file) : file_(file) {}
+
+    // The next whole record; valid until the next call.
+    bool next(std::string_view& record) {
+        if (end_ - begin_ < listingRecordSize && !fill()) return false;
+        record = std::string_view(buffer_).substr(begin_, listingRecordSize);
+        begin_ += listingRecordSize;
+        return true;
+    }
+    std::string_view remainder() const { return std::string_view(buffer_).substr(begin_, end_ - begin_); }
+
+private:
+    static constexpr std::size_t blockSize = 1024 * listingRecordSize;
+
+    bool fill() {
+        buffer_.erase(0, begin_);
+        end_ -= begin_;
+        begin_ = 0;
+        while (end_ < listingRecordSize) {
+            buffer_.resize(end_ + blockSize);
+            std::size_t got = file_.read(buffer_.data() + end_, blockSize);
+            end_ += got;
+            buffer_.resize(end_);
+            if (got == 0) return false;
+        }
+        return true;
+    }
+
+    InFile& file_;
+    std::string buffer_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+};
+
+// Collects the bytes written and hands them on in large blocks.
+class BlockWriter {
+public:
+    explicit BlockWriter(OutFile& file) : file_(file) {}
+    void write(std::string_view bytes) {
+        buffer_ += bytes;
+        if (buffer_.size() >= blockSize) flush();
+    }
+    void flush() {
+        file_.write(buffer_);
+        buffer_.clear();
+    }
+
+private:
+    static constexpr std::size_t blockSize = 1 << 20;
+    OutFile& file_;
+    std::string buffer_;
+};
+
+}  // namespace
+
+void forEachNameLine(InFile& file, const std::function<void(std::uint32_t, std::string_view)>& visit) {
+    RecordReader reader(file);
+    std::string_view record;
+    for (std::uint32_t index = 0; reader.next(record); ++index) {
+        if (record.front() != ' ') visit(index, firstWord(record));
+    }
+}
+
+void copyWithDownloadsCounted(InFile& in, OutFile& out, std::span<const EntryDownload> downloads, bool addUploader,
+                              const std::string& sysopName, const EditStep& editStep) {
+    RecordReader reader(in);
+    BlockWriter writer(out);
+    std::string_view record;
+    bool more = reader.next(record);
+    std::size_t next = 0;
+    for (std::uint32_t index = 0; more;) {
+        while (next < downloads.size() && downloads[next].record < index) ++next;
+        if (next == downloads.size() || downloads[next].record != index) {
+            writer.write(record);
+            ++index;
+            more = reader.next(record);
+            continue;
+        }
+        std::uint32_t entry = index;
+        std::string window(record);
+        std::string name(firstWord(record));
+        for (++index; (more = reader.next(record)) && isContinuation(record); ++index) window += record;
+        if (more) window += record;  // read only: it is written as the next record
+        for (; next < downloads.size() && downloads[next].record == entry; ++next) {
+            DownloadMark mark{std::string(downloads[next].date), addUploader, sysopName};
+            editStep([&] {
+                if (auto counted = withDownloadCounted(window, name, mark)) window = std::move(*counted);
+            });
+        }
+        writer.write(std::string_view(window).substr(0, window.size() - (more ? listingRecordSize : 0)));
+    }
+    writer.write(reader.remainder());
+    writer.flush();
 }
 
 }  // namespace korvex

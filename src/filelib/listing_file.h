@@ -4,10 +4,14 @@
 // continuation lines after it, which begin with two blanks. Bytes after the
 // last whole record are carried along unchanged.
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/file_system.h"
 
 namespace korvex {
 
@@ -17,8 +21,9 @@ inline constexpr std::size_t listingRecordSize = 78;
 // first word is exactly the name.
 bool isNameLineOf(std::string_view record, std::string_view name);
 
-// The first word of every name line among the whole records.
-std::vector<std::string> entryNames(std::string_view listing);
+// Calls `visit` with the 0-based record and the first word of every name
+// line among the whole records of the file.
+void forEachNameLine(InFile& file, const std::function<void(std::uint32_t, std::string_view)>& visit);
 
 // What a recorded download writes into an entry.
 struct DownloadMark {
@@ -33,5 +38,24 @@ struct DownloadMark {
 // asked). Nothing when no name line holds the name.
 std::optional<std::string> withDownloadCounted(std::string_view listing, std::string_view name,
                                                const DownloadMark& mark);
+
+// One download to count in the entry whose name line is the whole record
+// `record` (0-based) of the listing, dated `date`.
+struct EntryDownload {
+    std::uint32_t record;
+    std::string_view date;
+};
+
+// Runs one edit of a window; a failing edit leaves the window as it was.
+using EditStep = std::function<void(const std::function<void()>&)>;
+
+// Copies the listing from `in` to `out` in one pass with the downloads
+// counted, which are sorted by record and, within an entry, in log order.
+// The bytes are those of counting each download in turn with
+// withDownloadCounted: an edit reaches from the entry's name line over its
+// continuation lines to the record after them, and never changes a name line,
+// so each entry is edited in a small window of its own.
+void copyWithDownloadsCounted(InFile& in, OutFile& out, std::span<const EntryDownload> downloads, bool addUploader,
+                              const std::string& sysopName, const EditStep& editStep);
 
 }  // namespace korvex

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "config/file_areas.h"
 #include "platform/bytes.h"
 #include "filelib/upload_entry.h"
 #include "platform/dos_names.h"
@@ -38,8 +39,13 @@ const ArchiveType* archiveTypeOf(std::string_view extension) {
     return nullptr;
 }
 
-// DOS device names: a file of that name is the device, never an upload.
 std::string lastThree(const std::string& text) { return text.size() <= 3 ? text : text.substr(text.size() - 3); }
+
+// The folder of a listing: the path up to its last "\", "/" or ":".
+std::string listingFolderOf(const std::string& path) {
+    std::size_t cut = path.find_last_of("\\/:");
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
 
 // One UPCHK.DAT record and what the checker works out from it.
 struct Upload {
@@ -51,6 +57,51 @@ struct Upload {
     bool exempt = false;    // on the accepted-extension list: never reformatted
     std::string path() const { return directory + "\\" + name; }
 };
+
+// The step an upload's check has reached, noted in the progress file before
+// each step that changes the upload, its listing or the archive, so that a
+// check stopped halfway is taken up again by the next run:
+//   check      nothing changed yet: checked from the start;
+//   remove     a failed upload going with its entry: the removal is repeated;
+//   repacking  the upload waits as $TMP$: it is put back under its name, a
+//              half-made archive removed, and the check starts again;
+//   entry      repacked (or to be described): the listing entry is updated
+//              again, found under its queued name or its new one;
+//   archive    the archive is saved as $COPY$ before the description and
+//              comment go into it: it is put back and both are added again.
+enum class Phase { check, remove, repacking, entry, archive };
+constexpr std::string_view phaseNames[] = {"check", "remove", "repacking", "entry", "archive"};
+
+struct Progress {
+    std::int64_t done = 0;  // records of the queue finished
+    Phase phase = Phase::check;
+    bool describe = false;
+    bool repacked = false;
+    std::string reason;                    // remove: why the upload failed
+    std::vector<std::string> description;  // archive: the lines of DESC.SDI
+};
+
+std::vector<std::string> progressLines(const Progress& progress) {
+    std::vector<std::string> lines = {std::to_string(progress.done),
+                                      std::string(phaseNames[static_cast<int>(progress.phase)]),
+                                      progress.describe ? "1" : "0", progress.repacked ? "1" : "0", progress.reason};
+    lines.insert(lines.end(), progress.description.begin(), progress.description.end());
+    return lines;
+}
+
+Progress parsedProgress(const std::vector<std::string>& lines) {
+    if (lines.size() < 5) fail(situation::inputPastEnd, std::string(uploadProgressFile));
+    Progress progress;
+    progress.done = parseStatNumber(lines[0]);
+    auto named = std::find(std::begin(phaseNames), std::end(phaseNames), lines[1]);
+    if (named == std::end(phaseNames)) fail(situation::typeMismatch, std::string(uploadProgressFile));
+    progress.phase = static_cast<Phase>(named - std::begin(phaseNames));
+    progress.describe = lines[2] == "1";
+    progress.repacked = lines[3] == "1";
+    progress.reason = lines[4];
+    progress.description.assign(lines.begin() + 5, lines.end());
+    return progress;
+}
 
 // Ends an exit-code capture that a failing command left open.
 class ExitCapture {
@@ -76,20 +127,19 @@ public:
     explicit UploadChecker(RunContext& context)
         : context_(context), files_(context.files), trap_(context.trap), scratch_(context.state.workDir + "$TMP") {}
 
+    // The queue is worked through from the first record not finished; it
+    // goes, with the progress file, only when every record is.
     void run() {
         if (!files_.exists(queuePath())) return;
-        if (prepareScratch() && openQueue()) {
-            Upload upload;
-            while (readRecord(upload)) {
-                if (acceptable(upload) && !check(upload)) break;
-                clearScratch();
-            }
-        }
-        finish();
+        files_.discard(progressPath() + ".$$$");
+        loadProgress();
+        bool finished = prepareScratch() && openQueue() && skipFinished() && checkQueue();
+        finish(finished);
     }
 
 private:
-    std::string queuePath() const { return context_.state.workDir + "UPCHK.DAT"; }
+    std::string queuePath() const { return context_.state.workDir + std::string(uploadQueueFile); }
+    std::string progressPath() const { return context_.state.workDir + std::string(uploadProgressFile); }
     const std::string& def() const { return context_.host.archiveExtension; }
 
     void show(const std::string& text, int colourNumber) { context_.console.line(text, colourNumber); }
@@ -118,6 +168,50 @@ private:
             trap_.currentFile2 = "UPCHK.DAT";
             reader_.emplace(*queue_);
         });
+    }
+
+    // A progress file that cannot be read counts for nothing: the queue is
+    // then checked from its start.
+    void loadProgress() {
+        progress_ = {};
+        if (!present(progressPath())) return;
+        if (!step([&] { progress_ = parsedProgress(readLines(files_, progressPath())); })) progress_ = {};
+    }
+
+    // Notes the progress on disk; false when that fails, and the queue is
+    // then left for the next run.
+    bool saveProgress() {
+        return step([&] {
+            std::string bytes;
+            for (const std::string& line : progressLines(progress_)) bytes += line + std::string(crlf);
+            replaceFile(files_, progressPath(), bytes);
+        });
+    }
+    bool notePhase(Phase phase) {
+        progress_.phase = phase;
+        return saveProgress();
+    }
+
+    bool skipFinished() {
+        Upload skipped;
+        for (std::int64_t n = 0; n < progress_.done; ++n) {
+            if (!readRecord(skipped)) break;
+        }
+        return true;
+    }
+
+    // False when the rest of the queue is left for the next run.
+    bool checkQueue() {
+        Upload upload;
+        while (readRecord(upload)) {
+            if (acceptable(upload) && !resume(upload)) return false;
+            clearScratch();
+            std::int64_t done = progress_.done + 1;
+            progress_ = {};
+            progress_.done = done;
+            if (!saveProgress()) return false;
+        }
+        return true;
     }
 
     void clearScratch() {
@@ -204,6 +298,38 @@ private:
         step([&] { commandInterpreter(context_).run(line); });
     }
 
+    // Takes up the upload at the step its check reached. False when the
+    // queue has to be left for the next run.
+    bool resume(Upload& upload) {
+        if (progress_.phase != Phase::check) discardLeftovers(upload);
+        switch (progress_.phase) {
+            case Phase::check: break;
+            case Phase::remove: return removeFailed(upload, progress_.reason);
+            case Phase::repacking:
+                putBackParked(upload);
+                if (!notePhase(Phase::check)) return false;
+                break;
+            case Phase::entry:
+                if (progress_.repacked) takeRepacked(upload);
+                return updateEntryAndArchive(upload, true);
+            case Phase::archive:
+                if (progress_.repacked) upload.name = upload.baseName + "." + def();
+                return redoArchiveSteps(upload);
+        }
+        return check(upload);
+    }
+
+    // A stop in the middle of a whole-file rewrite leaves its temporary file;
+    // in the listing's folder that is the entry update's own, since any
+    // other was moved aside before the update began.
+    void discardLeftovers(const Upload& upload) {
+        files_.discard(upload.path() + ".$$$");
+        files_.discard(repackedPath(upload) + ".$$$");
+        files_.discard(copyPath(upload) + ".$$$");
+        std::string temporary = listingFolderOf(upload.listing) + "$TMP.TMP";
+        if (present(upload.listing) && present(temporary)) files_.discard(temporary);
+    }
+
     // Tests, extracts or copies, and scans one upload, then keeps or removes
     // it. False when the queue has to be abandoned for lack of memory.
     bool check(Upload& upload) {
@@ -221,8 +347,7 @@ private:
             }
             if (code != 0) {
                 show("*" + upload.name + " Failed Intregrity Check!", colour::red);
-                removeFailed(upload, "Intregrity Check");
-                return true;
+                return removeFailed(upload, "Intregrity Check");
             }
             show(upload.name + " Passed Intregrity Check!", colour::magenta);
             code = runChecked(std::string(type->extractCommand) + " " + upload.path() + " > NUL");
@@ -245,16 +370,14 @@ private:
         }
         if (code != 0) {
             show("*" + upload.name + " Failed Virus Check!", colour::red);
-            removeFailed(upload, "Virus Check");
-            return true;
+            return removeFailed(upload, "Virus Check");
         }
         show(upload.name + " Passed Virus Check!", colour::magenta);
         if (upload.exempt) {
             show("File " + upload.name + " excluded from archive reformat!", colour::brown);
-        } else {
-            reformat(upload);
+            return true;
         }
-        return true;
+        return reformat(upload);
     }
 
     // A program that is not there, or cannot be started, says nothing about
@@ -268,63 +391,148 @@ private:
         return true;
     }
 
-    void removeFailed(const Upload& upload, const std::string& reason) {
+    // Repeated after a stop, it removes what is left: the entry, the file.
+    bool removeFailed(const Upload& upload, const std::string& reason) {
+        progress_.reason = reason;
+        if (!notePhase(Phase::remove)) return false;
         updateUploadEntry(context_, EntryEdit::remove, false, upload.baseName, upload.directory, upload.extension,
                           upload.listing);
-        step([&] { files_.remove(upload.path()); });
+        if (present(upload.path())) step([&] { files_.remove(upload.path()); });
         log(" " + upload.name + " Failed " + reason + ", KILLED!");
+        return true;
+    }
+
+    std::string parkedPath(const Upload& upload) const { return upload.directory + "\\$TMP$"; }
+    std::string copyPath(const Upload& upload) const { return upload.directory + "\\$COPY$"; }
+    std::string repackedPath(const Upload& upload) const {
+        return upload.directory + "\\" + upload.baseName + "." + def();
     }
 
     // A passed upload: repacked into the default type, its entry updated, a
     // description and the comment added where they apply.
-    void reformat(Upload& upload) {
-        bool describe = !inScratch("FILE_ID.DIZ") && !inScratch("DESC.SDI");
-        bool repacked = false;
-        int code = 0;
-        if (lastThree(upload.extension) != def()) code = repack(upload, describe, repacked);
-        if (describe || repacked) {
-            bool found = updateUploadEntry(context_, EntryEdit::update, describe, upload.baseName, upload.directory,
-                                           upload.extension, upload.listing);
+    bool reformat(Upload& upload) {
+        progress_.describe = !inScratch("FILE_ID.DIZ") && !inScratch("DESC.SDI");
+        progress_.repacked = false;
+        if (lastThree(upload.extension) != def()) {
+            std::optional<bool> repacked = repack(upload);
+            if (!repacked) return false;
+            if (!*repacked) return true;
+        }
+        return updateEntryAndArchive(upload, false);
+    }
+
+    // Moves the scratch folder's files into S.DEF in the upload folder: true
+    // when repacked, false when the upload stays as it is, nothing when the
+    // queue has to be left. The upload waits as $TMP$ until the new archive
+    // exists; a $TMP$ that is already there may be the only copy of an
+    // earlier upload and is never touched.
+    std::optional<bool> repack(Upload& upload) {
+        std::string target = repackedPath(upload);
+        std::string parked = parkedPath(upload);
+        if (present(target)) {
+            show("*Unable to repack " + upload.name + " a duplicate file exist!", colour::red);
+            return false;
+        }
+        if (present(parked)) {
+            show("*Unable to repack " + upload.name + ", " + parked + " is in the way!", colour::red);
+            log(" Unable to repack " + upload.name + ", " + parked + " is in the way!");
+            return false;
+        }
+        if (!notePhase(Phase::repacking)) return std::nullopt;
+        if (!step([&] { files_.rename(upload.path(), parked); })) return false;
+        show("Repacking " + upload.name + " in " + def() + " format!", colour::brown);
+        if (runChecked(context_.host.repackCommand + " " + target + " *.*  > NUL") == 0) {
+            progress_.repacked = true;
+            if (!notePhase(Phase::entry)) return std::nullopt;
+            takeRepacked(upload);
+            return true;
+        }
+        show("*Problems repacking the archive " + upload.name + ", Original retained!", colour::red);
+        step([&] { files_.rename(parked, upload.path()); });
+        return false;
+    }
+
+    // The repack finished: the parked original goes, the upload is S.DEF.
+    void takeRepacked(Upload& upload) {
+        if (present(parkedPath(upload))) step([&] { files_.remove(parkedPath(upload)); });
+        upload.name = upload.baseName + "." + def();
+    }
+
+    // A repack stopped halfway: the original comes back under its name and
+    // what the repack made so far goes.
+    void putBackParked(const Upload& upload) {
+        if (present(upload.path()) || !present(parkedPath(upload))) return;
+        if (present(repackedPath(upload))) step([&] { files_.remove(repackedPath(upload)); });
+        step([&] { files_.rename(parkedPath(upload), upload.path()); });
+    }
+
+    // The entry update, then the description and the comment. After a stop
+    // the entry may already carry the new name.
+    bool updateEntryAndArchive(Upload& upload, bool again) {
+        if (progress_.describe || progress_.repacked) {
+            if (!again && !progress_.repacked && !notePhase(Phase::entry)) return false;
+            bool found = updateEntry(upload, upload.extension);
+            if (!found && again && progress_.repacked) found = updateEntry(upload, "." + def());
             if (!found) show("*File " + upload.name + " not found in " + upload.listing, colour::red);
         }
-        if (describe && inScratch("DESC.SDI")) {
+        bool describeArchive = progress_.describe && inScratch("DESC.SDI");
+        if (!describeArchive && !commentWanted()) return true;
+        if (describeArchive) step([&] { progress_.description = readLines(files_, "DESC.SDI"); });
+        if (!step([&] { copyFile(upload.path(), copyPath(upload)); }) || !notePhase(Phase::archive)) return false;
+        addDescriptionAndComment(upload, describeArchive);
+        return true;
+    }
+
+    bool updateEntry(const Upload& upload, const std::string& extension) {
+        return updateUploadEntry(context_, EntryEdit::update, progress_.describe, upload.baseName, upload.directory,
+                                 extension, upload.listing);
+    }
+
+    bool commentWanted() {
+        return !context_.host.commentCommand.empty() && present(context_.state.workDir + "KORVEX.MSG");
+    }
+
+    // The archive as it was before the description and the comment, and
+    // DESC.SDI again in the scratch folder; without the saved copy both
+    // were added already.
+    bool redoArchiveSteps(const Upload& upload) {
+        if (!present(copyPath(upload))) return true;
+        if (!step([&] { copyFile(copyPath(upload), upload.path()); })) return false;
+        bool describeArchive = !progress_.description.empty();
+        if (describeArchive) {
+            step([&] {
+                replaceFile(files_, scratch_ + "\\DESC.SDI", [&](OutFile& out) {
+                    for (const std::string& line : progress_.description) out.writeLine(line);
+                });
+            });
+        }
+        addDescriptionAndComment(upload, describeArchive);
+        return true;
+    }
+
+    void addDescriptionAndComment(const Upload& upload, bool describeArchive) {
+        if (describeArchive) {
             runUnchecked(context_.host.repackCommand + " " + upload.path() + " DESC.SDI > NUL");
             show("Adding DESC.SDI file to archive!", colour::brown);
         }
-        if (code == 0 && !context_.host.commentCommand.empty() && present(context_.state.workDir + "KORVEX.MSG")) {
+        if (commentWanted()) {
             show("Adding " + def() + " Comment to archive!", colour::brown);
             if (runChecked(commentLine(upload) + " > NUL") != 0) {
                 show("*Problems adding " + def() + " comment to " + upload.name, colour::red);
             }
         }
+        step([&] { files_.remove(copyPath(upload)); });
     }
 
-    // Moves the scratch folder's files into S.DEF in the upload folder. The
-    // upload waits as $TMP$ until the new archive exists; a $TMP$ that is
-    // already there may be the only copy of an earlier upload and is never
-    // touched.
-    int repack(Upload& upload, bool& describe, bool& repacked) {
-        std::string target = upload.directory + "\\" + upload.baseName + "." + def();
-        std::string parked = upload.directory + "\\$TMP$";
-        if (present(target)) {
-            show("*Unable to repack " + upload.name + " a duplicate file exist!", colour::red);
-        } else if (present(parked)) {
-            show("*Unable to repack " + upload.name + ", " + parked + " is in the way!", colour::red);
-            log(" Unable to repack " + upload.name + ", " + parked + " is in the way!");
-        } else if (step([&] { files_.rename(upload.path(), parked); })) {
-            show("Repacking " + upload.name + " in " + def() + " format!", colour::brown);
-            int code = runChecked(context_.host.repackCommand + " " + target + " *.*  > NUL");
-            if (code == 0) {
-                step([&] { files_.remove(parked); });
-                upload.name = upload.baseName + "." + def();
-                repacked = true;
-                return 0;
+    // A whole copy that replaces its target only once complete.
+    void copyFile(const std::string& from, const std::string& to) {
+        auto source = files_.openRead(from);
+        replaceFile(files_, to, [&](OutFile& out) {
+            std::string block(1 << 16, '\0');
+            for (std::size_t got; (got = source->read(block.data(), block.size())) > 0;) {
+                out.write(std::string_view(block).substr(0, got));
             }
-            show("*Problems repacking the archive " + upload.name + ", Original retained!", colour::red);
-            step([&] { files_.rename(parked, upload.path()); });
-        }
-        describe = false;
-        return refused;
+        });
     }
 
     // The comment template with "@1" the archive and " @2" a blank and the
@@ -341,7 +549,9 @@ private:
         return line;
     }
 
-    void finish() {
+    // The queue goes before its progress file: a progress file left alone
+    // is removed before the next scan queues anything.
+    void finish(bool queueFinished) {
         reader_.reset();
         queue_.reset();
         clearScratch();
@@ -349,7 +559,10 @@ private:
         if (workFolder.ends_with('\\')) workFolder.pop_back();
         step([&] { files_.changeDirectory(workFolder); });
         if (files_.directoryExists(scratch_)) step([&] { files_.removeDirectory(scratch_); });
-        step([&] { files_.remove(queuePath()); });
+        if (!queueFinished) return;
+        if (step([&] { files_.remove(queuePath()); }) && present(progressPath())) {
+            step([&] { files_.remove(progressPath()); });
+        }
     }
 
     RunContext& context_;
@@ -358,6 +571,7 @@ private:
     std::string scratch_;
     std::unique_ptr<InFile> queue_;
     std::optional<ItemReader> reader_;
+    Progress progress_;
 };
 
 }  // namespace

@@ -88,7 +88,7 @@ TEST(FileAreas, DriveDMappedOnlyWithTheSwitchAndOnlyForCapitalD) {
     }
 }
 
-TEST(FileAreas, ExcludedAreasWatchListAndStaleQueue) {
+TEST(FileAreas, ExcludedAreasWatchListAndTheUploadQueue) {
     LibraryRun run;
     run.writeAreas({{"", "C:\\A.LST", "", ""}});
     run.writeWork("KORVEX.AFX", "1\r\n2, 3\r\n4 5\r\n  12\r\n");
@@ -99,9 +99,23 @@ TEST(FileAreas, ExcludedAreasWatchListAndStaleQueue) {
     buildFileAreaTable(run.context);
     EXPECT_EQ(run.context.fileAreas.excludedAreas, (std::vector<std::int32_t>{1, 2, 3, 4, 5, 12}));
     EXPECT_EQ(run.context.fileAreas.watchList, (std::vector<std::string>{"DOOM", "", " wolf ", "LAST"}));
-    EXPECT_FALSE(run.workHas("UPCHK.DAT"));
+    EXPECT_EQ(run.readWork("UPCHK.DAT"), "C:\\UP,OLD.ZIP,C:\\UP.LST\r\n") << "kept for the next check";
     EXPECT_EQ(run.context.trap.currentFile2, "KORVEX.CHK");
     EXPECT_FALSE(run.workHas("KORVEX.LOG"));
+}
+
+// The progress of a finished check whose queue is gone must not apply to
+// the queue the scan is about to start; beside its queue it stays.
+TEST(FileAreas, AProgressFileWithoutItsQueueIsRemoved) {
+    for (bool queued : {false, true}) {
+        LibraryRun run;
+        run.writeAreas({{"", "C:\\A.LST", "", ""}});
+        run.writeWork("KORVEX.UPQ", "2\r\ncheck\r\n0\r\n0\r\n\r\n");
+        if (queued) run.writeWork("UPCHK.DAT", "C:\\UP,OLD.ZIP,C:\\UP.LST\r\n");
+        buildFileAreaTable(run.context);
+        EXPECT_EQ(run.workHas("KORVEX.UPQ"), queued);
+        EXPECT_EQ(run.workHas("UPCHK.DAT"), queued);
+    }
 }
 
 TEST(FileAreas, MissingReferenceFilesLeaveEmptyLists) {

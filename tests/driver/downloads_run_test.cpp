@@ -1,6 +1,8 @@
 // Downloads through the whole utility: a first run with "/D" over the whole
 // log, then a nightly run over the lines added since. The listings, the top
 // tables, the bulletin and the reports are compared byte for byte.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "driver/e2e_tree.h"
@@ -263,6 +265,32 @@ TEST(DownloadTables, ABadLineOfASavedTableIsLoggedAndLeftOut) {
     // A nightly run does not count a file it cannot find.
     EXPECT_EQ(tree.read("work/KORVEX.DLD"), crlfLines({"Bob Ray, 4 ", "Cy Dee, 2 "}));
     EXPECT_FALSE(tree.exists("work/KORVEX.FIL"));
+}
+
+// Ctrl-C after two downloads of the night were shown: the listings are
+// rewritten only after the scan, so they stay as they were, and the next run
+// counts each download of the night once.
+TEST_F(DownloadsRun, CtrlCDuringTheScanLeavesTheListingsForTheNextRun) {
+    ASSERT_EQ(run({"/D"}), 0);
+    tree.write("c/BBS/MWORK/CALLERS.LOG", tree.read("c/BBS/MWORK/CALLERS.LOG") + crlfLines(secondEvening));
+    std::string before = tree.read("c/BBS/FILES/GAMES.LST");
+
+    test::InProcessRun stopped;
+    stopped.drives = {{'C', tree.path("c").string()}};
+    stopped.keyboard.keys = [](int poll) { return poll == 5 ? 3 : -1; };
+    ASSERT_EQ(stopped.run(tree.path("work"), {}), 0);
+    Lines shownBeforeStop = shown(stopped.console);
+    ASSERT_EQ(std::count_if(shownBeforeStop.begin(), shownBeforeStop.end(),
+                            [](const std::string& line) { return line.find("Download:") != std::string::npos; }),
+              2);
+    EXPECT_EQ(tree.read("c/BBS/FILES/GAMES.LST"), before);
+
+    ASSERT_EQ(run({}, "12-22-1993"), 0);
+    EXPECT_EQ(tree.read("c/BBS/FILES/GAMES.LST"),
+              entry("WOLF3D.ZIP", "700502", "05-05-92", "Wolfenstein 3-D shareware episode") +
+                  more("Id Software first person shooter") + counter("2", "12-22-1993") +
+                  entry("DOOM.ZIP", "2393061", "12-10-93", "Doom shareware") + counter("44", "12-22-1993") +
+                  entry("GAME.ZIP", "12345", "11-11-93", "Some game") + counter("1", "12-21-1993"));
 }
 
 // A first run without "/D" or "/U" knows no file area: every download is

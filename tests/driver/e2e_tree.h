@@ -165,15 +165,39 @@ inline void plainBoard(const test::TempTree& tree) {
     tree.write("bbs/DISPLAY/README.TXT", "bulletins");
 }
 
-inline void installFakePrograms(const test::TempTree& tree) {
+inline void installFakePrograms(const test::TempTree& tree, const char* program = fakeProgram) {
     namespace fs = std::filesystem;
     for (const char* name : {"PKUNZIP", "PKZIP", "ARJ", "SCAN"}) {
-        std::string script = fakeProgram;
+        std::string script = program;
         script.insert(script.find('\n') + 1, "control='" + tree.path("control").string() + "'\n");
         tree.write(std::string("bin/") + name, script);
         fs::permissions(tree.path(std::string("bin/") + name), fs::perms::owner_all);
     }
     fs::create_directories(tree.path("control"));
+}
+
+inline const std::string uploadListing = "C:\\BBS\\UP\\UPLOAD.LST";
+
+// A board on drive C: ("c") with one upload folder C:\BBS\UP, its listing
+// and three uploads: GOOD.ARJ that passes, BAD.ZIP with a virus, and OLD.ZIP,
+// which an earlier run queued but did not check. ZIP is the default type;
+// TXT and DOC uploads are never repacked; KORVEX.MSG holds the comment.
+inline void uploadBoard(const test::TempTree& tree) {
+    tree.writeLines("work/KORVEX.CFG", {"Test BBS", "C:\\BBS", "no", "LAST", "TALLY", "NEW", "TOP", "HOURS", "NONE",
+                                        "NONE", "NONE"});
+    tree.writeLines("work/KORVEX.ACX", {"TXT,DOC"});
+    tree.write("work/KORVEX.MSG", "Welcome\r\n");
+    tree.writeLines("c/BBS/NWORK/DOORS.MNU", {"header"});
+    tree.write("c/BBS/DISPLAY/README.TXT", "bulletins");
+    tree.write("c/BBS/SYSDAT1.DAT", hostData("Hank Brovik", "ZIP"));
+    tree.write("c/BBS/MWORK/FAREA.DAT", areaFile({{"C:\\BBS\\UP", "C:\\BBS\\FILES\\GAMES.LST", uploadListing, ""}}));
+    tree.write("c/BBS/UP/GOOD.ARJ", "good stuff\n");
+    tree.write("c/BBS/UP/BAD.ZIP", "VIRUS\n");
+    tree.write("c/BBS/UP/OLD.ZIP", "old\n");
+    tree.write("c/BBS/UP/UPLOAD.LST", entry("GOOD.ARJ", "11", "12-21-93", "A good archive") + more("Second line") +
+                                          entry("BAD.ZIP", "6", "12-21-93", "A bad archive") +
+                                          more("Bad continuation") + entry("OLD.ZIP", "4", "12-01-93", "Old"));
+    tree.writeLines("work/UPCHK.DAT", {"C:\\BBS\\UP,OLD.ZIP," + uploadListing});
 }
 
 // The names in a folder of the tree, sorted.

@@ -14,31 +14,11 @@ namespace fs = std::filesystem;
 using namespace e2e;
 using test::crlfLines;
 
-const std::string uploadListing = "C:\\BBS\\UP\\UPLOAD.LST";
-
 class UploadsRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        tree.writeLines("work/KORVEX.CFG", {"Test BBS", "C:\\BBS", "no", "LAST", "TALLY", "NEW", "TOP", "HOURS",
-                                            "NONE", "NONE", "NONE"});
-        tree.writeLines("work/KORVEX.ACX", {"TXT,DOC"});
-        tree.write("work/KORVEX.MSG", "Welcome\r\n");
-        tree.writeLines("c/BBS/NWORK/DOORS.MNU", {"header"});
-        tree.write("c/BBS/DISPLAY/README.TXT", "bulletins");
-        tree.write("c/BBS/SYSDAT1.DAT", hostData("Hank Brovik", "ZIP"));
-        tree.write("c/BBS/MWORK/FAREA.DAT",
-                   areaFile({{"C:\\BBS\\UP", "C:\\BBS\\FILES\\GAMES.LST", uploadListing, ""}}));
-        tree.write("c/BBS/UP/GOOD.ARJ", "good stuff\n");
-        tree.write("c/BBS/UP/BAD.ZIP", "VIRUS\n");
+        uploadBoard(tree);
         tree.write("c/BBS/UP/NOTES.TXT", "notes\n");
-        tree.write("c/BBS/UP/OLD.ZIP", "old\n");
-        tree.write("c/BBS/UP/UPLOAD.LST", entry("GOOD.ARJ", "11", "12-21-93", "A good archive") +
-                                              more("Second line") +
-                                              entry("BAD.ZIP", "6", "12-21-93", "A bad archive") +
-                                              more("Bad continuation") + entry("OLD.ZIP", "4", "12-01-93", "Old"));
-        // A queue left by an earlier run is not this run's work.
-        tree.writeLines("work/UPCHK.DAT", {"C:\\BBS\\UP,OLD.ZIP," + uploadListing});
-
         seenCallThen(tree, "work", "c/BBS/MWORK/CALLERS.LOG", {"****************************************",
                                                                "Eve Stone Logged on at 12-21-93 10:00, at 14400 baud",
                                                                "    Uploaded file: GOOD.ARJ",
@@ -70,6 +50,10 @@ TEST_F(UploadsRun, AnUploadThatPassesIsRepackedAndOneWithAVirusIsDeletedWithItsE
                      "4 *" + fit("MISSING.ZIP", 15) + "not found in any authorized upolad directory!",
                      "2 Upload:        " + fit("NOTES.TXT", 14) + by,
                      "2 Logged off at 10:30",
+                     "5 OLD.ZIP Passed Intregrity Check!",
+                     "5 OLD.ZIP Passed Virus Check!",
+                     "6 Adding DESC.SDI file to archive!",
+                     "6 Adding ZIP Comment to archive!",
                      "5 GOOD.ARJ Passed Intregrity Check!",
                      "5 GOOD.ARJ Passed Virus Check!",
                      "6 Repacking GOOD.ARJ in ZIP format!",
@@ -83,9 +67,11 @@ TEST_F(UploadsRun, AnUploadThatPassesIsRepackedAndOneWithAVirusIsDeletedWithItsE
     const std::string up = tree.path("c/BBS/UP").string() + "/";
     const std::string scan = "SCAN /A /NOMEM /NOEXPIRE *.*";
     // NOTES.TXT is no archive: the interpreter's own COPY puts it in the
-    // scratch folder for the last scan. OLD.ZIP of the old queue is untouched.
+    // scratch folder for the last scan. OLD.ZIP of the old queue is already
+    // a ZIP: it gets its description and the comment.
     EXPECT_EQ(tree.read("control/CALLS"),
-              "ARJ t " + up + "GOOD.ARJ\nARJ e " + up + "GOOD.ARJ\n" + scan + "\nPKZIP -M " + up +
+              "PKUNZIP -t " + up + "OLD.ZIP\nPKUNZIP -e " + up + "OLD.ZIP\n" + scan + "\nPKZIP -M " + up +
+                  "OLD.ZIP DESC.SDI\nPKZIP " + up + "OLD.ZIP -z\n" + "ARJ t " + up + "GOOD.ARJ\nARJ e " + up + "GOOD.ARJ\n" + scan + "\nPKZIP -M " + up +
                   "GOOD.ZIP *.*\nPKZIP -M " + up + "GOOD.ZIP DESC.SDI\nPKZIP " + up + "GOOD.ZIP -z\n" +
                   "PKUNZIP -t " + up + "BAD.ZIP\nPKUNZIP -e " + up + "BAD.ZIP\n" + scan + "\n" + scan +
                   "\n");
@@ -98,7 +84,8 @@ TEST_F(UploadsRun, AnUploadThatPassesIsRepackedAndOneWithAVirusIsDeletedWithItsE
     EXPECT_EQ(tree.read("c/BBS/UP/GOOD.ZIP"), "[GOOD.TXT]\ngood stuff\n[DESC.SDI]\n" + fit("A good archive", 40) +
                                                   "\r\n" + fit("Second line", 40) + "\r\n[comment]\nWelcome\r\n");
     EXPECT_EQ(tree.read("c/BBS/UP/NOTES.TXT"), "notes\n");
-    EXPECT_EQ(tree.read("c/BBS/UP/OLD.ZIP"), "old\n");
+    EXPECT_EQ(tree.read("c/BBS/UP/OLD.ZIP"),
+              "old\n[DESC.SDI]\n" + fit("Old", 40) + "\r\n[comment]\nWelcome\r\n");
     EXPECT_EQ(folder("c/BBS/UP"), (Lines{"GOOD.ZIP", "NOTES.TXT", "OLD.ZIP", "UPLOAD.LST"}));
     EXPECT_EQ(folder("work"), (Lines{"KORVEX.ACX", "KORVEX.CFG", "KORVEX.FPR", "KORVEX.LOG", "KORVEX.MSG", "KORVEX.TIM",
                                      "KORVEX.UPL", "KORVEX.WRK"}));
@@ -118,6 +105,7 @@ TEST_F(UploadsRun, AnUploadThatPassesIsRepackedAndOneWithAVirusIsDeletedWithItsE
 // without "/D". DOOM.ARJ is listed nowhere and counts as DOOM.ZIP.
 TEST_F(UploadsRun, AFreshStartChecksItsUploadsAndCountsDownloadsWithoutEditingListings) {
     fs::remove(tree.path("work/KORVEX.WRK"));
+    fs::remove(tree.path("work/UPCHK.DAT"));
     const std::string games = entry("DOOM.ZIP", "2393061", "12-10-93", "Doom shareware");
     tree.write("c/BBS/FILES/GAMES.LST", games);
     tree.writeLines("c/BBS/MWORK/CALLERS.LOG", {"****************************************",

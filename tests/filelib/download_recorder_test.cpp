@@ -18,6 +18,13 @@ std::string entry(const std::string& name, const std::string& size, const std::s
 
 std::string downloadLine(const std::string& nameField) { return "     Downloaded file " + nameField; }
 
+// One download recorded and the listings updated with it, as a run with
+// this one download does.
+void recordAndUpdate(RunContext& context, const std::string& nameField) {
+    recordDownload(context, downloadLine(nameField));
+    applyListingUpdates(context);
+}
+
 const std::string pkz = entry("PKZ204G.EXE", "202574", "PKZIP 2.04g, the file compressor");
 const std::string telix = entry("TELIX351.ZIP", "345000", "Telix 3.51 communications");
 const std::string doom = entry("DOOM19S.ZIP", "2100000", "Doom 1.9 shareware");
@@ -51,7 +58,7 @@ protected:
         run.writeBbs("FILES/UTILS.IDX", "4DOS55.ZIP\r\nLIST90.ZIP\r\nDATA.ZIP\r\n");
         run.writeBbs("FILES/GAMES.LST", listing({doom, entry("PKZ204G.EXE", "202574", "listed here too")}));
     }
-    void record(const std::string& nameField) { recordDownload(run.context, downloadLine(nameField)); }
+    void record(const std::string& nameField) { recordAndUpdate(run.context, nameField); }
     std::string log() const { return run.readWork("KORVEX.LOG"); }
     LibraryRun run;
 };
@@ -101,7 +108,7 @@ TEST_F(DownloadRecording, ListingEntryUpdates) {
         fresh.context.host.sysopName = "Hank Brovik";
         fresh.context.options.markSysopUploads = c.markSysopUploads;
         fresh.writeBbs("FILES/GENERAL.LST", listing(c.before) + c.tail);
-        recordDownload(fresh.context, downloadLine(c.name));
+        recordAndUpdate(fresh.context, c.name);
         EXPECT_EQ(fresh.readBbs("FILES/GENERAL.LST"), listing(c.after) + c.tail) << c.title;
         EXPECT_EQ(fresh.bbsFolder("FILES"), std::vector<std::string>{"GENERAL.LST"}) << c.title;
         EXPECT_FALSE(fresh.workHas("KORVEX.LOG")) << c.title;
@@ -190,7 +197,7 @@ TEST_F(DownloadRecording, FileInNoAreaIsReportedOnlyWithoutExclusionLists) {
         quiet.context.state.logPosition = 9000;
         if (list == 0) quiet.context.fileAreas.excludedAreas = {7};
         if (list == 1) quiet.context.lists.excludedFileNames = {"GIF"};
-        recordDownload(quiet.context, downloadLine("MISSING.ZIP"));
+        recordAndUpdate(quiet.context, "MISSING.ZIP");
         EXPECT_TRUE(quiet.console.lines.empty()) << list;
         EXPECT_FALSE(quiet.workHas("KORVEX.LOG")) << list;
     }
@@ -218,7 +225,7 @@ TEST_F(DownloadRecording, ExclusionsKeepDownloadsOutOfTheTopTables) {
         fresh.context.lists.excludedFileNames = c.excludedFileNames;
         fresh.context.lists.exclusionList = c.exclusionList;
         fresh.writeBbs("FILES/GENERAL.LST", listing({pkz, telix}));
-        recordDownload(fresh.context, downloadLine("PKZ204G.EXE"));
+        recordAndUpdate(fresh.context, "PKZ204G.EXE");
         bool counted = std::string(c.title).starts_with("other");
         EXPECT_EQ(fresh.context.stats.topFiles.entries.size(), counted ? 1u : 0u) << c.title;
         EXPECT_EQ(fresh.context.stats.topDownloaders.entries.size(), counted ? 1u : 0u) << c.title;

@@ -127,12 +127,27 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-    // After every run: the queue and the scratch folder are gone and the
-    // work folder is the current directory again.
+    // After every run: the queue, its progress and the scratch folder are
+    // gone and the work folder is the current directory again.
     void expectCleanEnd() {
         EXPECT_FALSE(tree.exists("work/UPCHK.DAT"));
+        EXPECT_FALSE(tree.exists("work/KORVEX.UPQ"));
+        expectScratchGone();
+    }
+    void expectScratchGone() {
         EXPECT_FALSE(tree.exists("work/$TMP"));
         EXPECT_EQ(files->currentDirectory(), tree.path("work").string());
+    }
+    // A check that could not go on: the queue stays whole, with the number
+    // of its records finished (none: no progress file).
+    void expectQueueLeft(const std::string& queued, int finished) {
+        EXPECT_EQ(tree.read("work/UPCHK.DAT"), queued);
+        if (finished == 0) {
+            EXPECT_FALSE(tree.exists("work/KORVEX.UPQ"));
+        } else {
+            EXPECT_EQ(tree.read("work/KORVEX.UPQ"), crlfLines({std::to_string(finished), "check", "0", "0", ""}));
+        }
+        expectScratchGone();
     }
 
     TempTree tree;
@@ -270,6 +285,7 @@ TEST_F(UploadCheckerTest, NoMemoryForTheScannerOnTheSecondOfFiveAbandonsTheRest)
     const std::string entries = rec("A.ZIP", "1", "12-21-93", "a") + rec("B.ZIP", "2", "12-21-93", "b");
     listing(entries);
     queue(names);
+    std::string queued = tree.read("work/UPCHK.DAT");
     check();
     EXPECT_EQ(shown(), (Lines{"5 A.ZIP Passed Intregrity Check!", "5 A.ZIP Passed Virus Check!",
                               "5 B.ZIP Passed Intregrity Check!", "4 *No memory to run SCAN, B.ZIP NOT Checked!"}));
@@ -278,6 +294,15 @@ TEST_F(UploadCheckerTest, NoMemoryForTheScannerOnTheSecondOfFiveAbandonsTheRest)
     EXPECT_EQ(folder("c/BBS/UP"), (Lines{"A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP", "E.ZIP", "UPLOAD.LST"}));
     EXPECT_EQ(up("B.ZIP"), "file B.TXT NOMEMORY\n");
     EXPECT_EQ(up("UPLOAD.LST"), entries);
+    expectQueueLeft(queued, 1);
+
+    // The next check takes up the queue at B.ZIP.
+    upload("B.ZIP", "file FILE_ID.DIZ B\n");
+    console.lines.clear();
+    check();
+    EXPECT_EQ(shown().front(), "5 B.ZIP Passed Intregrity Check!");
+    EXPECT_EQ(shown().size(), 8u);
+    EXPECT_EQ(calls().size(), 6u + 4 * 3);
     expectCleanEnd();
 }
 
@@ -285,11 +310,12 @@ TEST_F(UploadCheckerTest, NoMemoryForTheIntegrityTestLeavesTheUploadUnchecked) {
     upload("X.LZH", "test 6\n");
     upload("Y.ZIP", "test 3\n");
     queue({"X.LZH", "Y.ZIP"});
+    std::string queued = tree.read("work/UPCHK.DAT");
     check();
     EXPECT_EQ(shown(), Lines{"4 *No memory to run LHA, X.LZH Not Validated!"});
     EXPECT_EQ(logged(), Lines{" X.LZH NOT Validated!, insufficient memory!"});
     EXPECT_EQ(folder("c/BBS/UP"), (Lines{"X.LZH", "Y.ZIP"}));
-    expectCleanEnd();
+    expectQueueLeft(queued, 0);
 }
 
 // A program that is missing or cannot be started says nothing about an
@@ -315,6 +341,7 @@ TEST_F(UploadCheckerTest, AProgramThatCannotRunLeavesTheQueueUnchecked) {
         const std::string entries = rec("A.ZIP", "1", "12-21-93", "a") + rec("B.ZIP", "2", "12-21-93", "b");
         listing(entries);
         queue({"A.ZIP", "B.ZIP"});
+        std::string queued = tree.read("work/UPCHK.DAT");
         console.lines.clear();
         fs::remove(tree.path("work/KORVEX.LOG"));
         check();
@@ -322,7 +349,7 @@ TEST_F(UploadCheckerTest, AProgramThatCannotRunLeavesTheQueueUnchecked) {
         EXPECT_EQ(logged(), Lines{std::string(" Unable to run ") + c.program + ", A.ZIP NOT Checked!"});
         EXPECT_EQ(folder("c/BBS/UP"), (Lines{"A.ZIP", "B.ZIP", "UPLOAD.LST"}));
         EXPECT_EQ(up("UPLOAD.LST"), entries);
-        expectCleanEnd();
+        expectQueueLeft(queued, 0);
         tree.write(tool, script);
         fs::permissions(tree.path(tool), fs::perms::owner_all);
     }
@@ -444,7 +471,7 @@ TEST_F(UploadCheckerTest, WithoutAScratchFolderNothingRunsInTheWorkFolder) {
     EXPECT_EQ(tree.read("work/$TMP"), "a file in the way");
     EXPECT_EQ(tree.read("work/KORVEX.CFG"), "config");
     EXPECT_EQ(up("FILE.ZIP"), "file A.TXT a\n");
-    EXPECT_FALSE(tree.exists("work/UPCHK.DAT"));
+    EXPECT_TRUE(tree.exists("work/UPCHK.DAT")) << "left for a run that can check it";
 }
 
 }  // namespace
