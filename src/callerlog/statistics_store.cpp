@@ -176,26 +176,30 @@ void loadOrDeleteTopTables(RunContext& context) {
     for (auto k = std::size(topTableFiles); k-- > 0;) deleteIfPresent(context, topTableFiles[k].name);
 }
 
+// The rule as it reads: the first entry holding the name counts one more;
+// otherwise the name comes in with count 1, after the last entry while the
+// table has room, else over the first entry of the smallest count below 10,
+// or over entry N when no count is below 10. The index finds both entries
+// without a search.
 void addOne(TopTable& table, const std::string& name) {
-    constexpr std::int32_t replaceableBelow = 10;
-    std::size_t remembered = table.entries.size();
-    for (std::size_t k = 0; k < table.entries.size(); ++k) {
-        TopEntry& entry = table.entries[k];
-        if (entry.name == name) {
-            ++entry.count;
-            return;
-        }
-        if (entry.count < replaceableBelow &&
-            (remembered == table.entries.size() || entry.count < table.entries[remembered].count)) {
-            remembered = k;
-        }
-    }
-    if (table.entries.size() < table.capacity) {
-        table.entries.push_back({name, 1});
+    auto& entries = table.entries;
+    TopIndex& index = table.index;
+    if (!index.fits(entries)) index.build(entries);
+    if (std::size_t k = index.find(name); k != TopIndex::none) {
+        std::int32_t before = entries[k].count++;
+        index.countChanged(k, before, entries[k].count);
         return;
     }
-    if (remembered == table.entries.size()) remembered = table.capacity - 1;
-    table.entries[remembered] = {name, 1};
+    TopEntry entry{name, 1};
+    if (entries.size() < table.capacity) {
+        index.replaced(entries.size(), {}, entry);
+        entries.push_back(std::move(entry));
+        return;
+    }
+    std::size_t k = index.firstOfSmallestCount();
+    if (k == TopIndex::none) k = table.capacity - 1;
+    index.replaced(k, entries[k], entry);
+    entries[k] = std::move(entry);
 }
 
 }  // namespace korvex

@@ -10,6 +10,7 @@
 
 #include "common/activity_log.h"
 #include "common/error_trap.h"
+#include "common/top_table.h"
 #include "platform/file_system.h"
 #include "platform/journal.h"
 #include "platform/services.h"
@@ -132,16 +133,6 @@ struct CallerTable {
     int callLineCount = 0;
     int filledRows() const { return wrapped ? callerRows : rowPointer; }
     CallerRecord& current() { return rows[static_cast<std::size_t>(rowPointer)]; }
-};
-
-struct TopEntry {
-    std::string name;
-    std::int32_t count = 0;
-};
-
-struct TopTable {
-    std::size_t capacity;
-    std::vector<TopEntry> entries;  // entry k is entries[k - 1]
 };
 
 inline constexpr int newCallerCapacity = 30;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "callerlog/bbs_harness.h"
 #include "callerlog/statistics_store.h"
 #include "platform/bytes.h"
@@ -206,6 +208,51 @@ TEST(AddOne, CountsReplacesOrAppends) {
     ASSERT_EQ(small.entries.size(), 2u);
     EXPECT_EQ(small.entries[1].name, "Tom");
     EXPECT_EQ(small.entries[1].count, 1);
+}
+
+// The add-one rule written as it reads: one pass through the table.
+void literalAddOne(std::vector<TopEntry>& entries, std::size_t capacity, const std::string& name) {
+    std::size_t remembered = entries.size();
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        if (entries[k].name == name) {
+            ++entries[k].count;
+            return;
+        }
+        if (entries[k].count < 10 && (remembered == entries.size() || entries[k].count < entries[remembered].count)) {
+            remembered = k;
+        }
+    }
+    if (entries.size() < capacity) {
+        entries.push_back({name, 1});
+        return;
+    }
+    entries[remembered == entries.size() ? capacity - 1 : remembered] = {name, 1};
+}
+
+// Small tables, few names (so that names repeat and come back after being
+// replaced), loaded counts around 10 and below 0, duplicate names as a
+// hand-edited file may hold them, and copies taken along the way.
+TEST(AddOne, GivesExactlyWhatTheRuleAsWrittenGives) {
+    std::mt19937 random(20261224);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    for (int round = 0; round < 400; ++round) {
+        TopTable table{static_cast<std::size_t>(pick(1, 12)), {}};
+        int names = pick(2, 20);
+        int loaded = pick(0, static_cast<int>(table.capacity));
+        for (int k = 0; k < loaded; ++k) table.entries.push_back({"N" + std::to_string(pick(1, names)), pick(-2, 12)});
+        std::vector<TopEntry> expected = table.entries;
+        for (int step = 0; step < 300; ++step) {
+            std::string name = "N" + std::to_string(pick(1, names));
+            addOne(table, name);
+            literalAddOne(expected, table.capacity, name);
+            ASSERT_EQ(table.entries.size(), expected.size()) << "round " << round << " step " << step;
+            for (std::size_t k = 0; k < expected.size(); ++k) {
+                ASSERT_EQ(table.entries[k].name, expected[k].name) << "round " << round << " step " << step;
+                ASSERT_EQ(table.entries[k].count, expected[k].count) << "round " << round << " step " << step;
+            }
+            if (pick(0, 99) == 0) table = TopTable(table);
+        }
+    }
 }
 
 }  // namespace
