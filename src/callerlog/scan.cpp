@@ -310,15 +310,7 @@ private:
     std::string handedLine_;  // the line handed to a hook
 };
 
-}  // namespace
-
-void prepareScan(RunContext& context) {
-    context.stats.tallyChanged = false;
-    context.stats.newCallers.count = 0;
-}
-
-void scanCallerLog(RunContext& context, const ScanHooks& hooks) {
-    if (!context.callerLog) fail(situation::badFileNameOrNumber, "caller log not open");
+void scanLines(RunContext& context, const ScanHooks& hooks) {
     Scanner scanner(context, hooks);
     LineMatcher& matcher = scanner.matcher();
     LogBlocks blocks(*context.callerLog, context.state.scanStart(), context.state.callerLogLength);
@@ -330,10 +322,7 @@ void scanCallerLog(RunContext& context, const ScanHooks& hooks) {
         if (!more) break;
         matcher.matchBlock(block);
         matcher.forEachLine([&](LineMatcher::Line line) {
-            if (context.keyboard.poll() == ctrlC) {
-                context.callerLog.reset();
-                throw RunEnded{};
-            }
+            if (context.keyboard.poll() == ctrlC) throw RunEnded{};
             if (line.holdsNul) {
                 withoutNul.clear();
                 for (char c : line.bytes) {
@@ -345,7 +334,28 @@ void scanCallerLog(RunContext& context, const ScanHooks& hooks) {
             context.trap.step(scanProcess, [&] { scanner.line(line.bytes, line.found); });
         });
     }
-    context.callerLog.reset();
+}
+
+}  // namespace
+
+void prepareScan(RunContext& context) {
+    context.stats.tallyChanged = false;
+    context.stats.newCallers.count = 0;
+}
+
+void scanCallerLog(RunContext& context, const ScanHooks& hooks) {
+    if (!context.callerLog) fail(situation::badFileNameOrNumber, "caller log not open");
+    auto finish = [&] {
+        context.callerLog.reset();
+        if (hooks.finish) hooks.finish(context);
+    };
+    try {
+        scanLines(context, hooks);
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
 }
 
 }  // namespace korvex

@@ -6,10 +6,12 @@
 
 namespace korvex {
 
-// What the scan hands on for downloads and uploads: the log line as read.
+// What the scan hands on for downloads and uploads: the log line as read;
+// and what it calls when it ends, however it ends.
 struct ScanHooks {
     std::function<void(RunContext&, const std::string&)> download;
     std::function<void(RunContext&, const std::string&)> upload;
+    std::function<void(RunContext&)> finish{};
 };
 
 // Process 6 step 21: clears the tally-changed flag and the new callers of the

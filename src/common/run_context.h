@@ -199,6 +199,7 @@ struct RunContext {
     CallerTable callers;
     Statistics stats;
     std::unique_ptr<InFile> callerLog;  // open from process 4 to the end of the scan
+    std::vector<std::string> uploadLines;  // UPLOAD.DAT lines of the scan not appended yet
 
     ActivityLog log;
     ErrorTrap trap;

@@ -68,7 +68,9 @@ void prepareUploadChecking(RunContext& context) {
     loadAcceptedExtensions(context);
 }
 
-void scan(RunContext& context) { scanCallerLog(context, ScanHooks{recordDownload, handleUpload}); }
+void scan(RunContext& context) {
+    scanCallerLog(context, ScanHooks{recordDownload, handleUpload, appendGatheredUploads});
+}
 
 void markDroppedCarrier(RunContext& context) { setExitCode(context, 1); }
 

@@ -7,6 +7,7 @@
 #include "platform/bytes.h"
 #include "filelib/report_lines.h"
 #include "platform/dos_names.h"
+#include "platform/text_files.h"
 
 namespace korvex {
 namespace {
@@ -15,6 +16,7 @@ constexpr int uploadProcess = 7;
 constexpr std::string_view uploadText = "Uploaded file:";
 constexpr std::int64_t nameDistance = 15;  // from the start of the upload text
 constexpr std::int64_t nameWidth = 14;
+constexpr std::size_t uploadBatch = 512;  // UPLOAD.DAT lines appended at once
 
 // The 14 characters 15 after the upload text (after character 15 of the line
 // when the text is missing), without trailing blanks and a final ".".
@@ -67,13 +69,21 @@ void handleUpload(RunContext& context, const std::string& logLine) {
     std::string name = uploadName(logLine);
     context.console.line("Upload:        " + fixedWidth(name, 14) + "by " + callerName);
     if (context.options.checkUploads) queueForChecking(context, name);
-    context.trap.step(uploadProcess, [&] {
-        appendReportLine(context, context.config.bbsDir + "UPLOAD.DAT", "UPLOAD.DAT",
-                         fixedWidth(name, 15) + " by " + fixedWidth(callerName, 21) + " " + call[field::logonStamp]);
-    });
+    context.uploadLines.push_back(fixedWidth(name, 15) + " by " + fixedWidth(callerName, 21) + " " +
+                                  call[field::logonStamp]);
+    if (context.uploadLines.size() >= uploadBatch) appendGatheredUploads(context);
     if (isExcluded(context, callerName)) return;
     context.stats.uploadsTallied = true;
     addOne(context.stats.topUploaders, trimRight(callerName));
+}
+
+void appendGatheredUploads(RunContext& context) {
+    if (context.uploadLines.empty()) return;
+    context.trap.step(uploadProcess, [&] {
+        appendLines(context.files, context.config.bbsDir + "UPLOAD.DAT", context.uploadLines);
+        context.trap.currentFile2 = "UPLOAD.DAT";
+    });
+    context.uploadLines.clear();
 }
 
 }  // namespace korvex

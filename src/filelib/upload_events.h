@@ -6,6 +6,10 @@
 namespace korvex {
 
 // One upload line of the caller log, in a counting run (process 7).
+// Its UPLOAD.DAT line is gathered with others and appended in a batch.
 void handleUpload(RunContext& context, const std::string& logLine);
+// Appends the gathered UPLOAD.DAT lines (at the end of the scan, and
+// whenever a batch is full).
+void appendGatheredUploads(RunContext& context);
 
 }  // namespace korvex

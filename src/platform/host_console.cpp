@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -41,12 +42,23 @@ public:
         put(text);
         if (coloured) put(ansiColour(colour::green));
         put("\n");
-        std::fflush(stdout);
+        flushNowAndThen();
     }
 
 private:
+    // A terminal sees each line at once; a file or pipe gets the lines in
+    // batches, at least every tenth of a second, so that thousands of lines
+    // do not cost a write each.
+    void flushNowAndThen() {
+        auto now = std::chrono::steady_clock::now();
+        if (!terminal_ && now - lastFlush_ < std::chrono::milliseconds(100)) return;
+        std::fflush(stdout);
+        lastFlush_ = now;
+    }
+
     static void put(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
     bool terminal_;
+    std::chrono::steady_clock::time_point lastFlush_{};
 };
 
 }  // namespace

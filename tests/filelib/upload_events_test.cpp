@@ -35,6 +35,7 @@ TEST_F(UploadEvents, QueuedForTheFirstUploadDirectoryThatHoldsTheFile) {
     handleUpload(run.context, uploadLine("NEWSTUFF.ZIP"));
     handleUpload(run.context, uploadLine("OTHER.ZIP"));
     handleUpload(run.context, uploadLine("MISSING.ZIP"));
+    appendGatheredUploads(run.context);
 
     EXPECT_EQ(run.readWork("UPCHK.DAT"), "C:\\BBS\\UPLOADS,NEWSTUFF.ZIP,C:\\BBS\\FILES\\UPLOADS.LST\r\n"
                                          "C:\\BBS\\UPLOAD2,OTHER.ZIP,C:\\BBS\\FILES\\UP2.LST\r\n");
@@ -67,6 +68,7 @@ TEST_F(UploadEvents, NameTakenFromTheLine) {
     for (const auto& c : cases) {
         LibraryRun fresh;
         handleUpload(fresh.context, c.line);
+        appendGatheredUploads(fresh.context);
         EXPECT_EQ(fresh.readBbs("UPLOAD.DAT").substr(0, 19), c.uploadDat) << c.line;
     }
 }
@@ -75,6 +77,7 @@ TEST_F(UploadEvents, WithoutUploadCheckingNothingIsQueuedOrWarned) {
     run.context.options.checkUploads = false;
     handleUpload(run.context, uploadLine("NEWSTUFF.ZIP"));
     handleUpload(run.context, uploadLine("MISSING.ZIP"));
+    appendGatheredUploads(run.context);
     EXPECT_FALSE(run.workHas("UPCHK.DAT"));
     EXPECT_EQ(run.console.transcript(), "Upload:        NEWSTUFF.ZIP  by Mary Quill\n"
                                         "Upload:        MISSING.ZIP   by Mary Quill\n");
@@ -85,6 +88,7 @@ TEST_F(UploadEvents, ExcludedUploaderIsQueuedButNotCounted) {
     run.context.lists.exclusionList = {"QUILL"};
     run.context.callers.rows[1][field::name] = "Mary Quill  ";
     handleUpload(run.context, uploadLine("NEWSTUFF.ZIP"));
+    appendGatheredUploads(run.context);
     EXPECT_EQ(run.readWork("UPCHK.DAT"), "C:\\BBS\\UPLOADS,NEWSTUFF.ZIP,C:\\BBS\\FILES\\UPLOADS.LST\r\n");
     EXPECT_EQ(run.readBbs("UPLOAD.DAT"), "NEWSTUFF.ZIP    by Mary Quill            12-20-93 21:14\r\n");
     EXPECT_TRUE(run.context.stats.topUploaders.entries.empty());
@@ -114,6 +118,7 @@ TEST_F(UploadEvents, NameThatIsNotAPlainDosNameIsNeverQueued) {
                   "*" + (shown + std::string(15, ' ')).substr(0, 15) + "not found in any authorized upolad directory!")
             << name;
     }
+    appendGatheredUploads(run.context);
     EXPECT_FALSE(run.workHas("UPCHK.DAT"));
     EXPECT_EQ(run.readBbs("UPLOAD.DAT"), expectedUploadDat);
 }
