@@ -28,22 +28,34 @@ bool neverContained(const LineMatcher::Text& text) {
 }  // namespace
 
 LineMatcher::LineMatcher(const std::vector<Text>& texts, std::uint32_t maskedTexts)
-    : texts_(texts), maskedTexts_(std::min<std::uint32_t>(maskedTexts, 32)) {
-    build();
-    for (Stream& stream : streams_) stream.seenOnLine.assign(texts_.size(), 0);
-    single_.seenOnLine.assign(texts_.size(), 0);
+    : LineMatcher([&] {
+          auto tables = std::make_shared<Tables>();
+          tables->texts_ = texts;
+          tables->maskedTexts_ = std::min<std::uint32_t>(maskedTexts, 32);
+          build(*tables);
+          return std::shared_ptr<const Tables>(std::move(tables));
+      }()) {}
+
+LineMatcher::LineMatcher(std::shared_ptr<const Tables> tables) : shared_(std::move(tables)), tables_(*shared_) {
+    for (Stream& stream : streams_) stream.seenOnLine.assign(tables_.texts_.size(), 0);
+    single_.seenOnLine.assign(tables_.texts_.size(), 0);
+    for (const Text& text : tables_.texts_) longest_ = std::max(longest_, text.text.size());
 }
 
-void LineMatcher::build() {
+std::unique_ptr<LineMatcher> LineMatcher::another() const {
+    return std::unique_ptr<LineMatcher>(new LineMatcher(shared_));
+}
+
+void LineMatcher::build(Tables& tables) {
     std::vector<std::uint32_t> members;
     bool used[256] = {};
-    for (std::uint32_t k = 0; k < texts_.size(); ++k) {
-        const Text& text = texts_[k];
+    for (std::uint32_t k = 0; k < tables.texts_.size(); ++k) {
+        const Text& text = tables.texts_[k];
         if (text.text.empty()) {
-            if (k < maskedTexts_) {
-                emptyMask_ |= 1u << k;
+            if (k < tables.maskedTexts_) {
+                tables.emptyMask_ |= 1u << k;
             } else {
-                emptyTexts_.push_back(k);
+                tables.emptyTexts_.push_back(k);
             }
         } else if (!neverContained(text)) {
             members.push_back(k);
@@ -53,41 +65,41 @@ void LineMatcher::build() {
     // Class 0: bytes of no text; then one class per byte of the texts; then
     // CR and NUL.
     std::uint8_t foldedClass[256] = {};
-    classes_ = 1;
+    tables.classes_ = 1;
     for (int c = 0; c < 256; ++c) {
-        if (used[c]) foldedClass[c] = static_cast<std::uint8_t>(classes_++);
+        if (used[c]) foldedClass[c] = static_cast<std::uint8_t>(tables.classes_++);
     }
-    const std::uint32_t crClass = classes_++;
-    const std::uint32_t nulClass = classes_++;
-    classReciprocal_ = ((std::uint64_t{1} << 32) + classes_ - 1) / classes_;
-    for (int c = 0; c < 256; ++c) byteClass_[c] = foldedClass[static_cast<unsigned char>(upperChar(static_cast<char>(c)))];
-    byteClass_[static_cast<unsigned char>('\r')] = static_cast<std::uint8_t>(crClass);
-    byteClass_[0] = static_cast<std::uint8_t>(nulClass);
+    const std::uint32_t crClass = tables.classes_++;
+    const std::uint32_t nulClass = tables.classes_++;
+    tables.classReciprocal_ = ((std::uint64_t{1} << 32) + tables.classes_ - 1) / tables.classes_;
+    for (int c = 0; c < 256; ++c) tables.byteClass_[c] = foldedClass[static_cast<unsigned char>(upperChar(static_cast<char>(c)))];
+    tables.byteClass_[static_cast<unsigned char>('\r')] = static_cast<std::uint8_t>(crClass);
+    tables.byteClass_[0] = static_cast<std::uint8_t>(nulClass);
 
     // The trie: go[state * classes + class], none where there is no edge.
-    std::vector<std::uint32_t> go(classes_, none);
+    std::vector<std::uint32_t> go(tables.classes_, none);
     std::vector<std::vector<std::uint32_t>> ending(1);
     for (std::uint32_t k : members) {
         std::uint32_t state = 0;
-        for (char c : upper(texts_[k].text)) {
-            std::size_t edge = std::size_t{state} * classes_ + foldedClass[static_cast<unsigned char>(c)];
+        for (char c : upper(tables.texts_[k].text)) {
+            std::size_t edge = std::size_t{state} * tables.classes_ + foldedClass[static_cast<unsigned char>(c)];
             if (go[edge] == none) {
                 go[edge] = static_cast<std::uint32_t>(ending.size());
                 ending.emplace_back();
-                go.resize(go.size() + classes_, none);
+                go.resize(go.size() + tables.classes_, none);
             }
             state = go[edge];
         }
         ending[state].push_back(k);
     }
     const std::size_t states = ending.size() + 1;  // and the state after a CR
-    if (states * classes_ >= hitFlag) fail(situation::outOfMemory, "too many texts to look for");
+    if (states * tables.classes_ >= hitFlag) fail(situation::outOfMemory, "too many texts to look for");
 
     // Breadth first: failure links, full transitions, and the texts each
     // state ends: its own, then those of its failure state.
     std::vector<std::uint32_t> failure(ending.size(), 0);
     std::deque<std::uint32_t> queue;
-    for (std::uint32_t cls = 0; cls < classes_; ++cls) {
+    for (std::uint32_t cls = 0; cls < tables.classes_; ++cls) {
         std::uint32_t& target = go[cls];
         if (target == none) {
             target = 0;
@@ -100,9 +112,9 @@ void LineMatcher::build() {
         queue.pop_front();
         const auto& inherited = ending[failure[state]];
         ending[state].insert(ending[state].end(), inherited.begin(), inherited.end());
-        for (std::uint32_t cls = 0; cls < classes_; ++cls) {
-            std::uint32_t& target = go[std::size_t{state} * classes_ + cls];
-            std::uint32_t fallback = go[std::size_t{failure[state]} * classes_ + cls];
+        for (std::uint32_t cls = 0; cls < tables.classes_; ++cls) {
+            std::uint32_t& target = go[std::size_t{state} * tables.classes_ + cls];
+            std::uint32_t fallback = go[std::size_t{failure[state]} * tables.classes_ + cls];
             if (target == none) {
                 target = fallback;
             } else {
@@ -114,36 +126,36 @@ void LineMatcher::build() {
     ending.emplace_back();  // the state after a CR ends nothing
     for (const auto& texts : ending) {
         std::uint32_t mask = 0;
-        firstEnding_.push_back(static_cast<std::uint32_t>(endings_.size()));
+        tables.firstEnding_.push_back(static_cast<std::uint32_t>(tables.endings_.size()));
         for (std::uint32_t text : texts) {
-            const Text& t = texts_[text];
-            if (text < maskedTexts_ && caseFree(t)) {
+            const Text& t = tables.texts_[text];
+            if (text < tables.maskedTexts_ && caseFree(t)) {
                 mask |= 1u << text;
             } else {
-                endings_.push_back({text, static_cast<std::uint32_t>(t.text.size()), caseFree(t) ? nullptr : t.text.data()});
+                tables.endings_.push_back({text, static_cast<std::uint32_t>(t.text.size()), caseFree(t) ? nullptr : t.text.data()});
             }
         }
-        endingMask_.push_back(mask);
+        tables.endingMask_.push_back(mask);
     }
-    firstEnding_.push_back(static_cast<std::uint32_t>(endings_.size()));
+    tables.firstEnding_.push_back(static_cast<std::uint32_t>(tables.endings_.size()));
 
     // The state after a CR is the start state, except that a LF right after
     // the CR is passed over and a NUL ends that chance.
     const auto afterCr = static_cast<std::uint32_t>(states - 1);
-    std::vector<std::uint32_t> startRow(go.begin(), go.begin() + classes_);
+    std::vector<std::uint32_t> startRow(go.begin(), go.begin() + tables.classes_);
     go.insert(go.end(), startRow.begin(), startRow.end());
-    go[std::size_t{afterCr} * classes_ + byteClass_[static_cast<unsigned char>('\n')]] = 0;
+    go[std::size_t{afterCr} * tables.classes_ + tables.byteClass_[static_cast<unsigned char>('\n')]] = 0;
 
-    startRow_ = afterCr * classes_;
-    next_.resize(go.size());
+    tables.startRow_ = afterCr * tables.classes_;
+    tables.next_.resize(go.size());
     for (std::uint32_t state = 0; state < states; ++state) {
-        for (std::uint32_t cls = 0; cls < classes_; ++cls) {
-            std::size_t edge = std::size_t{state} * classes_ + cls;
+        for (std::uint32_t cls = 0; cls < tables.classes_; ++cls) {
+            std::size_t edge = std::size_t{state} * tables.classes_ + cls;
             std::uint32_t target = go[edge];
-            std::uint32_t value = target * classes_ | (ending[target].empty() ? 0 : hitFlag);
-            if (cls == crClass) value = startRow_;
-            if (cls == nulClass) value = (state == afterCr ? 0 : state * classes_) | hitFlag;
-            next_[edge] = value;
+            std::uint32_t value = target * tables.classes_ | (ending[target].empty() ? 0 : hitFlag);
+            if (cls == crClass) value = tables.startRow_;
+            if (cls == nulClass) value = (state == afterCr ? 0 : state * tables.classes_) | hitFlag;
+            tables.next_[edge] = value;
         }
     }
 }
@@ -161,12 +173,13 @@ void LineMatcher::start(Stream& stream, std::string_view bytes, std::size_t begi
 }
 
 void LineMatcher::walk(Stream& stream, std::size_t steps) {
-    const std::uint32_t* next = next_.data();
+    const std::uint32_t* next = tables_.next_.data();
+    const std::uint8_t* byteClass = tables_.byteClass_;
     Flagged* flagged = stream.flagged.data();
     std::size_t count = stream.flaggedCount;
     std::uint32_t row = stream.row;
     for (std::size_t at = stream.position, stop = at + steps; at < stop; ++at) {
-        row = next[(row & ~hitFlag) + byteClass_[stream.bytes[at]]];
+        row = next[(row & ~hitFlag) + byteClass[stream.bytes[at]]];
         flagged[count] = {static_cast<std::uint32_t>(at), row};
         count += row >> 31;
     }
@@ -179,7 +192,8 @@ void LineMatcher::walk(Stream& stream, std::size_t steps) {
 // other.
 void LineMatcher::walkSideBySide(std::size_t steps) {
     static_assert(streams == 4);
-    const std::uint32_t* next = next_.data();
+    const std::uint32_t* next = tables_.next_.data();
+    const std::uint8_t* byteClass = tables_.byteClass_;
     Stream& a = streams_[0];
     Stream& b = streams_[1];
     Stream& c = streams_[2];
@@ -197,10 +211,10 @@ void LineMatcher::walkSideBySide(std::size_t steps) {
     const auto atA = static_cast<std::uint32_t>(a.position), atB = static_cast<std::uint32_t>(b.position);
     const auto atC = static_cast<std::uint32_t>(c.position), atD = static_cast<std::uint32_t>(d.position);
     for (std::uint32_t step = 0; step < steps; ++step) {
-        rowA = next[(rowA & ~hitFlag) + byteClass_[bytesA[step]]];
-        rowB = next[(rowB & ~hitFlag) + byteClass_[bytesB[step]]];
-        rowC = next[(rowC & ~hitFlag) + byteClass_[bytesC[step]]];
-        rowD = next[(rowD & ~hitFlag) + byteClass_[bytesD[step]]];
+        rowA = next[(rowA & ~hitFlag) + byteClass[bytesA[step]]];
+        rowB = next[(rowB & ~hitFlag) + byteClass[bytesB[step]]];
+        rowC = next[(rowC & ~hitFlag) + byteClass[bytesC[step]]];
+        rowD = next[(rowD & ~hitFlag) + byteClass[bytesD[step]]];
         flaggedA[countA] = {atA + step, rowA};
         flaggedB[countB] = {atB + step, rowB};
         flaggedC[countC] = {atC + step, rowC};
@@ -216,13 +230,13 @@ void LineMatcher::walkSideBySide(std::size_t steps) {
 }
 
 void LineMatcher::report(Stream& stream, std::size_t at, std::uint32_t state, std::uint32_t& mask) {
-    for (std::uint32_t k = firstEnding_[state]; k < firstEnding_[state + 1]; ++k) {
-        const Ending& ending = endings_[k];
+    for (std::uint32_t k = tables_.firstEnding_[state]; k < tables_.firstEnding_[state + 1]; ++k) {
+        const Ending& ending = tables_.endings_[k];
         if (ending.exactBytes != nullptr &&
             std::memcmp(stream.bytes + at + 1 - ending.length, ending.exactBytes, ending.length) != 0) {
             continue;
         }
-        if (ending.text < maskedTexts_) {
+        if (ending.text < tables_.maskedTexts_) {
             mask |= 1u << ending.text;
         } else if (stream.seenOnLine[ending.text] != stream.lineNumber) {
             stream.seenOnLine[ending.text] = stream.lineNumber;
@@ -246,18 +260,18 @@ void LineMatcher::settle(Stream& stream) {
         bool holdsNul = false;
         for (; k < stream.flaggedCount && stream.flagged[k].at < lineEnd; ++k) {
             std::size_t at = stream.flagged[k].at;
-            auto state = static_cast<std::uint32_t>((std::uint64_t{stream.flagged[k].row & ~hitFlag} * classReciprocal_) >> 32);
+            auto state = static_cast<std::uint32_t>((std::uint64_t{stream.flagged[k].row & ~hitFlag} * tables_.classReciprocal_) >> 32);
             if (bytes[at] == 0) {
                 holdsNul = true;
                 continue;
             }
-            mask |= endingMask_[state];
-            if (firstEnding_[state] != firstEnding_[state + 1]) report(stream, at, state, mask);
+            mask |= tables_.endingMask_[state];
+            if (tables_.firstEnding_[state] != tables_.firstEnding_[state + 1]) report(stream, at, state, mask);
         }
         std::size_t length = lineEnd - lineBegin;
         if (length > 0 && !holdsNul) {
-            mask |= emptyMask_;
-            stream.found.insert(stream.found.end(), emptyTexts_.begin(), emptyTexts_.end());
+            mask |= tables_.emptyMask_;
+            stream.found.insert(stream.found.end(), tables_.emptyTexts_.begin(), tables_.emptyTexts_.end());
         }
         stream.lines.push_back({static_cast<std::uint32_t>(lineBegin), static_cast<std::uint32_t>(length), mask,
                                 firstFound, static_cast<std::uint32_t>(stream.found.size()) - firstFound, holdsNul});

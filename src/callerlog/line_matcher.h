@@ -11,6 +11,7 @@
 // so that their table look-ups overlap.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,6 +29,10 @@ public:
     // the others as a list of their numbers.
     LineMatcher(const std::vector<Text>& texts, std::uint32_t maskedTexts);
     LineMatcher(const LineMatcher&) = delete;
+    // Another matcher for the same texts, sharing this one's automaton.
+    std::unique_ptr<LineMatcher> another() const;
+    // The length of the longest text.
+    std::size_t longestText() const { return longest_; }
     LineMatcher& operator=(const LineMatcher&) = delete;
 
     // What a line contains: bit n of the mask for the masked text n, and the
@@ -105,30 +110,38 @@ private:
         std::size_t flaggedCount = 0;
     };
 
-    void build();
     void start(Stream& stream, std::string_view bytes, std::size_t begin, std::size_t end);
     void walkSideBySide(std::size_t steps);
     void walk(Stream& stream, std::size_t steps);
     void settle(Stream& stream);
     void report(Stream& stream, std::size_t at, std::uint32_t state, std::uint32_t& mask);
 
-    std::vector<Text> texts_;
-    std::uint32_t maskedTexts_;
-    std::uint32_t emptyMask_ = 0;
-    std::vector<std::uint32_t> emptyTexts_;  // the other empty texts
-    std::uint8_t byteClass_[256] = {};
-    std::uint32_t classes_ = 0;
-    std::uint64_t classReciprocal_ = 0;  // a row offset times this, shifted by 32, is the state
-    std::uint32_t startRow_ = 0;         // the state after a CR, before its LF
-    // Row offset of the next state for state row + byte class; hitFlag set
-    // when the byte is a NUL or the next state ends a text.
-    std::vector<std::uint32_t> next_;
-    std::vector<std::uint32_t> endingMask_;   // per state: masked texts it ends that need no check
-    std::vector<std::uint32_t> firstEnding_;  // per state, and one past the last state
-    std::vector<Ending> endings_;
+    // The automaton, shared by the matchers made from one another.
+    struct Tables {
+        std::vector<Text> texts_;
+        std::uint32_t maskedTexts_ = 0;
+        std::uint32_t emptyMask_ = 0;
+        std::vector<std::uint32_t> emptyTexts_;  // the other empty texts
+        std::uint8_t byteClass_[256] = {};
+        std::uint32_t classes_ = 0;
+        std::uint64_t classReciprocal_ = 0;  // a row offset times this, shifted by 32, is the state
+        std::uint32_t startRow_ = 0;         // the state after a CR, before its LF
+        // Row offset of the next state for state row + byte class; hitFlag set
+        // when the byte is a NUL or the next state ends a text.
+        std::vector<std::uint32_t> next_;
+        std::vector<std::uint32_t> endingMask_;   // per state: masked texts it ends that need no check
+        std::vector<std::uint32_t> firstEnding_;  // per state, and one past the last state
+        std::vector<Ending> endings_;
+    };
+    explicit LineMatcher(std::shared_ptr<const Tables> tables);
+    static void build(Tables& tables);
+
+    std::shared_ptr<const Tables> shared_;
+    const Tables& tables_;
     std::array<Stream, streams> streams_;
     std::string_view block_;
     Stream single_;
+    std::size_t longest_ = 0;
 };
 
 }  // namespace korvex
