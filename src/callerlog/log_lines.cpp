@@ -5,7 +5,8 @@
 
 namespace korvex {
 namespace {
-constexpr std::size_t blockSize = 1 << 16;
+
+constexpr unsigned mostWorkers = 4;  // more would only wait for the scan
 
 // One past the last line end of the bytes: a CR, or a CR and its LF. A CR
 // that is the last byte does not count: more input may bring its LF.
@@ -18,43 +19,193 @@ std::size_t lastLineEnd(const char* bytes, std::size_t size) {
 
 }  // namespace
 
-LogBlocks::LogBlocks(InFile& file, std::int64_t start, std::int64_t limit)
-    : file_(file), buffer_(blockSize), remaining_(std::max<std::int64_t>(limit - start, 0)) {
+unsigned MatchedLog::workersFor(unsigned processors) {
+    return std::clamp(processors > 1 ? processors - 1 : 1u, 1u, mostWorkers);
+}
+
+MatchedLog::MatchedLog(InFile& file, std::int64_t start, std::int64_t limit, const LineMatcher& matcher,
+                       Shape shape)
+    : file_(file),
+      shape_(shape),
+      capacity_(shape.longLine + 2),
+      overlap_(std::max<std::size_t>(matcher.longestText(), 1) - 1),
+      remaining_(std::max<std::int64_t>(limit - start, 0)),
+      pending_(capacity_),
+      blocks_(2 * std::max(shape.workers, 1u) + 2) {
     file_.seek(start);
-}
-
-// Moves the bytes not handed out to the front and fills the rest of the
-// buffer, which grows when it is full of one line.
-void LogBlocks::read() {
-    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
-    end_ -= begin_;
-    begin_ = 0;
-    if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
-    auto want = static_cast<std::size_t>(
-        std::min<std::int64_t>(remaining_, static_cast<std::int64_t>(buffer_.size() - end_)));
-    std::size_t got = want == 0 ? 0 : file_.read(buffer_.data() + end_, want);
-    remaining_ = got == 0 ? 0 : remaining_ - static_cast<std::int64_t>(got);
-    end_ += got;
-}
-
-bool LogBlocks::next(std::string_view& block) {
-    for (;;) {
-        if (skipLineFeed_ && begin_ < end_) {
-            skipLineFeed_ = false;
-            if (buffer_[begin_] == '\n') ++begin_;
-        }
-        bool endOfInput = remaining_ == 0;
-        std::size_t size = end_ - begin_;
-        std::size_t whole = endOfInput ? size : lastLineEnd(buffer_.data() + begin_, size);
-        if (whole > 0) {
-            block = std::string_view(buffer_.data() + begin_, whole);
-            skipLineFeed_ = buffer_[begin_ + whole - 1] == '\r';
-            begin_ += whole;
-            return true;
-        }
-        if (endOfInput) return false;
-        read();
+    for (Block& block : blocks_) {
+        block.matcher = matcher.another();
+        block.bytes.resize(capacity_);
     }
+    for (unsigned k = 0; k < std::max(shape.workers, 1u); ++k) {
+        workers_.emplace_back([this, windowMatcher = matcher.another()] { work(*windowMatcher); });
+    }
+}
+
+MatchedLog::~MatchedLog() {
+    {
+        std::lock_guard lock(state_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
+}
+
+// Each worker in turn reads the next block, in block order; the matching
+// itself runs side by side.
+void MatchedLog::work(LineMatcher& windowMatcher) {
+    for (;;) {
+        std::unique_lock reading(reading_);
+        if (inputEnded_) return;
+        Block* block = nullptr;
+        {
+            std::unique_lock lock(state_);
+            changed_.wait(lock, [&] { return stopping_ || nextToFill_ < nextToTake_ + blocks_.size(); });
+            if (stopping_) return;
+            block = &blocks_[nextToFill_++ % blocks_.size()];
+        }
+        try {
+            fill(*block, windowMatcher);
+        } catch (...) {
+            block->failure = std::current_exception();
+            inputEnded_ = true;
+        }
+        reading.unlock();
+        if (!block->failure && !block->isLong && !block->end) {
+            std::string_view bytes(block->bytes.data(), block->size);
+            block->crLf = bytes.find("\r\n") != std::string_view::npos;
+            block->matcher->matchBlock(bytes);
+        }
+        {
+            std::lock_guard lock(state_);
+            block->ready = true;
+        }
+        changed_.notify_all();
+    }
+}
+
+std::size_t MatchedLog::readInto(char* to, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size && remaining_ > 0) {
+        auto want = static_cast<std::size_t>(std::min<std::int64_t>(remaining_, static_cast<std::int64_t>(size - got)));
+        std::size_t read = file_.read(to + got, want);
+        remaining_ = read == 0 ? 0 : remaining_ - static_cast<std::int64_t>(read);
+        got += read;
+    }
+    return got;
+}
+
+// A block of whole lines, a long line, or the end of the input. The bytes
+// read past the last whole line wait for the next block.
+bool MatchedLog::fill(Block& block, LineMatcher& windowMatcher) {
+    block.isLong = false;
+    block.crLf = false;
+    block.end = false;
+    block.failure = nullptr;
+    std::memcpy(block.bytes.data(), pending_.data(), pendingSize_);
+    std::size_t size = pendingSize_;
+    pendingSize_ = 0;
+    size += readInto(block.bytes.data() + size, capacity_ - size);
+    bool ended = remaining_ == 0;
+    std::size_t whole = ended ? size : lastLineEnd(block.bytes.data(), size);
+    if (whole == 0 && ended) {
+        block.end = true;
+        inputEnded_ = true;
+        return false;
+    }
+    if (whole == 0) {
+        block.size = size;
+        readLongLine(block, windowMatcher);
+        return true;
+    }
+    pendingSize_ = size - whole;
+    std::memcpy(pending_.data(), block.bytes.data() + whole, pendingSize_);
+    block.size = whole;
+    return true;
+}
+
+// The block's bytes begin a line longer than a block. The line is read to
+// its CR in block-sized pieces; its bytes without NULs go through windows of
+// longLine bytes that overlap by one less than the longest text, so that
+// every text it contains lies whole in some window.
+void MatchedLog::readLongLine(Block& block, LineMatcher& windowMatcher) {
+    block.isLong = true;
+    block.longText.clear();
+    block.longMask = 0;
+    block.longOthers.clear();
+    std::string window;
+    std::size_t unmatched = 0;
+    auto matchWindow = [&] {
+        LineMatcher::Found found = windowMatcher.match(window);
+        block.longMask |= found.mask;
+        for (std::uint32_t text : found.others) {
+            if (std::find(block.longOthers.begin(), block.longOthers.end(), text) == block.longOthers.end()) {
+                block.longOthers.push_back(text);
+            }
+        }
+        window.erase(0, window.size() - std::min(window.size(), overlap_));
+        unmatched = 0;
+    };
+    const std::size_t windowSize = shape_.longLine + overlap_;
+    auto take = [&](const char* bytes, std::size_t size) {
+        for (std::size_t at = 0; at < size;) {
+            const void* nul = std::memchr(bytes + at, '\0', size - at);
+            std::size_t segmentEnd = nul == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(nul) - bytes);
+            std::size_t length = std::min(segmentEnd - at, windowSize - window.size());
+            std::size_t kept = shape_.longLine - std::min(shape_.longLine, block.longText.size());
+            block.longText.append(bytes + at, std::min(length, kept));
+            window.append(bytes + at, length);
+            unmatched += length;
+            at += length;
+            if (window.size() == windowSize) matchWindow();
+            if (at == segmentEnd && nul != nullptr) ++at;
+        }
+    };
+    char* bytes = block.bytes.data();
+    std::size_t size = block.size;
+    for (;;) {
+        const char* cr = static_cast<const char*>(std::memchr(bytes, '\r', size));
+        if (cr == nullptr) {
+            take(bytes, size);
+            size = readInto(bytes, capacity_);
+            if (size == 0) break;
+            continue;
+        }
+        take(bytes, static_cast<std::size_t>(cr - bytes));
+        std::size_t after = static_cast<std::size_t>(cr - bytes) + 1;
+        if (after == size) {
+            size = readInto(bytes, capacity_);
+            after = 0;
+        }
+        if (after < size && bytes[after] == '\n') {
+            block.crLf = true;
+            ++after;
+        }
+        pendingSize_ = size - after;
+        std::memmove(pending_.data(), bytes + after, pendingSize_);
+        break;
+    }
+    if (unmatched > 0) matchWindow();
+}
+
+const MatchedLog::Block* MatchedLog::take() {
+    std::unique_lock lock(state_);
+    Block& block = blocks_[nextToTake_ % blocks_.size()];
+    changed_.wait(lock, [&] { return block.ready; });
+    if (block.failure) std::rethrow_exception(block.failure);
+    if (block.end) return nullptr;
+    sawCrLf_ = sawCrLf_ || block.crLf;
+    if (block.isLong) ++longLines_;
+    return &block;
+}
+
+void MatchedLog::release() {
+    {
+        std::lock_guard lock(state_);
+        blocks_[nextToTake_ % blocks_.size()].ready = false;
+        ++nextToTake_;
+    }
+    changed_.notify_all();
 }
 
 }  // namespace korvex

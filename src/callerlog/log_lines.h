@@ -1,32 +1,107 @@
 #pragma once
-// The caller log read in large blocks of whole lines, from a start offset up
-// to a limit. A block begins at a line start and, unless the input ends with
-// it, ends with a line end: a CR, and the LF right after it when there is
-// one. A line longer than a block makes the block grow to hold it.
+// The caller log read from a start offset up to a limit and matched in
+// blocks of whole lines on worker threads, handed out line by line in log
+// order on the calling thread.
+//
+// A line ends at a CR; a LF right after the CR goes with it. A line of up to
+// longLine bytes is matched and handed out as it stands. A longer line is
+// held in bounded memory: what it contains is worked out over the whole line
+// (in overlapping windows, NUL bytes left out), and it is handed out as its
+// first longLine bytes without NUL bytes.
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
+#include "callerlog/line_matcher.h"
 #include "platform/file_system.h"
 
 namespace korvex {
 
-class LogBlocks {
+class MatchedLog {
 public:
-    LogBlocks(InFile& file, std::int64_t start, std::int64_t limit);
-    // The next block; false when nothing is left. The last block of the
-    // input may end in a line without CR.
-    bool next(std::string_view& block);
+    static constexpr std::size_t longLine = 65536;
+    struct Shape {
+        unsigned workers = 1;              // threads that read and match
+        std::size_t longLine = longLine;   // longest line handed out whole
+    };
+
+    MatchedLog(InFile& file, std::int64_t start, std::int64_t limit, const LineMatcher& matcher, Shape shape);
+    ~MatchedLog();
+    MatchedLog(const MatchedLog&) = delete;
+    MatchedLog& operator=(const MatchedLog&) = delete;
+
+    // The lines of the next block, visited in order; false at the end of the
+    // input. A failure to read is raised here, and again on every later call.
+    template <class Visit>
+    bool nextBlock(Visit&& visit) {
+        const Block* block = take();
+        if (block == nullptr) return false;
+        if (block->isLong) {
+            visit(LineMatcher::Line{block->longText, false, {block->longMask, block->longOthers}});
+        } else {
+            block->matcher->forEachLine(visit);
+        }
+        release();
+        return true;
+    }
+
+    // Lines longer than longLine so far.
+    std::size_t longLines() const { return longLines_; }
+    // Whether a CR LF pair was among the bytes handed out so far.
+    bool sawCrLf() const { return sawCrLf_; }
+
+    // Threads worth running beside the scan on this machine.
+    static unsigned workersFor(unsigned processors);
 
 private:
-    void read();
+    struct Block {
+        std::unique_ptr<LineMatcher> matcher;
+        std::vector<char> bytes;
+        std::size_t size = 0;
+        bool ready = false;
+        bool isLong = false;
+        bool crLf = false;
+        bool end = false;
+        std::exception_ptr failure;
+        std::string longText;
+        std::uint32_t longMask = 0;
+        std::vector<std::uint32_t> longOthers;
+    };
+
+    void work(LineMatcher& windowMatcher);
+    bool fill(Block& block, LineMatcher& windowMatcher);
+    std::size_t readInto(char* to, std::size_t size);
+    void readLongLine(Block& block, LineMatcher& windowMatcher);
+    const Block* take();
+    void release();
 
     InFile& file_;
-    std::vector<char> buffer_;
-    std::size_t begin_ = 0;  // start of the bytes not handed out yet
-    std::size_t end_ = 0;    // end of the bytes read
+    const Shape shape_;
+    const std::size_t capacity_;  // a block: a line of longLine bytes with its CR and LF
+    const std::size_t overlap_;   // bytes a window shares with the one before it
     std::int64_t remaining_;
-    bool skipLineFeed_ = false;  // the last block ended with a CR whose LF was not read yet
+    std::vector<char> pending_;  // bytes read past the last whole line of a block
+    std::size_t pendingSize_ = 0;
+    bool lineFeedMaySkip_ = false;  // the last block ended in a CR whose next byte was not read yet
+    bool inputEnded_ = false;
+
+    std::vector<Block> blocks_;
+    std::uint64_t nextToFill_ = 0;  // number of the next block a worker fills
+    std::uint64_t nextToTake_ = 0;  // number of the next block handed out
+    bool stopping_ = false;
+    std::mutex reading_;  // one worker reads at a time, in block order
+    std::mutex state_;
+    std::condition_variable changed_;
+    std::vector<std::thread> workers_;
+
+    std::size_t longLines_ = 0;
+    bool sawCrLf_ = false;
 };
 
 }  // namespace korvex

@@ -8,6 +8,7 @@
 #include "callerlog/log_lines.h"
 #include "callerlog/user_lookups.h"
 #include "platform/bytes.h"
+#include "platform/processors.h"
 
 namespace korvex {
 namespace {
@@ -310,30 +311,50 @@ private:
     std::string handedLine_;  // the line handed to a hook
 };
 
+std::string callerLogPath(const RunContext& context) { return context.config.bbsDir + "MWORK\\CALLERS.LOG"; }
+
+// What the reading met that the sysop should know: lines too long to be
+// kept whole, and a log without CR LF line ends, in which the scan finds
+// one line where the BBS wrote many.
+void reportLogShape(RunContext& context, const MatchedLog& log, bool bytesScanned) {
+    if (log.longLines() > 0) {
+        context.trap.step(scanProcess, [&] {
+            context.log.message(" " + callerLogPath(context) + " holds " + digits(static_cast<std::int64_t>(log.longLines())) +
+                                " line(s) longer than 65536 bytes: each was searched whole, only its first 65536 bytes were used");
+        });
+    }
+    if (bytesScanned && !log.sawCrLf()) {
+        std::string text = " " + callerLogPath(context) +
+                           " has no CR LF line ends in the part scanned, so its lines were not told apart:"
+                           " convert it to CR LF line ends (for example with unix2dos)";
+        context.console.line(text.substr(1), colour::red);
+        context.trap.step(scanProcess, [&] { context.log.message(text); });
+    }
+}
+
 void scanLines(RunContext& context, const ScanHooks& hooks) {
     Scanner scanner(context, hooks);
     LineMatcher& matcher = scanner.matcher();
-    LogBlocks blocks(*context.callerLog, context.state.scanStart(), context.state.callerLogLength);
+    std::int64_t start = context.state.scanStart();
+    MatchedLog log(*context.callerLog, start, context.state.callerLogLength, matcher,
+                   {MatchedLog::workersFor(usableProcessors()), MatchedLog::longLine});
     std::string withoutNul;
-    for (;;) {
-        std::string_view block;
-        bool more = false;
-        context.trap.step(scanProcess, [&] { more = blocks.next(block); });
-        if (!more) break;
-        matcher.matchBlock(block);
-        matcher.forEachLine([&](LineMatcher::Line line) {
-            if (context.keyboard.poll() == ctrlC) throw RunEnded{};
-            if (line.holdsNul) {
-                withoutNul.clear();
-                for (char c : line.bytes) {
-                    if (c != '\0') withoutNul.push_back(c);
-                }
-                line.bytes = withoutNul;
-                line.found = matcher.match(withoutNul);
+    auto visit = [&](LineMatcher::Line line) {
+        if (context.keyboard.poll() == ctrlC) throw RunEnded{};
+        if (line.holdsNul) {
+            withoutNul.clear();
+            for (char c : line.bytes) {
+                if (c != '\0') withoutNul.push_back(c);
             }
-            context.trap.step(scanProcess, [&] { scanner.line(line.bytes, line.found); });
-        });
+            line.bytes = withoutNul;
+            line.found = matcher.match(withoutNul);
+        }
+        context.trap.step(scanProcess, [&] { scanner.line(line.bytes, line.found); });
+    };
+    for (bool more = true; more;) {
+        if (!context.trap.step(scanProcess, [&] { more = log.nextBlock(visit); })) break;
     }
+    reportLogShape(context, log, context.state.callerLogLength > start);
 }
 
 }  // namespace

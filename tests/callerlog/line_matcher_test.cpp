@@ -125,35 +125,75 @@ TEST(LineMatcher, BlocksGiveTheLinesOfALineFile) {
     }
 }
 
-// A log read in blocks from a start offset up to a limit gives the lines of
-// those bytes, also where a line or a CR LF pair spans two blocks and where
-// a line is longer than a block.
-TEST(LogBlocks, BlocksGiveTheLinesOfTheBytesRead) {
-    RandomTexts random(1995);
-    std::string log;
-    while (log.size() < 300000) {
-        std::string line = random.text(120, std::string(1, '\0'));
-        if (random.next() % 50 == 0) line += std::string(70000, 'x');
-        log += line + (random.next() % 5 == 0 ? "\r" : "\r\n");
+// The lines of the bytes as they stand, NUL bytes kept.
+std::vector<std::string> rawLinesOf(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::size_t begin = 0;
+    while (begin < bytes.size()) {
+        std::size_t cr = bytes.find('\r', begin);
+        if (cr == std::string::npos) cr = bytes.size();
+        lines.push_back(bytes.substr(begin, cr - begin));
+        begin = cr + 1;
+        if (begin < bytes.size() && bytes[begin] == '\n') ++begin;
     }
-    log += "last line without CR";
+    return lines;
+}
+
+std::string withoutNul(std::string line) {
+    line.erase(std::remove(line.begin(), line.end(), '\0'), line.end());
+    return line;
+}
+
+struct ReadLine {
+    std::string bytes;
+    std::vector<std::uint32_t> found;
+    bool operator==(const ReadLine&) const = default;
+};
+
+// The log read on worker threads gives, line for line, what the matcher
+// finds in each whole line read one by one: also where lines and CR LF pairs
+// span blocks, for lines longer than the longest line kept (those come out
+// cut, yet with everything the whole line holds), with NUL bytes anywhere,
+// from a start offset up to a limit.
+TEST(MatchedLog, GivesWhatMatchingEachWholeLineGives) {
+    RandomTexts random(1995);
     TempTree tree;
-    tree.write("CALLERS.LOG", log);
     auto files = makeHostFileSystem(tree.root().string());
-    LineMatcher matcher({{"X", true}}, 1);
-    for (auto [start, limit] : {std::pair<std::size_t, std::size_t>{0, log.size()}, {12345, 250000}}) {
-        auto file = files->openRead("CALLERS.LOG");
-        LogBlocks blocks(*file, static_cast<std::int64_t>(start), static_cast<std::int64_t>(limit));
-        std::vector<std::string> lines;
-        for (std::string_view block; blocks.next(block);) {
-            matcher.matchBlock(block);
-            matcher.forEachLine([&](const LineMatcher::Line& line) {
-                std::string bytes(line.bytes);
-                bytes.erase(std::remove(bytes.begin(), bytes.end(), '\0'), bytes.end());
-                lines.push_back(bytes);
-            });
+    for (int round = 0; round < 60; ++round) {
+        auto texts = random.texts();
+        LineMatcher reference(texts, random.next() % 33);
+        std::size_t longLine = 16 + random.next() % 300;
+        std::string log;
+        while (log.size() < 20000) {
+            std::string line = random.text(random.next() % 10 == 0 ? 2000 : 60, std::string(1, '\0'));
+            log += line + (random.next() % 5 == 0 ? "\r" : random.next() % 9 == 0 ? "\n" : "\r\n");
         }
-        EXPECT_EQ(lines, linesOf(log.substr(start, limit - start))) << start;
+        if (round % 2 == 0) log += "last line without CR";
+        tree.write("CALLERS.LOG", log);
+        std::size_t start = round % 3 == 0 ? 0 : random.next() % 500;
+        std::size_t limit = round % 4 == 0 ? log.size() : log.size() - random.next() % 500;
+
+        std::vector<ReadLine> expected;
+        std::size_t expectedLong = 0;
+        for (const std::string& raw : rawLinesOf(log.substr(start, limit - start))) {
+            std::string line = withoutNul(raw);
+            expected.push_back({line.substr(0, raw.size() > longLine ? longLine : line.size()), sorted(reference.match(line))});
+            if (raw.size() > longLine) ++expectedLong;
+        }
+        auto file = files->openRead("CALLERS.LOG");
+        MatchedLog matched(*file, static_cast<std::int64_t>(start), static_cast<std::int64_t>(limit), reference,
+                           {1 + random.next() % 4, longLine});
+        std::vector<ReadLine> lines;
+        auto visit = [&](const LineMatcher::Line& line) {
+            std::string bytes = withoutNul(std::string(line.bytes));
+            lines.push_back({bytes, sorted(line.holdsNul ? reference.match(bytes) : line.found)});
+        };
+        while (matched.nextBlock(visit)) {
+        }
+        ASSERT_EQ(lines.size(), expected.size()) << "round " << round;
+        for (std::size_t k = 0; k < lines.size(); ++k) ASSERT_EQ(lines[k], expected[k]) << "round " << round << " line " << k;
+        EXPECT_EQ(matched.longLines(), expectedLong) << "round " << round;
+        EXPECT_EQ(matched.sawCrLf(), log.substr(start, limit - start).find("\r\n") != std::string::npos);
     }
 }
 

@@ -1,0 +1,16 @@
+#include <sched.h>
+
+#include <thread>
+
+#include "platform/processors.h"
+
+namespace korvex {
+
+unsigned usableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(std::thread::hardware_concurrency(), 1u);
+}
+
+}  // namespace korvex
