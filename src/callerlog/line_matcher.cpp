@@ -169,13 +169,16 @@ void LineMatcher::start(Stream& stream, std::string_view bytes, std::size_t begi
     stream.lines.clear();
     stream.found.clear();
     stream.flaggedCount = 0;
-    if (stream.flagged.size() < end - begin) stream.flagged.resize(end - begin);
+    if (stream.flaggedRoom < end - begin) {
+        stream.flaggedRoom = end - begin;
+        stream.flagged = std::make_unique_for_overwrite<Flagged[]>(stream.flaggedRoom);
+    }
 }
 
 void LineMatcher::walk(Stream& stream, std::size_t steps) {
     const std::uint32_t* next = tables_.next_.data();
     const std::uint8_t* byteClass = tables_.byteClass_;
-    Flagged* flagged = stream.flagged.data();
+    Flagged* flagged = stream.flagged.get();
     std::size_t count = stream.flaggedCount;
     std::uint32_t row = stream.row;
     for (std::size_t at = stream.position, stop = at + steps; at < stop; ++at) {
@@ -202,10 +205,10 @@ void LineMatcher::walkSideBySide(std::size_t steps) {
     const unsigned char* bytesB = b.bytes + b.position;
     const unsigned char* bytesC = c.bytes + c.position;
     const unsigned char* bytesD = d.bytes + d.position;
-    Flagged* flaggedA = a.flagged.data();
-    Flagged* flaggedB = b.flagged.data();
-    Flagged* flaggedC = c.flagged.data();
-    Flagged* flaggedD = d.flagged.data();
+    Flagged* flaggedA = a.flagged.get();
+    Flagged* flaggedB = b.flagged.get();
+    Flagged* flaggedC = c.flagged.get();
+    Flagged* flaggedD = d.flagged.get();
     std::size_t countA = a.flaggedCount, countB = b.flaggedCount, countC = c.flaggedCount, countD = d.flaggedCount;
     std::uint32_t rowA = a.row, rowB = b.row, rowC = c.row, rowD = d.row;
     const auto atA = static_cast<std::uint32_t>(a.position), atB = static_cast<std::uint32_t>(b.position);

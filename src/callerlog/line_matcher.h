@@ -106,7 +106,10 @@ private:
         std::vector<LineSpan> lines;
         std::vector<std::uint32_t> found;
         std::vector<std::uint64_t> seenOnLine;  // per text: the number of the line it was last found on
-        std::vector<Flagged> flagged;
+        // Room for a step per byte, left unwritten until used, so that only
+        // the part the flagged steps take is ever touched.
+        std::unique_ptr<Flagged[]> flagged;
+        std::size_t flaggedRoom = 0;
         std::size_t flaggedCount = 0;
     };
 
