@@ -60,7 +60,9 @@ void MatchedLog::work(LineMatcher& windowMatcher) {
         Block* block = nullptr;
         {
             std::unique_lock lock(state_);
+            ++workersWaiting_;
             changed_.wait(lock, [&] { return stopping_ || nextToFill_ < nextToTake_ + blocks_.size(); });
+            --workersWaiting_;
             if (stopping_) return;
             block = &blocks_[nextToFill_++ % blocks_.size()];
         }
@@ -76,11 +78,13 @@ void MatchedLog::work(LineMatcher& windowMatcher) {
             block->crLf = bytes.find("\r\n") != std::string_view::npos;
             block->matcher->matchBlock(bytes);
         }
+        bool wake = false;
         {
             std::lock_guard lock(state_);
             block->ready = true;
+            wake = scanWaiting_;
         }
-        changed_.notify_all();
+        if (wake) changed_.notify_all();
     }
 }
 
@@ -191,7 +195,9 @@ void MatchedLog::readLongLine(Block& block, LineMatcher& windowMatcher) {
 const MatchedLog::Block* MatchedLog::take() {
     std::unique_lock lock(state_);
     Block& block = blocks_[nextToTake_ % blocks_.size()];
+    scanWaiting_ = true;
     changed_.wait(lock, [&] { return block.ready; });
+    scanWaiting_ = false;
     if (block.failure) std::rethrow_exception(block.failure);
     if (block.end) return nullptr;
     sawCrLf_ = sawCrLf_ || block.crLf;
@@ -200,12 +206,14 @@ const MatchedLog::Block* MatchedLog::take() {
 }
 
 void MatchedLog::release() {
+    bool wake = false;
     {
         std::lock_guard lock(state_);
         blocks_[nextToTake_ % blocks_.size()].ready = false;
         ++nextToTake_;
+        wake = workersWaiting_ > 0;
     }
-    changed_.notify_all();
+    if (wake) changed_.notify_all();
 }
 
 }  // namespace korvex

@@ -95,6 +95,8 @@ private:
     std::uint64_t nextToFill_ = 0;  // number of the next block a worker fills
     std::uint64_t nextToTake_ = 0;  // number of the next block handed out
     bool stopping_ = false;
+    unsigned workersWaiting_ = 0;  // for a block to fill
+    bool scanWaiting_ = false;     // for a block to be ready
     std::mutex reading_;  // one worker reads at a time, in block order
     std::mutex state_;
     std::condition_variable changed_;

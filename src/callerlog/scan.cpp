@@ -164,8 +164,14 @@ private:
 
     CallerRecord& row() { return callers_.current(); }
 
-    void show(const std::string& text) {
-        if (incremental_) context_.console.line(text);
+    // Console lines of logons and logoffs, in incremental runs only; the
+    // text is put together only then.
+    template <class... Parts>
+    void show(const Parts&... parts) {
+        if (!incremental_) return;
+        shown_.clear();
+        (shown_.append(parts), ...);
+        context_.console.line(shown_);
     }
 
     // A call with fewer than two lines after its logon is dropped; the row
@@ -175,7 +181,7 @@ private:
             if (callers_.callLineCount >= 2) {
                 std::string& logoff = row()[field::logoffTime];
                 if (logoff.empty()) logoff = ".....";
-                show("Logged off at " + logoff);
+                show("Logged off at ", logoff);
             } else {
                 callers_.rowPointer = callers_.rowPointer == 1 ? callerRows : callers_.rowPointer - 1;
             }
@@ -204,7 +210,7 @@ private:
         context_.trap.step(scanProcess, [&] { caller[field::speed] = connectSpeed(text); });
         const std::string& stamp = caller[field::logonStamp];
         if (context_.stats.tallyDate.empty()) context_.stats.tallyDate = stamp.substr(0, 2) + "-" + mid(stamp, 4, 2);
-        show(fixedWidth(name, consoleNameWidth) + " Logged on at " + stamp + " " + caller[field::speed]);
+        if (incremental_) show(fixedWidth(name, consoleNameWidth), " Logged on at ", stamp, " ", caller[field::speed]);
         if (counting_) countLogonHour(stamp);
         callers_.callOpen = true;
         callers_.callLineCount = 0;
@@ -278,7 +284,7 @@ private:
         std::string& time = row()[field::logoffTime];
         time = std::string(text.substr(std::min(at + 23, text.size()), 5));
         callers_.callOpen = false;
-        show("Logged off at " + time);
+        show("Logged off at ", time);
     }
 
     void hand(const std::function<void(RunContext&, const std::string&)>& hook, std::string_view text) {
@@ -309,6 +315,7 @@ private:
     LineMatcher matcher_;
     LineFacts facts_;
     std::string handedLine_;  // the line handed to a hook
+    std::string shown_;       // the console line being put together
 };
 
 std::string callerLogPath(const RunContext& context) { return context.config.bbsDir + "MWORK\\CALLERS.LOG"; }

@@ -1,6 +1,7 @@
 #include "callerlog/statistics_store.h"
 
 #include <limits>
+#include <utility>
 
 #include "platform/bytes.h"
 #include "platform/text_files.h"
@@ -190,16 +191,15 @@ void addOne(TopTable& table, const std::string& name) {
         index.countChanged(k, before, entries[k].count);
         return;
     }
-    TopEntry entry{name, 1};
     if (entries.size() < table.capacity) {
-        index.replaced(entries.size(), {}, entry);
-        entries.push_back(std::move(entry));
+        entries.push_back({name, 1});
+        index.appended(entries.size() - 1);
         return;
     }
     std::size_t k = index.firstOfSmallestCount();
     if (k == TopIndex::none) k = table.capacity - 1;
-    index.replaced(k, entries[k], entry);
-    entries[k] = std::move(entry);
+    TopEntry before = std::exchange(entries[k], {name, 1});
+    index.replaced(k, before);
 }
 
 }  // namespace korvex

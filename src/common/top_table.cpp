@@ -3,35 +3,98 @@
 #include <bit>
 
 namespace korvex {
+namespace {
+
+std::uint64_t hashOf(std::string_view name) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return hash;
+}
+
+std::size_t firstBit(const std::vector<std::uint64_t>& bits) {
+    for (std::size_t word = 0; word < bits.size(); ++word) {
+        if (bits[word] != 0) return word * 64 + static_cast<std::size_t>(std::countr_zero(bits[word]));
+    }
+    return TopIndex::none;
+}
+
+}  // namespace
 
 void TopIndex::clear() {
     owner_ = nullptr;
     size_ = 0;
     duplicateNames_ = false;
-    firstHolding_.clear();
-    entriesByCount_.clear();
+    slots_.clear();
+    freedSlots_ = 0;
+    for (Bits& bits : countsFrom0_) bits.clear();
+    holding_.fill(0);
+    negativeCounts_.clear();
 }
 
 void TopIndex::build(const std::vector<TopEntry>& entries) {
     clear();
     owner_ = &entries;
     size_ = entries.size();
-    for (std::size_t k = 0; k < entries.size(); ++k) {
-        if (!firstHolding_.emplace(entries[k].name, k).second) duplicateNames_ = true;
-        mark(entries[k].count, k);
+    rehash();
+    for (std::size_t k = 0; k < entries.size(); ++k) mark(entries[k].count, k);
+}
+
+// Every name into fresh slots, four for each entry the table may come to
+// hold; a name held twice keeps its first entry.
+void TopIndex::rehash() {
+    std::size_t room = std::bit_ceil(std::max<std::size_t>(4 * owner_->size(), 64));
+    slots_.assign(room, emptySlot);
+    freedSlots_ = 0;
+    for (std::size_t k = 0; k < owner_->size(); ++k) {
+        if (find((*owner_)[k].name) == none) {
+            insertName(k);
+        } else {
+            duplicateNames_ = true;
+        }
     }
 }
 
-std::size_t TopIndex::find(const std::string& name) const {
-    auto found = firstHolding_.find(name);
-    return found == firstHolding_.end() ? none : found->second;
+std::size_t TopIndex::find(std::string_view name) const {
+    if (slots_.empty()) return none;
+    std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hashOf(name) & mask;; at = (at + 1) & mask) {
+        std::uint32_t slot = slots_[at];
+        if (slot == emptySlot) return none;
+        if (slot != freedSlot && (*owner_)[slot - 1].name == name) return slot - 1;
+    }
+}
+
+void TopIndex::insertName(std::size_t k) {
+    if (4 * (size_ + freedSlots_) > 3 * slots_.size()) {
+        rehash();
+        return;
+    }
+    std::size_t mask = slots_.size() - 1;
+    std::size_t at = hashOf((*owner_)[k].name) & mask;
+    while (slots_[at] != emptySlot && slots_[at] != freedSlot) at = (at + 1) & mask;
+    if (slots_[at] == freedSlot) --freedSlots_;
+    slots_[at] = static_cast<std::uint32_t>(k + 1);
+}
+
+bool TopIndex::removeName(std::string_view name, std::size_t k) {
+    std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hashOf(name) & mask; slots_[at] != emptySlot; at = (at + 1) & mask) {
+        if (slots_[at] == k + 1) {
+            slots_[at] = freedSlot;
+            ++freedSlots_;
+            return true;
+        }
+    }
+    return false;
 }
 
 std::size_t TopIndex::firstOfSmallestCount() const {
-    if (entriesByCount_.empty()) return none;
-    const auto& bits = entriesByCount_.begin()->second;
-    for (std::size_t word = 0; word < bits.size(); ++word) {
-        if (bits[word] != 0) return word * 64 + static_cast<std::size_t>(std::countr_zero(bits[word]));
+    for (const auto& [count, bits] : negativeCounts_) {
+        std::size_t k = firstBit(bits);
+        if (k != none) return k;
+    }
+    for (std::size_t count = 0; count < countsFrom0_.size(); ++count) {
+        if (holding_[count] > 0) return firstBit(countsFrom0_[count]);
     }
     return none;
 }
@@ -41,44 +104,52 @@ void TopIndex::countChanged(std::size_t k, std::int32_t from, std::int32_t to) {
     mark(to, k);
 }
 
-void TopIndex::replaced(std::size_t k, const TopEntry& before, const TopEntry& after) {
-    if (k == size_) {
-        ++size_;
-    } else {
-        unmark(before.count, k);
-        auto holding = firstHolding_.find(before.name);
-        if (holding != firstHolding_.end() && holding->second == k) {
-            firstHolding_.erase(holding);
-            // With the same name further down, that entry now comes first.
-            for (std::size_t later = k + 1; duplicateNames_ && later < owner_->size(); ++later) {
-                if ((*owner_)[later].name == before.name) {
-                    firstHolding_.emplace(before.name, later);
-                    break;
-                }
+void TopIndex::appended(std::size_t k) {
+    ++size_;
+    if (find((*owner_)[k].name) == none) insertName(k);
+    mark((*owner_)[k].count, k);
+}
+
+void TopIndex::replaced(std::size_t k, const TopEntry& before) {
+    unmark(before.count, k);
+    if (removeName(before.name, k) && duplicateNames_) {
+        // With the same name further down, that entry now comes first.
+        for (std::size_t later = k + 1; later < owner_->size(); ++later) {
+            if ((*owner_)[later].name == before.name) {
+                insertName(later);
+                break;
             }
         }
     }
-    firstHolding_.emplace(after.name, k);
-    mark(after.count, k);
+    if (find((*owner_)[k].name) == none) insertName(k);
+    mark((*owner_)[k].count, k);
+}
+
+TopIndex::Bits* TopIndex::bitsFor(std::int32_t count, bool create) {
+    if (count >= 0) return &countsFrom0_[static_cast<std::size_t>(count)];
+    auto group = negativeCounts_.find(count);
+    if (group != negativeCounts_.end()) return &group->second;
+    return create ? &negativeCounts_[count] : nullptr;
 }
 
 void TopIndex::mark(std::int32_t count, std::size_t k) {
     if (count >= replaceableBelow) return;
-    auto& bits = entriesByCount_[count];
+    Bits& bits = *bitsFor(count, true);
     if (bits.size() <= k / 64) bits.resize(k / 64 + 1, 0);
     bits[k / 64] |= std::uint64_t{1} << (k % 64);
+    if (count >= 0) ++holding_[static_cast<std::size_t>(count)];
 }
 
 void TopIndex::unmark(std::int32_t count, std::size_t k) {
     if (count >= replaceableBelow) return;
-    auto group = entriesByCount_.find(count);
-    if (group == entriesByCount_.end() || group->second.size() <= k / 64) return;
-    auto& bits = group->second;
-    bits[k / 64] &= ~(std::uint64_t{1} << (k % 64));
-    for (std::uint64_t word : bits) {
-        if (word != 0) return;
+    Bits* bits = bitsFor(count, false);
+    if (bits == nullptr || bits->size() <= k / 64) return;
+    (*bits)[k / 64] &= ~(std::uint64_t{1} << (k % 64));
+    if (count >= 0) {
+        --holding_[static_cast<std::size_t>(count)];
+    } else if (firstBit(*bits) == none) {
+        negativeCounts_.erase(count);
     }
-    entriesByCount_.erase(group);
 }
 
 }  // namespace korvex

@@ -1,10 +1,11 @@
 #pragma once
 // The top tables: ordered entries of a name and a count, with a look-up
 // structure beside them for the add-one rule.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 namespace korvex {
@@ -37,24 +38,38 @@ public:
     void build(const std::vector<TopEntry>& entries);
 
     // The first entry holding the name, or none.
-    std::size_t find(const std::string& name) const;
+    std::size_t find(std::string_view name) const;
     // The first entry of the smallest count below 10, or none.
     std::size_t firstOfSmallestCount() const;
 
     // Entry k went from one count to another.
     void countChanged(std::size_t k, std::int32_t from, std::int32_t to);
-    // Entry k now holds another name and the count 1 (k may be a new last entry).
-    void replaced(std::size_t k, const TopEntry& before, const TopEntry& after);
+    // Entry k was added after the others.
+    void appended(std::size_t k);
+    // Entry k took the place of another entry.
+    void replaced(std::size_t k, const TopEntry& before);
 
 private:
+    using Bits = std::vector<std::uint64_t>;  // one bit per entry, in table order
+    static constexpr std::uint32_t emptySlot = 0;
+    static constexpr std::uint32_t freedSlot = 0xFFFFFFFFu;
+
     void mark(std::int32_t count, std::size_t k);
     void unmark(std::int32_t count, std::size_t k);
+    Bits* bitsFor(std::int32_t count, bool create);
+    void insertName(std::size_t k);
+    bool removeName(std::string_view name, std::size_t k);  // false: k did not hold it first
+    void rehash();
 
     const std::vector<TopEntry>* owner_ = nullptr;
     std::size_t size_ = 0;
     bool duplicateNames_ = false;
-    std::unordered_map<std::string, std::size_t> firstHolding_;
-    std::map<std::int32_t, std::vector<std::uint64_t>> entriesByCount_;  // counts below 10, bits in table order
+    // Open addressing over the names: entry number + 1, emptySlot or freedSlot.
+    std::vector<std::uint32_t> slots_;
+    std::size_t freedSlots_ = 0;
+    std::array<Bits, replaceableBelow> countsFrom0_;    // counts 0 to 9
+    std::array<std::size_t, replaceableBelow> holding_{};  // entries in each of them
+    std::map<std::int32_t, Bits> negativeCounts_;      // as a hand-edited file may hold them
 };
 
 struct TopTable {

@@ -26,7 +26,10 @@ void catchInterrupts() {
 class HostKeyboard final : public Keyboard {
 public:
     HostKeyboard() { catchInterrupts(); }
-    int poll() override { return interruptPending.exchange(false) ? 3 : -1; }
+    // A plain read first: the flag is polled once per log line.
+    int poll() override {
+        return interruptPending.load(std::memory_order_relaxed) && interruptPending.exchange(false) ? 3 : -1;
+    }
 };
 
 }  // namespace
