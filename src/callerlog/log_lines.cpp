@@ -27,11 +27,12 @@ MatchedLog::MatchedLog(InFile& file, std::int64_t start, std::int64_t limit, con
                        Shape shape)
     : file_(file),
       shape_(shape),
-      capacity_(shape.longLine + 2),
+      capacity_(std::max(shape.blockSize, shape.longLine + 2)),
       overlap_(std::max<std::size_t>(matcher.longestText(), 1) - 1),
       remaining_(std::max<std::int64_t>(limit - start, 0)),
       pending_(capacity_),
-      blocks_(2 * std::max(shape.workers, 1u) + 2) {
+      blocks_(2 * std::max(shape.workers, 1u) + 2),
+      cutMatcher_(matcher.another()) {
     file_.seek(start);
     for (Block& block : blocks_) {
         block.matcher = matcher.another();
@@ -51,41 +52,55 @@ MatchedLog::~MatchedLog() {
     for (std::thread& worker : workers_) worker.join();
 }
 
-// Each worker in turn reads the next block, in block order; the matching
-// itself runs side by side.
 void MatchedLog::work(LineMatcher& windowMatcher) {
-    for (;;) {
-        std::unique_lock reading(reading_);
-        if (inputEnded_) return;
-        Block* block = nullptr;
-        {
-            std::unique_lock lock(state_);
-            ++workersWaiting_;
-            changed_.wait(lock, [&] { return stopping_ || nextToFill_ < nextToTake_ + blocks_.size(); });
-            --workersWaiting_;
-            if (stopping_) return;
-            block = &blocks_[nextToFill_++ % blocks_.size()];
-        }
-        try {
-            fill(*block, windowMatcher);
-        } catch (...) {
-            block->failure = std::current_exception();
-            inputEnded_ = true;
-        }
-        reading.unlock();
-        if (!block->failure && !block->isLong && !block->end) {
-            std::string_view bytes(block->bytes.data(), block->size);
-            block->crLf = bytes.find("\r\n") != std::string_view::npos;
-            block->matcher->matchBlock(bytes);
-        }
-        bool wake = false;
-        {
-            std::lock_guard lock(state_);
-            block->ready = true;
-            wake = scanWaiting_;
-        }
-        if (wake) changed_.notify_all();
+    while (produce(windowMatcher, false)) {
     }
+}
+
+// Reads the next block (one reader at a time, in block order) and matches
+// it. A worker waits for a free block; the scan only takes the block it
+// needs itself when no worker has begun it. False when there is nothing
+// more to read.
+bool MatchedLog::produce(LineMatcher& windowMatcher, bool forScan) {
+    std::unique_lock reading(reading_, std::defer_lock);
+    if (!forScan) {
+        reading.lock();
+    } else if (!reading.try_lock()) {
+        // A worker is reading: it takes the block the scan needs next.
+        std::this_thread::yield();
+        return true;
+    }
+    if (inputEnded_) return false;
+    Block* block = nullptr;
+    {
+        std::unique_lock lock(state_);
+        if (forScan && nextToFill_ != nextToTake_) return true;
+        ++workersWaiting_;
+        changed_.wait(lock, [&] { return stopping_ || nextToFill_ < nextToTake_ + blocks_.size(); });
+        --workersWaiting_;
+        if (stopping_) return false;
+        block = &blocks_[nextToFill_++ % blocks_.size()];
+    }
+    try {
+        fill(*block, windowMatcher);
+    } catch (...) {
+        block->failure = std::current_exception();
+        inputEnded_ = true;
+    }
+    reading.unlock();
+    if (!block->failure && !block->isLong && !block->end) {
+        std::string_view bytes(block->bytes.data(), block->size);
+        block->crLf = bytes.find("\r\n") != std::string_view::npos;
+        block->matcher->matchBlock(bytes);
+    }
+    bool wake = false;
+    {
+        std::lock_guard lock(state_);
+        block->ready = true;
+        wake = scanWaiting_;
+    }
+    if (wake) changed_.notify_all();
+    return true;
 }
 
 std::size_t MatchedLog::readInto(char* to, std::size_t size) {
@@ -192,9 +207,35 @@ void MatchedLog::readLongLine(Block& block, LineMatcher& windowMatcher) {
     if (unmatched > 0) matchWindow();
 }
 
+LineMatcher::Line MatchedLog::cut(const LineMatcher::Line& line) {
+    ++longLines_;
+    LineMatcher::Line cutLine = line;
+    if (line.holdsNul) {
+        cutText_.clear();
+        for (char c : line.bytes) {
+            if (c != '\0') cutText_.push_back(c);
+        }
+        cutLine.found = cutMatcher_->match(cutText_);
+        cutLine.holdsNul = false;
+        cutLine.bytes = std::string_view(cutText_).substr(0, shape_.longLine);
+    } else {
+        cutLine.bytes = line.bytes.substr(0, shape_.longLine);
+    }
+    return cutLine;
+}
+
+// The next block, once ready; when no worker has begun it yet, the scan
+// reads and matches it itself rather than wait.
 const MatchedLog::Block* MatchedLog::take() {
-    std::unique_lock lock(state_);
     Block& block = blocks_[nextToTake_ % blocks_.size()];
+    for (;;) {
+        {
+            std::lock_guard lock(state_);
+            if (block.ready || nextToFill_ != nextToTake_) break;
+        }
+        produce(*cutMatcher_, true);
+    }
+    std::unique_lock lock(state_);
     scanWaiting_ = true;
     changed_.wait(lock, [&] { return block.ready; });
     scanWaiting_ = false;
@@ -211,7 +252,9 @@ void MatchedLog::release() {
         std::lock_guard lock(state_);
         blocks_[nextToTake_ % blocks_.size()].ready = false;
         ++nextToTake_;
-        wake = workersWaiting_ > 0;
+        // Waiting workers are woken once half the blocks are free, so that
+        // they fill several side by side for each wake-up.
+        wake = workersWaiting_ > 0 && nextToFill_ + blocks_.size() / 2 <= nextToTake_ + blocks_.size();
     }
     if (wake) changed_.notify_all();
 }

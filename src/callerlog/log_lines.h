@@ -26,9 +26,11 @@ namespace korvex {
 class MatchedLog {
 public:
     static constexpr std::size_t longLine = 65536;
+    static constexpr std::size_t blockSize = 1 << 18;
     struct Shape {
-        unsigned workers = 1;              // threads that read and match
-        std::size_t longLine = longLine;   // longest line handed out whole
+        unsigned workers = 1;               // threads that read and match
+        std::size_t longLine = longLine;    // longest line handed out whole
+        std::size_t blockSize = blockSize;  // bytes read at a time (at least longLine + 2 are)
     };
 
     MatchedLog(InFile& file, std::int64_t start, std::int64_t limit, const LineMatcher& matcher, Shape shape);
@@ -45,7 +47,13 @@ public:
         if (block->isLong) {
             visit(LineMatcher::Line{block->longText, false, {block->longMask, block->longOthers}});
         } else {
-            block->matcher->forEachLine(visit);
+            block->matcher->forEachLine([&](const LineMatcher::Line& line) {
+                if (line.bytes.size() > shape_.longLine) {
+                    visit(cut(line));
+                } else {
+                    visit(line);
+                }
+            });
         }
         release();
         return true;
@@ -75,15 +83,19 @@ private:
     };
 
     void work(LineMatcher& windowMatcher);
+    bool produce(LineMatcher& windowMatcher, bool forScan);
     bool fill(Block& block, LineMatcher& windowMatcher);
     std::size_t readInto(char* to, std::size_t size);
     void readLongLine(Block& block, LineMatcher& windowMatcher);
+    // A line of a block longer than longLine: its bytes without NULs, cut,
+    // with what the whole line contains.
+    LineMatcher::Line cut(const LineMatcher::Line& line);
     const Block* take();
     void release();
 
     InFile& file_;
     const Shape shape_;
-    const std::size_t capacity_;  // a block: a line of longLine bytes with its CR and LF
+    const std::size_t capacity_;  // a block: at least a line of longLine bytes with its CR and LF
     const std::size_t overlap_;   // bytes a window shares with the one before it
     std::int64_t remaining_;
     std::vector<char> pending_;  // bytes read past the last whole line of a block
@@ -102,6 +114,8 @@ private:
     std::condition_variable changed_;
     std::vector<std::thread> workers_;
 
+    std::unique_ptr<LineMatcher> cutMatcher_;  // the scan's own: long lines, blocks it reads itself
+    std::string cutText_;
     std::size_t longLines_ = 0;
     bool sawCrLf_ = false;
 };

@@ -182,7 +182,7 @@ TEST(MatchedLog, GivesWhatMatchingEachWholeLineGives) {
         }
         auto file = files->openRead("CALLERS.LOG");
         MatchedLog matched(*file, static_cast<std::int64_t>(start), static_cast<std::int64_t>(limit), reference,
-                           {1 + random.next() % 4, longLine});
+                           {1 + random.next() % 4, longLine, random.next() % 2 == 0 ? 0 : random.next() % 5000});
         std::vector<ReadLine> lines;
         auto visit = [&](const LineMatcher::Line& line) {
             std::string bytes = withoutNul(std::string(line.bytes));
