@@ -1,6 +1,7 @@
 #include "callerlog/log_lines.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace korvex {
@@ -48,7 +49,7 @@ MatchedLog::~MatchedLog() {
         std::lock_guard lock(state_);
         stopping_ = true;
     }
-    changed_.notify_all();
+    blockFree_.notify_all();
     for (std::thread& worker : workers_) worker.join();
 }
 
@@ -76,7 +77,7 @@ bool MatchedLog::produce(LineMatcher& windowMatcher, bool forScan) {
         std::unique_lock lock(state_);
         if (forScan && nextToFill_ != nextToTake_) return true;
         ++workersWaiting_;
-        changed_.wait(lock, [&] { return stopping_ || nextToFill_ < nextToTake_ + blocks_.size(); });
+        blockFree_.wait(lock, [&] { return stopping_ || nextToFill_ < nextToTake_ + blocks_.size(); });
         --workersWaiting_;
         if (stopping_) return false;
         block = &blocks_[nextToFill_++ % blocks_.size()];
@@ -99,7 +100,7 @@ bool MatchedLog::produce(LineMatcher& windowMatcher, bool forScan) {
         block->ready = true;
         wake = scanWaiting_;
     }
-    if (wake) changed_.notify_all();
+    if (wake) blockReady_.notify_one();
     return true;
 }
 
@@ -224,20 +225,23 @@ LineMatcher::Line MatchedLog::cut(const LineMatcher::Line& line) {
     return cutLine;
 }
 
-// The next block, once ready; when no worker has begun it yet, the scan
-// reads and matches it itself rather than wait.
+// The next block, once ready. When no worker has begun it after a moment,
+// the scan reads and matches it itself rather than wait.
 const MatchedLog::Block* MatchedLog::take() {
     Block& block = blocks_[nextToTake_ % blocks_.size()];
-    for (;;) {
-        {
-            std::lock_guard lock(state_);
-            if (block.ready || nextToFill_ != nextToTake_) break;
-        }
-        produce(*cutMatcher_, true);
-    }
     std::unique_lock lock(state_);
+    auto begun = [&] { return block.ready || nextToFill_ != nextToTake_; };
+    while (!begun()) {
+        scanWaiting_ = true;
+        blockReady_.wait_for(lock, std::chrono::microseconds(200), begun);
+        scanWaiting_ = false;
+        if (begun()) break;
+        lock.unlock();
+        produce(*cutMatcher_, true);
+        lock.lock();
+    }
     scanWaiting_ = true;
-    changed_.wait(lock, [&] { return block.ready; });
+    blockReady_.wait(lock, [&] { return block.ready; });
     scanWaiting_ = false;
     if (block.failure) std::rethrow_exception(block.failure);
     if (block.end) return nullptr;
@@ -252,11 +256,9 @@ void MatchedLog::release() {
         std::lock_guard lock(state_);
         blocks_[nextToTake_ % blocks_.size()].ready = false;
         ++nextToTake_;
-        // Waiting workers are woken once half the blocks are free, so that
-        // they fill several side by side for each wake-up.
-        wake = workersWaiting_ > 0 && nextToFill_ + blocks_.size() / 2 <= nextToTake_ + blocks_.size();
+        wake = workersWaiting_ > 0;
     }
-    if (wake) changed_.notify_all();
+    if (wake) blockFree_.notify_one();
 }
 
 }  // namespace korvex

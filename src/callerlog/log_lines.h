@@ -107,11 +107,12 @@ private:
     std::uint64_t nextToFill_ = 0;  // number of the next block a worker fills
     std::uint64_t nextToTake_ = 0;  // number of the next block handed out
     bool stopping_ = false;
-    unsigned workersWaiting_ = 0;  // for a block to fill
-    bool scanWaiting_ = false;     // for a block to be ready
+    unsigned workersWaiting_ = 0;  // for a block to fill (the one reading)
+    bool scanWaiting_ = false;     // for a block to be begun or ready
     std::mutex reading_;  // one worker reads at a time, in block order
     std::mutex state_;
-    std::condition_variable changed_;
+    std::condition_variable blockFree_;
+    std::condition_variable blockReady_;
     std::vector<std::thread> workers_;
 
     std::unique_ptr<LineMatcher> cutMatcher_;  // the scan's own: long lines, blocks it reads itself

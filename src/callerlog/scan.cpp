@@ -85,15 +85,16 @@ std::int64_t logonHour(const std::string& stamp) {
     return static_cast<std::int64_t>(basicVal(hour));
 }
 
-// Where the upper-cased text holds an upper-case part, from a place on.
-std::size_t findInUpperCased(std::string_view text, std::string_view upperPart, std::size_t from = 0) {
-    if (upperPart.size() > text.size()) return std::string_view::npos;
-    for (std::size_t at = from; at + upperPart.size() <= text.size(); ++at) {
-        std::size_t k = 0;
-        while (k < upperPart.size() && upperChar(text[at + k]) == upperPart[k]) ++k;
-        if (k == upperPart.size()) return at;
+// The line upper-cased into a buffer of the scan's, for the searches of
+// the event texts in it.
+std::string_view upperCased(std::string_view text, std::string& buffer) {
+    buffer.resize(text.size());
+    char* out = buffer.data();
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        auto byte = static_cast<unsigned char>(text[k]);
+        out[k] = static_cast<char>(byte - (static_cast<unsigned char>(byte - 'a') < 26 ? 32 : 0));
     }
-    return std::string_view::npos;
+    return buffer;
 }
 
 // A logon name is refused when it is empty or holds four or more characters
@@ -107,12 +108,13 @@ bool refusedName(std::string_view name) {
     return name.empty() || nonLetters >= nonLettersRejected;
 }
 
-// The word after the second " AT " of the logon line, up to the next blank.
-// Without a blank after it the speed cannot be cut out.
-std::string connectSpeed(std::string_view line) {
-    auto first = findInUpperCased(line, " AT ");
+// The word after the second " AT " of the logon line (found in its
+// upper-cased form), up to the next blank. Without a blank after it the
+// speed cannot be cut out.
+std::string connectSpeed(std::string_view line, std::string_view upperLine) {
+    auto first = upperLine.find(" AT ");
     std::size_t secondFrom = first == std::string_view::npos ? 0 : first + 1;
-    auto second = findInUpperCased(line, " AT ", secondFrom);
+    auto second = upperLine.find(" AT ", secondFrom);
     std::size_t start = second == std::string_view::npos ? 3 : second + 4;  // 0-based
     auto blank = line.find(' ', start + 1);
     if (blank == std::string_view::npos) fail(situation::illegalFunctionCall, "speed without a blank after it");
@@ -192,7 +194,8 @@ private:
 
     void logonLine(std::string_view text) {
         closeCall();
-        auto at = findInUpperCased(text, context_.config.eventTexts[event::logon]);
+        std::string_view upperText = upperCased(text, upperLine_);
+        auto at = upperText.find(context_.config.eventTexts[event::logon]);
         std::string name(text.substr(0, at));
         if (refusedName(name)) return;
         if (context_.options.useUserFileNames) {
@@ -207,7 +210,7 @@ private:
         for (auto& value : caller) value.clear();
         caller[field::name] = name;
         caller[field::logonStamp].assign(text.substr(std::min(at + 13, text.size()), 14));
-        context_.trap.step(scanProcess, [&] { caller[field::speed] = connectSpeed(text); });
+        context_.trap.step(scanProcess, [&] { caller[field::speed] = connectSpeed(text, upperText); });
         const std::string& stamp = caller[field::logonStamp];
         if (context_.stats.tallyDate.empty()) context_.stats.tallyDate = stamp.substr(0, 2) + "-" + mid(stamp, 4, 2);
         if (incremental_) show(fixedWidth(name, consoleNameWidth), " Logged on at ", stamp, " ", caller[field::speed]);
@@ -280,7 +283,7 @@ private:
 
     // The logoff time stands after "Logged off at", a blank, the date and a blank.
     void logoff(std::string_view text) {
-        auto at = findInUpperCased(text, context_.config.eventTexts[event::logoff]);
+        auto at = upperCased(text, upperLine_).find(context_.config.eventTexts[event::logoff]);
         std::string& time = row()[field::logoffTime];
         time = std::string(text.substr(std::min(at + 23, text.size()), 5));
         callers_.callOpen = false;
@@ -316,6 +319,7 @@ private:
     LineFacts facts_;
     std::string handedLine_;  // the line handed to a hook
     std::string shown_;       // the console line being put together
+    std::string upperLine_;   // the line upper-cased
 };
 
 std::string callerLogPath(const RunContext& context) { return context.config.bbsDir + "MWORK\\CALLERS.LOG"; }

@@ -1,14 +1,24 @@
 #include "common/top_table.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace korvex {
 namespace {
 
+// Eight bytes at a time, each word mixed in with a multiplication, so that
+// the low bits used for a slot depend on every byte.
 std::uint64_t hashOf(std::string_view name) {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return hash;
+    std::uint64_t hash = (name.size() + 1) * 0x9e3779b97f4a7c15ull;
+    for (std::size_t at = 0; at < name.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, name.data() + at, std::min<std::size_t>(8, name.size() - at));
+        hash = (hash ^ word) * 0xff51afd7ed558ccdull;
+        hash ^= hash >> 32;
+    }
+    hash *= 0xc4ceb9fe1a85ec53ull;
+    return hash ^ (hash >> 29);
 }
 
 std::size_t firstBit(const std::vector<std::uint64_t>& bits) {
@@ -65,7 +75,8 @@ std::size_t TopIndex::find(std::string_view name) const {
 }
 
 void TopIndex::insertName(std::size_t k) {
-    if (4 * (size_ + freedSlots_) > 3 * slots_.size()) {
+    // Freed slots lengthen every search that misses: a few are enough.
+    if (8 * size_ > 3 * slots_.size() || 8 * freedSlots_ > slots_.size()) {
         rehash();
         return;
     }
