@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """Builds a synthetic TriBBS tree for benchmarks: a caller log of a chosen
-size, 150 tally items (configuration lines and doors), a user file and a
-small file-area set. The same arguments always give the same bytes.
+size, 143 tally items (configuration lines and 30 doors; --tally-items
+changes the number, at most 150), a user file and a small file-area set.
+The same arguments always give the same bytes.
 
   gen_tree.py TREE --megabytes 1000        new tree with a log of about 1000 MB
   gen_tree.py TREE --calls 5000            new tree with a log of 5000 calls
   gen_tree.py TREE --append 100            append 100 more calls to the log
 
 Layout: TREE/work (KORVEX.CFG, KORVEX.DRV), TREE/drive-c/BBS (MWORK, NWORK,
-FILES, DISPLAY), and TREE/patterns.txt: the event texts and the 150 tally
+FILES, DISPLAY), and TREE/patterns.txt: the event texts and the tally
 items, one per line, for grep.
 """
 import argparse
@@ -36,7 +37,7 @@ LAST = ["Quill", "Ashgrove", "Voss", "Dunmore", "Perkins", "Marsh", "Kane", "Whi
         "Ek", "Ro", "Hart", "Stone", "Moss", "Reed", "Lamb", "Fox", "Wolfe", "Crane", "Sharp", "Pike", "Dale"]
 
 
-def tally_items():
+def all_tally_items():
     items = [f"Read bulletin {k}" for k in range(1, 21)]
     items += [f"Joined conference {k}" for k in range(1, 41)]
     items += [f"Searched files for {w}" for w in ("GAME", "UTIL", "GIF", "MOD", "ANSI", "EDIT", "TERM", "BBS",
@@ -52,6 +53,10 @@ def tally_items():
                                        "Tag List", "Quote", "Art Gallery")]
     assert len(items) == CONFIG_TALLY
     return items
+
+
+def tally_items(count):
+    return all_tally_items()[:count - DOORS]
 
 
 def door_names():
@@ -84,18 +89,18 @@ def text_field(value, size):
     return data + b"\0" * (size - len(data))
 
 
-def make_static_files(tree):
+def make_static_files(tree, tally_count):
     work = os.path.join(tree, "work")
     bbs = os.path.join(tree, "drive-c", "BBS")
     config = ["Benchmark BBS", "C:\\BBS", "OK", "LASTCALL", "TALLY", "NEWCALL", "TOP15", "HOURLY"]
     config += [f"{label} = {text}" for label, text in CUSTOM_EVENTS]
-    config += tally_items()
+    config += tally_items(tally_count)
     write_bytes(os.path.join(work, "KORVEX.CFG"), crlf(config))
     write_bytes(os.path.join(work, "KORVEX.DRV"), crlf(["C: ../drive-c"]))
     doors = ["11 14 15 9"] + [f"{chr(65 + k % 26)},{name},C:\\DOORS\\D{k:02d}.BAT,10"
                               for k, name in enumerate(door_names())]
     write_bytes(os.path.join(bbs, "NWORK", "DOORS.MNU"), crlf(doors))
-    patterns = FIXED_EVENTS + [text for _, text in CUSTOM_EVENTS] + tally_items() + door_names()
+    patterns = FIXED_EVENTS + [text for _, text in CUSTOM_EVENTS] + tally_items(tally_count) + door_names()
     write_bytes(os.path.join(tree, "patterns.txt"), ("\n".join(patterns) + "\n").encode("cp437"))
 
     users = bytearray()
@@ -132,7 +137,7 @@ class CallWriter:
     def __init__(self):
         self.names = user_names()
         self.files = [f for area in file_names() for f in area]
-        self.tally = tally_items()
+        self.tally = all_tally_items()
         self.doors = door_names()
 
     def call(self, number):
@@ -204,6 +209,8 @@ def main():
     size.add_argument("--megabytes", type=float)
     size.add_argument("--calls", type=int)
     size.add_argument("--append", type=int, metavar="CALLS")
+    parser.add_argument("--tally-items", type=int, default=143, choices=range(DOORS, DOORS + CONFIG_TALLY + 1),
+                        metavar="N")
     options = parser.parse_args()
     log_path = os.path.join(options.tree, "drive-c", "BBS", "MWORK", "CALLERS.LOG")
     next_path = os.path.join(options.tree, "next-call")
@@ -212,7 +219,7 @@ def main():
             first = int(f.read())
         last = write_calls(log_path, first, count=options.append)
     else:
-        make_static_files(options.tree)
+        make_static_files(options.tree, options.tally_items)
         write_bytes(log_path, (SEPARATOR + "\r\n").encode())
         last = write_calls(log_path, 0, count=options.calls, megabytes=options.megabytes)
     with open(next_path, "w") as f:

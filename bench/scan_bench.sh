@@ -4,15 +4,19 @@
 #   bench/scan_bench.sh [build-dir] [large-megabytes]
 #
 # Builds two synthetic BBS trees (bench/gen_tree.py) whose caller logs are
-# about large/10 and large megabytes (default 100 and 1000), each with 150
-# tally items, and reports for each:
+# about 200 and large megabytes (default 1000), each with 143 tally items,
+# and reports for each:
 #   - a fresh-start run of build-dir/korvex ("/F"): seconds, MB/s, lines/s;
 #   - grep -c -F -f and grep -c -i -F -f with the same texts (the event
 #     texts and the tally items) over the same log, and wc -l (the cost of
-#     reading the log), with the scan's throughput as a share of theirs;
+#     reading the log), each with the ratio of its time to the scan's
+#     (above 1: the scan is faster);
+#   - the same scan and grep -c -F -f on two processors (taskset -c 0,1);
 #   - the peak resident memory of the scan;
 #   - an incremental run after 100 more calls were appended to the log.
-# Times are the best of RUNS runs (default 5) with the log in the page cache.
+# The commands run in turns, RUNS rounds (default 5), and each figure is the
+# best of its runs, with the log in the page cache; output goes to a file
+# (grep stops early when it writes to /dev/null).
 # The data lives in BENCH_DATA (default build-dir/bench-data) and is removed
 # at the end unless KEEP_BENCH_DATA=1.
 set -eu
@@ -20,7 +24,6 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd)
 large=${2:-1000}
-small=$(awk -v l="$large" 'BEGIN { print l / 10 }')
 runs=${RUNS:-5}
 data=${BENCH_DATA:-$build/bench-data}
 korvex=$build/korvex
@@ -39,20 +42,7 @@ elapsed() {
     awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", e - s }'
 }
 
-# The best of $runs timings; "prepare" runs before each one when given.
-best() {
-    prepare=$1
-    shift
-    result=
-    i=0
-    while [ "$i" -lt "$runs" ]; do
-        [ -z "$prepare" ] || "$prepare"
-        t=$(elapsed "$@")
-        result=$(awk -v a="${result:-1e9}" -v b="$t" 'BEGIN { print (b < a) ? b : a }')
-        i=$((i + 1))
-    done
-    echo "$result"
-}
+smaller() { awk -v a="${1:-1e9}" -v b="$2" 'BEGIN { print (b < a) ? b : a }'; }
 
 # Peak resident memory in MB of korvex run in the work folder with the given switches.
 peak_mb() {
@@ -60,19 +50,20 @@ peak_mb() {
     awk -F': *' '/Maximum resident set size/ { printf "%.1f\n", $2 / 1024 }' "$data/time"
 }
 
-share() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 rate() { awk -v amount="$1" -v t="$2" 'BEGIN { printf "%.0f", amount / t }'; }
 
 in_work() { (cd "$tree/work" && "$@"); }
 fresh_run() { in_work "$korvex" /F; }
 incremental_run() { in_work "$korvex"; }
 store_position() { printf ' %s \r\n' "$before" > "$tree/work/KORVEX.WRK"; }
+fresh_run_on_two_cores() { in_work taskset -c 0,1 "$korvex" /F; }
 
 report() {
-    printf '%-28s %s\n' "$1" "$2"
+    printf '%-30s %s\n' "$1" "$2"
 }
 
-for size in "$small" "$large"; do
+for size in 200 "$large"; do
     tree=$data/tree-$size
     echo "== caller log of about $size MB (generating...)"
     python3 "$here/gen_tree.py" "$tree" --megabytes "$size"
@@ -83,24 +74,42 @@ for size in "$small" "$large"; do
     mb=$(awk -v b="$bytes" 'BEGIN { printf "%.1f", b / 1e6 }')
     cat "$log" > /dev/null
 
-    scan=$(best "" fresh_run)
-    grep_case=$(best "" grep -c -F -f "$patterns" "$log")
-    grep_nocase=$(best "" grep -c -i -F -f "$patterns" "$log")
-    count=$(best "" wc -l "$log")
+    scan= grep_case= grep_nocase= count= scan2= grep2=
+    round=0
+    while [ "$round" -lt "$runs" ]; do
+        scan=$(smaller "$scan" "$(elapsed fresh_run)")
+        grep_case=$(smaller "$grep_case" "$(elapsed grep -c -F -f "$patterns" "$log")")
+        grep_nocase=$(smaller "$grep_nocase" "$(elapsed grep -c -i -F -f "$patterns" "$log")")
+        count=$(smaller "$count" "$(elapsed wc -l "$log")")
+        if command -v taskset > /dev/null; then
+            scan2=$(smaller "$scan2" "$(elapsed fresh_run_on_two_cores)")
+            grep2=$(smaller "$grep2" "$(elapsed taskset -c 0,1 grep -c -F -f "$patterns" "$log")")
+        fi
+        round=$((round + 1))
+    done
     memory=$(peak_mb /F)
 
     before=$bytes
     python3 "$here/gen_tree.py" "$tree" --append 100
     after=$(wc -c < "$log")
-    incremental=$(best store_position incremental_run)
+    incremental=
+    round=0
+    while [ "$round" -lt "$runs" ]; do
+        store_position
+        incremental=$(smaller "$incremental" "$(elapsed incremental_run)")
+        round=$((round + 1))
+    done
     store_position
     incremental_memory=$(peak_mb)
 
-    report "log" "$mb MB, $lines lines, $(grep -c -F 'Logged on at' "$log") calls"
+    report "log" "$mb MB, $lines lines, $(grep -c -F 'Logged on at' "$log") calls, $(($(wc -l < "$patterns") - 12)) tally items"
     report "fresh-start scan" "$scan s, $(rate "$mb" "$scan") MB/s, $(rate "$lines" "$scan") lines/s, peak RSS $memory MB"
-    report "grep -c -F -f" "$grep_case s, $(rate "$mb" "$grep_case") MB/s; scan/grep = $(share "$grep_case" "$scan")"
-    report "grep -c -i -F -f" "$grep_nocase s, $(rate "$mb" "$grep_nocase") MB/s; scan/grep -i = $(share "$grep_nocase" "$scan")"
-    report "wc -l" "$count s, $(rate "$mb" "$count") MB/s; scan/wc = $(share "$count" "$scan")"
+    report "grep -c -F -f" "$grep_case s, $(rate "$mb" "$grep_case") MB/s; ratio grep/scan = $(ratio "$grep_case" "$scan")"
+    report "grep -c -i -F -f" "$grep_nocase s, $(rate "$mb" "$grep_nocase") MB/s; ratio grep -i/scan = $(ratio "$grep_nocase" "$scan")"
+    report "wc -l" "$count s, $(rate "$mb" "$count") MB/s; ratio wc/scan = $(ratio "$count" "$scan")"
+    if [ -n "$scan2" ]; then
+        report "2 cores (taskset -c 0,1)" "scan $scan2 s, grep -c -F -f $grep2 s; ratio grep/scan = $(ratio "$grep2" "$scan2")"
+    fi
     report "incremental, 100 calls" "$incremental s for $((after - before)) new bytes, peak RSS $incremental_memory MB"
     rm -rf "$tree"
 done

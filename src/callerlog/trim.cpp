@@ -21,26 +21,26 @@ std::string trimFilePath(const RunContext& context) { return context.config.bbsD
 // The log is trimmed only when it is longer than 1.2 times the limit.
 bool longEnoughToTrim(std::int64_t length, std::int64_t limit) { return length * 5 - limit > limit * 5; }
 
-// Where the kept part of the log starts: its first line (a line holding the
-// entry boundary, possibly only the tail of one) and the offset of the line
-// after it.
+// Where the kept part of the log starts: the offset of its first line (a
+// line holding the entry boundary, possibly only the tail of one) and of the
+// line after it.
 struct KeptPart {
-    std::string firstLine;
+    std::int64_t start = 0;
     std::int64_t restStart = 0;
 };
 
-std::string nextBoundaryLine(LineReader& reader) {
-    std::string line = reader.nextOrFail();
-    while (!contains(line, entryBoundary)) line = reader.nextOrFail();
-    return line;
+KeptPart nextBoundaryLine(LineReader& reader) {
+    for (;;) {
+        std::int64_t start = reader.position();
+        if (contains(reader.nextOrFail(), entryBoundary)) return {start, reader.position()};
+    }
 }
 
 // Without saving, reading starts at the cut point itself, so that the last
 // limit + 1 bytes remain to be read.
 KeptPart keptPartFromCutPoint(InFile& log, std::int64_t cutPoint) {
     LineReader reader(log, cutPoint - 1);
-    std::string line = nextBoundaryLine(reader);
-    return {line, reader.position()};
+    return nextBoundaryLine(reader);
 }
 
 // When the cut lines are saved, whole lines are read from the start: the
@@ -53,8 +53,7 @@ KeptPart keptPartFromStart(InFile& log, std::int64_t cutPoint) {
         reader.nextOrFail();
         recorded = reader.position() + 1;
     }
-    std::string line = nextBoundaryLine(reader);
-    return {line, reader.position()};
+    return nextBoundaryLine(reader);
 }
 
 // Appends every line before the kept part to CALLERS.TRM, the boundary line
@@ -68,14 +67,19 @@ void saveCutLines(RunContext& context, const KeptPart& kept) {
     });
 }
 
-// Copies the kept part to its end; the length of the old log it read.
+// The kept part is copied as it stands, byte for byte, a block at a time:
+// its first line, whatever its length, and every line after it. Returns the
+// length of the old log it read.
 std::int64_t writeKeptPart(RunContext& context, const KeptPart& kept, OutFile& out) {
     context.trap.currentFile2 = "MWORK\\TMP";
-    out.writeLine(kept.firstLine);
     auto log = context.files.openRead(logPath(context));
-    LineReader reader(*log, kept.restStart);
-    for (std::string line; reader.next(line);) out.writeLine(line);
-    return reader.position();
+    log->seek(kept.start);
+    std::int64_t end = kept.start;
+    std::string block(1 << 16, '\0');
+    for (std::size_t got; (got = log->read(block.data(), block.size())) > 0; end += static_cast<std::int64_t>(got)) {
+        out.write(std::string_view(block).substr(0, got));
+    }
+    return end;
 }
 
 // The kept lines go to MWORK\TMP, which is flushed to disk; then the cut

@@ -368,6 +368,59 @@ TEST(Scan, LineEnds) {
     EXPECT_EQ(run.context.callers.callLineCount, 5);
 }
 
+// A line longer than 64 KiB (NUL bytes count for its length, though they
+// are dropped): what it contains counts wherever it stands, what the scan
+// takes from it comes from its first 65536 bytes, and the activity log says
+// how many such lines there were. The lines around them are read as usual.
+TEST(Scan, LineLongerThan64KiB) {
+    BbsTree bbs;
+    bbs.config({"NONE", "NONE", "NONE"}, {"Far item", "Near item"});
+    bbs.doors({});
+    std::string longDownload = "    Downloaded file: LONG.ZIP Near item" + std::string(70000, '.') + "Far item";
+    bbs.logBytes("Ann Lee Logged on at 01-02-94 10:00, at 2400 baud\r\n" + longDownload + "\r\n" +
+                 "    " + std::string(65536, '\0') + "Far item\r\n" + "    Downloaded file: SHORT.ZIP\r\n");
+    ScanHarness run(bbs, "");
+    ASSERT_TRUE(run.runThroughScan());
+    EXPECT_EQ(run.context.stats.tallyCounts, (std::vector<std::int32_t>{2, 1}));
+    EXPECT_EQ(run.hooks.downloads, (std::vector<std::string>{longDownload.substr(0, 65536), "    Downloaded file: SHORT.ZIP"}));
+    EXPECT_EQ(run.context.callers.rows[1][field::downloads], "2");
+    EXPECT_EQ(run.context.callers.callLineCount, 3);
+    EXPECT_NE(run.activityLog().find(" C:\\BBS\\MWORK\\CALLERS.LOG holds 2 line(s) longer than 65536 bytes"),
+              std::string::npos)
+        << run.activityLog();
+}
+
+// A log whose lines end in LF alone is one line to the scan; the console
+// (in red) and the activity log say so and how to convert it. A log with
+// CR LF line ends, or nothing new to scan, gets no such word.
+TEST(Scan, LogWithoutCrLfIsNamedWithTheWayToConvertIt) {
+    BbsTree bbs;
+    bbs.config({"NONE", "NONE", "NONE"}, {"Read bulletin"});
+    bbs.doors({});
+    bbs.logBytes("Ann Lee Logged on at 01-02-94 10:00, at 2400 baud\n    Read bulletin 1\n    Read bulletin 2\n");
+    ScanHarness run(bbs, "");
+    ASSERT_TRUE(run.runThroughScan());
+    EXPECT_EQ(run.context.stats.tallyCounts, (std::vector<std::int32_t>{1}));
+    EXPECT_EQ(run.context.callers.rowPointer, 1);
+    const std::string warning = "C:\\BBS\\MWORK\\CALLERS.LOG has no CR LF line ends in the part scanned";
+    ASSERT_FALSE(run.console.lines.empty());
+    EXPECT_NE(run.console.lines.back().text.find(warning), std::string::npos) << run.transcript();
+    EXPECT_NE(run.console.lines.back().text.find("unix2dos"), std::string::npos);
+    EXPECT_EQ(run.console.lines.back().colour, colour::red);
+    EXPECT_NE(run.activityLog().find(warning), std::string::npos) << run.activityLog();
+
+    for (const std::string log : {"Ann Lee Logged on at 01-02-94 10:00, at 2400 baud\r\n    Read\n", ""}) {
+        BbsTree plain;
+        plain.config({"NONE", "NONE", "NONE"}, {"Read bulletin"});
+        plain.doors({});
+        plain.logBytes(log);
+        ScanHarness clean(plain, "");
+        ASSERT_TRUE(clean.runThroughScan());
+        EXPECT_EQ(clean.transcript().find("CR LF"), std::string::npos);
+        EXPECT_EQ(clean.activityLog().find("CR LF"), std::string::npos);
+    }
+}
+
 TEST(Scan, UserFileNamesWithR) {
     BbsTree bbs;
     bbs.config({"NONE", "NONE", "NONE"});
