@@ -67,6 +67,21 @@ TEST_F(Trim, CutInsideASeparatorRow) {
     EXPECT_EQ(bbs.logContent(), log.substr(2000));
 }
 
+// The kept part is copied byte for byte: a line of 100000 bytes, a lone CR,
+// a lone LF, NUL bytes and a last line without CR come out as they went in.
+TEST_F(Trim, KeptPartIsCopiedByteForByte) {
+    using namespace std::string_literals;
+    std::vector<int> separators;
+    for (int k = 0; k < 300; k += 10) separators.push_back(k);
+    std::string kept = std::string(98, '*') + "\r\n    long " + std::string(100000, 'x') + "\r\n    lone CR\r" +
+                       "    lone LF\n    NUL \0 byte\r\n"s + "last line without CR";
+    bbs.logBytes(hundredByteLog(300, separators) + kept);  // the cut falls in line 291
+    ScanHarness run(bbs, "/T101");
+    ASSERT_TRUE(run.runThroughScan());
+    EXPECT_TRUE(bbs.logContent() == kept);
+    EXPECT_EQ(run.context.state.callerLogLength, static_cast<std::int64_t>(kept.size()));
+}
+
 // With "/ST" whole lines are read from the start; the line that takes the
 // position past the cut point goes to the trim file untested, and the first
 // separator after it starts the new log and ends the trim file.
