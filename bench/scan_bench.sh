@@ -89,6 +89,11 @@ for size in 200 "$large"; do
     done
     memory=$(peak_mb /F)
 
+    # The fresh starts left UPLOAD.DAT hundreds of MB long and much unwritten
+    # data in the page cache; the listing rewrites of the incremental run
+    # would wait for that on their flush to disk.
+    : > "$tree/drive-c/BBS/UPLOAD.DAT"
+    sync
     before=$bytes
     python3 "$here/gen_tree.py" "$tree" --append 100
     after=$(wc -c < "$log")
