@@ -92,6 +92,7 @@ bool MatchedLog::produce(LineMatcher& windowMatcher, bool forScan) {
     if (!block->failure && !block->isLong && !block->end) {
         std::string_view bytes(block->bytes.data(), block->size);
         block->crLf = bytes.find("\r\n") != std::string_view::npos;
+        block->lineFeed = block->crLf || bytes.find('\n') != std::string_view::npos;
         block->matcher->matchBlock(bytes);
     }
     bool wake = false;
@@ -120,6 +121,7 @@ std::size_t MatchedLog::readInto(char* to, std::size_t size) {
 bool MatchedLog::fill(Block& block, LineMatcher& windowMatcher) {
     block.isLong = false;
     block.crLf = false;
+    block.lineFeed = false;
     block.end = false;
     block.failure = nullptr;
     std::memcpy(block.bytes.data(), pending_.data(), pendingSize_);
@@ -168,6 +170,7 @@ void MatchedLog::readLongLine(Block& block, LineMatcher& windowMatcher) {
     };
     const std::size_t windowSize = shape_.longLine + overlap_;
     auto take = [&](const char* bytes, std::size_t size) {
+        block.lineFeed = block.lineFeed || std::memchr(bytes, '\n', size) != nullptr;
         for (std::size_t at = 0; at < size;) {
             const void* nul = std::memchr(bytes + at, '\0', size - at);
             std::size_t segmentEnd = nul == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(nul) - bytes);
@@ -199,6 +202,7 @@ void MatchedLog::readLongLine(Block& block, LineMatcher& windowMatcher) {
         }
         if (after < size && bytes[after] == '\n') {
             block.crLf = true;
+            block.lineFeed = true;
             ++after;
         }
         pendingSize_ = size - after;
@@ -246,6 +250,7 @@ const MatchedLog::Block* MatchedLog::take() {
     if (block.failure) std::rethrow_exception(block.failure);
     if (block.end) return nullptr;
     sawCrLf_ = sawCrLf_ || block.crLf;
+    sawLineFeed_ = sawLineFeed_ || block.lineFeed;
     if (block.isLong) ++longLines_;
     return &block;
 }

@@ -63,6 +63,8 @@ public:
     std::size_t longLines() const { return longLines_; }
     // Whether a CR LF pair was among the bytes handed out so far.
     bool sawCrLf() const { return sawCrLf_; }
+    // Whether a LF was among them, with a CR before it or not.
+    bool sawLineFeed() const { return sawLineFeed_; }
 
     // Threads worth running beside the scan on this machine.
     static unsigned workersFor(unsigned processors);
@@ -75,6 +77,7 @@ private:
         bool ready = false;
         bool isLong = false;
         bool crLf = false;
+        bool lineFeed = false;
         bool end = false;
         std::exception_ptr failure;
         std::string longText;
@@ -119,6 +122,7 @@ private:
     std::string cutText_;
     std::size_t longLines_ = 0;
     bool sawCrLf_ = false;
+    bool sawLineFeed_ = false;
 };
 
 }  // namespace korvex

@@ -326,7 +326,9 @@ std::string callerLogPath(const RunContext& context) { return context.config.bbs
 
 // What the reading met that the sysop should know: lines too long to be
 // kept whole, and a log without CR LF line ends, in which the scan finds
-// one line where the BBS wrote many.
+// one line where the BBS wrote many. A part without CR LF that holds no LF
+// and no long line either (lines ended by CR alone, or a line the BBS is
+// still writing) is read as the BBS meant it.
 void reportLogShape(RunContext& context, const MatchedLog& log, bool bytesScanned) {
     if (log.longLines() > 0) {
         context.trap.step(scanProcess, [&] {
@@ -334,7 +336,7 @@ void reportLogShape(RunContext& context, const MatchedLog& log, bool bytesScanne
                                 " line(s) longer than 65536 bytes: each was searched whole, only its first 65536 bytes were used");
         });
     }
-    if (bytesScanned && !log.sawCrLf()) {
+    if (bytesScanned && !log.sawCrLf() && (log.sawLineFeed() || log.longLines() > 0)) {
         std::string text = " " + callerLogPath(context) +
                            " has no CR LF line ends in the part scanned, so its lines were not told apart:"
                            " convert it to CR LF line ends (for example with unix2dos)";

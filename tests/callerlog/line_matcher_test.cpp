@@ -194,6 +194,7 @@ TEST(MatchedLog, GivesWhatMatchingEachWholeLineGives) {
         for (std::size_t k = 0; k < lines.size(); ++k) ASSERT_EQ(lines[k], expected[k]) << "round " << round << " line " << k;
         EXPECT_EQ(matched.longLines(), expectedLong) << "round " << round;
         EXPECT_EQ(matched.sawCrLf(), log.substr(start, limit - start).find("\r\n") != std::string::npos);
+        EXPECT_EQ(matched.sawLineFeed(), log.substr(start, limit - start).find('\n') != std::string::npos);
     }
 }
 

@@ -392,7 +392,8 @@ TEST(Scan, LineLongerThan64KiB) {
 
 // A log whose lines end in LF alone is one line to the scan; the console
 // (in red) and the activity log say so and how to convert it. A log with
-// CR LF line ends, or nothing new to scan, gets no such word.
+// CR LF line ends, one with CR alone, a line still being written and
+// nothing new to scan get no such word.
 TEST(Scan, LogWithoutCrLfIsNamedWithTheWayToConvertIt) {
     BbsTree bbs;
     bbs.config({"NONE", "NONE", "NONE"}, {"Read bulletin"});
@@ -409,7 +410,8 @@ TEST(Scan, LogWithoutCrLfIsNamedWithTheWayToConvertIt) {
     EXPECT_EQ(run.console.lines.back().colour, colour::red);
     EXPECT_NE(run.activityLog().find(warning), std::string::npos) << run.activityLog();
 
-    for (const std::string log : {"Ann Lee Logged on at 01-02-94 10:00, at 2400 baud\r\n    Read\n", ""}) {
+    for (const std::string log : {"Ann Lee Logged on at 01-02-94 10:00, at 2400 baud\r\n    Read\n",
+                                  "Ann Lee Logged on at 01-02-94 10:00, at 2400 baud\r    Read\r", "Ann Lee Logged on", ""}) {
         BbsTree plain;
         plain.config({"NONE", "NONE", "NONE"}, {"Read bulletin"});
         plain.doors({});
