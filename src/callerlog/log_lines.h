@@ -25,12 +25,12 @@ namespace korvex {
 
 class MatchedLog {
 public:
-    static constexpr std::size_t longLine = 65536;
-    static constexpr std::size_t blockSize = 1 << 18;
+    static constexpr std::size_t longestWholeLine = 65536;
+    static constexpr std::size_t bytesPerBlock = 1 << 16;
     struct Shape {
-        unsigned workers = 1;               // threads that read and match
-        std::size_t longLine = longLine;    // longest line handed out whole
-        std::size_t blockSize = blockSize;  // bytes read at a time (at least longLine + 2 are)
+        unsigned workers = 1;                       // threads that read and match
+        std::size_t longLine = longestWholeLine;    // longest line handed out whole
+        std::size_t blockSize = bytesPerBlock;      // bytes read at a time (at least longLine + 2 are)
     };
 
     MatchedLog(InFile& file, std::int64_t start, std::int64_t limit, const LineMatcher& matcher, Shape shape);

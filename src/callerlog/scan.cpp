@@ -350,7 +350,7 @@ void scanLines(RunContext& context, const ScanHooks& hooks) {
     LineMatcher& matcher = scanner.matcher();
     std::int64_t start = context.state.scanStart();
     MatchedLog log(*context.callerLog, start, context.state.callerLogLength, matcher,
-                   {MatchedLog::workersFor(usableProcessors()), MatchedLog::longLine});
+                   {MatchedLog::workersFor(usableProcessors())});
     std::string withoutNul;
     auto visit = [&](LineMatcher::Line line) {
         if (context.keyboard.poll() == ctrlC) throw RunEnded{};
