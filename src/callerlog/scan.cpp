@@ -332,7 +332,7 @@ void scanCallerLog(RunContext& context, const ScanHooks& hooks) {
         matcher.forEachLine([&](LineMatcher::Line line) {
             if (context.keyboard.poll() == ctrlC) {
                 context.callerLog.reset();
-                throw RunEnded{};
+                throw RunEnded{RunEnd::interrupted};
             }
             if (line.holdsNul) {
                 withoutNul.clear();

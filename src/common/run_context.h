@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,7 @@ struct RunState {
     bool incremental() const { return logPosition > 1 || wholeLogIsNew; }
     // 0-based offset of the first byte the scan reads.
     std::int64_t scanStart() const { return logPosition > 1 && !wholeLogIsNew ? logPosition : 0; }
+    std::set<std::string> reportedPaths;  // paths whose resolution this run has explained
 };
 
 // KORVEX.CFG.

@@ -58,7 +58,8 @@ void loadExcludedAreas(RunContext& context) {
     std::string path = context.state.workDir + "KORVEX.AFX";
     if (!context.files.exists(path)) return;
     auto file = context.files.openRead(path);
-    ItemReader reader(*file);
+    context.trap.currentFile2 = "KORVEX.AFX";
+    ItemReader reader(*file, LineRule::editor);
     while (!reader.atEnd()) {
         std::int32_t number = 0;
         if (!context.trap.step(fileAreaProcess, [&] { number = areaNumber(reader.number()); })) continue;
@@ -121,7 +122,7 @@ void loadWatchList(RunContext& context) {
     if (!context.files.exists(path)) return;
     auto file = context.files.openRead(path);
     context.trap.currentFile2 = "KORVEX.CHK";
-    LineReader reader(*file);
+    LineReader reader(*file, LineRule::editor);
     for (std::string line; reader.next(line);) {
         context.trap.step(fileAreaProcess, [&] { appendWithin(watch, watchListCapacity, line); });
     }
@@ -131,7 +132,9 @@ void loadWatchList(RunContext& context) {
 
 void buildFileAreaTable(RunContext& context) {
     std::string areaFile = context.config.bbsDir + "MWORK\\FAREA.DAT";
-    if (!context.files.exists(areaFile)) fatalStop(context, FatalStop::fileAreaFileMissing);
+    if (!context.files.exists(areaFile)) {
+        fatalStop(context, FatalStop::fileAreaFileMissing, context.files.explainPath(areaFile));
+    }
     context.trap.step(fileAreaProcess, [&] { loadExcludedAreas(context); });
     context.trap.step(fileAreaProcess, [&] { removeProgressWithoutQueue(context); });
     context.trap.step(fileAreaProcess, [&] { readAreaDefinitions(context, areaFile); });

@@ -25,7 +25,7 @@ void addWithinCapacity(RunContext& context, int process, std::vector<std::string
 // The non-empty lines of a line file in upper case, until the capacity is reached.
 std::vector<std::string> upperCaseLines(InFile& file, std::size_t capacity) {
     std::vector<std::string> entries;
-    LineReader reader(file);
+    LineReader reader(file, LineRule::editor);
     std::string line;
     while (entries.size() < capacity && reader.next(line)) {
         if (!line.empty()) entries.push_back(upper(line));
@@ -42,7 +42,7 @@ void loadAcceptedExtensions(RunContext& context) {
     std::unique_ptr<InFile> file;
     if (!context.trap.step(2, [&] { file = context.files.openRead("KORVEX.ACX"); })) return;
     context.trap.currentFile1 = "KORVEX.ACX";
-    ItemReader items(*file);
+    ItemReader items(*file, LineRule::editor);
     while (!items.atEnd()) {
         std::string item;
         if (!context.trap.step(2, [&] { item = items.text(); })) continue;
@@ -55,6 +55,7 @@ void loadExcludedFileNames(RunContext& context) {
     if (!context.files.exists("KORVEX.TTX")) return;
     context.trap.step(2, [&] {
         auto file = context.files.openRead("KORVEX.TTX");
+        context.trap.currentFile1 = "KORVEX.TTX";
         context.lists.excludedFileNames = upperCaseLines(*file, excludedFileNameCapacity);
     });
 }
@@ -63,7 +64,10 @@ void loadDoorMenu(RunContext& context) {
     std::string path = context.config.bbsDir + "NWORK\\DOORS.MNU";
     auto& tally = context.config.tallyItems;
     if (!context.files.exists(path)) {
+        // A board may have no doors: like its message, the path goes to the
+        // console only.
         context.console.line(noDoorMenu, colour::red);
+        context.console.line(context.files.explainPath(path), colour::red);
         tally.clear();
         return;
     }

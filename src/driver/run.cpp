@@ -150,12 +150,34 @@ void runStages(RunContext& context) {
     context.callerLog.reset();
 }
 
-int runKorvex(Services services, const std::vector<std::string>& arguments) {
+namespace {
+
+struct EarlyEndCode {
+    RunEnd reason;
+    int code;
+};
+constexpr EarlyEndCode earlyEndCodes[] = {
+    {RunEnd::fatalStop, exitCode::fatalStop},
+    {RunEnd::errorLimit, exitCode::errorLimit},
+    {RunEnd::interrupted, exitCode::interrupted},
+};
+
+int earlyEndCode(RunEnd reason, ExitCodes codes) {
+    if (codes == ExitCodes::plain) return 0;
+    for (const auto& entry : earlyEndCodes) {
+        if (entry.reason == reason) return entry.code;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int runKorvex(Services services, const std::vector<std::string>& arguments, ExitCodes codes) {
     RunContext context(services, commandTail(arguments));
     try {
         runStages(context);
-    } catch (const RunEnded&) {
-        return 0;
+    } catch (const RunEnded& ended) {
+        return earlyEndCode(ended.reason, codes);
     }
     return context.state.exitCode;
 }

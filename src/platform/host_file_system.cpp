@@ -138,27 +138,35 @@ private:
 
 class HostFileSystem final : public FileSystem {
 public:
-    HostFileSystem(std::string currentDirectory, DriveMap drives)
-        : cwd_(fs::absolute(fs::path(currentDirectory)).lexically_normal()), drives_(normalised(drives)) {}
+    HostFileSystem(std::string currentDirectory, DriveMap drives, DriveMapSource source)
+        : cwd_(fs::absolute(fs::path(currentDirectory)).lexically_normal()),
+          drives_(normalised(drives)),
+          source_(std::move(source)) {}
 
     std::unique_ptr<InFile> openRead(std::string_view path) override {
-        fs::path host = resolve(path);
-        if (isDirectory(host)) fail(situation::pathFileAccessError, host.string());
-        return std::make_unique<HostInFile>(open(host, "rb"), host);
+        return explained(path, [&]() -> std::unique_ptr<InFile> {
+            fs::path host = resolve(path);
+            if (isDirectory(host)) fail(situation::pathFileAccessError, host.string());
+            return std::make_unique<HostInFile>(open(host, "rb"), host);
+        });
     }
     std::unique_ptr<OutFile> openWrite(std::string_view path) override {
-        fs::path host = resolve(path);
-        return std::make_unique<HostOutFile>(open(host, "wb"), host);
+        return explained(path, [&]() -> std::unique_ptr<OutFile> {
+            fs::path host = resolve(path);
+            return std::make_unique<HostOutFile>(open(host, "wb"), host);
+        });
     }
     // The log files take one line at a time; their host paths are kept until
     // the next change to the tree, so that each line costs one open.
     std::unique_ptr<OutFile> openAppend(std::string_view path) override {
-        std::string key(path);
-        auto known = appendTargets_.find(key);
-        fs::path host = known != appendTargets_.end() ? known->second : resolve(path);
-        auto file = std::make_unique<HostOutFile>(open(host, "ab"), host);
-        appendTargets_[key] = host;
-        return file;
+        return explained(path, [&]() -> std::unique_ptr<OutFile> {
+            std::string key(path);
+            auto known = appendTargets_.find(key);
+            fs::path host = known != appendTargets_.end() ? known->second : resolve(path);
+            auto file = std::make_unique<HostOutFile>(open(host, "ab"), host);
+            appendTargets_[key] = host;
+            return file;
+        });
     }
 
     std::vector<std::string> find(std::string_view pattern) override {
@@ -186,35 +194,41 @@ public:
     }
 
     std::int64_t length(std::string_view path) override {
-        fs::path host = resolve(path);
-        std::error_code ec;
-        auto size = fs::file_size(host, ec);
-        if (ec) failFromErrno(ec.value(), host);
-        return static_cast<std::int64_t>(size);
+        return explained(path, [&] {
+            fs::path host = resolve(path);
+            std::error_code ec;
+            auto size = fs::file_size(host, ec);
+            if (ec) failFromErrno(ec.value(), host);
+            return static_cast<std::int64_t>(size);
+        });
     }
 
     void rename(std::string_view from, std::string_view to) override {
         appendTargets_.clear();
-        fs::path source = resolve(from);
-        fs::path target = resolve(to);
-        if (!entryExists(source)) failFromErrno(ENOENT, source);
-        std::error_code ec;
-        if (entryExists(target) && !fs::equivalent(source, target, ec)) {
-            fail(situation::fileAlreadyExists, target.string());
-        }
-        moveEntry(source, target);
+        explainedMove(from, to, [&] {
+            fs::path source = resolve(from);
+            fs::path target = resolve(to);
+            if (!entryExists(source)) failFromErrno(ENOENT, source);
+            std::error_code ec;
+            if (entryExists(target) && !fs::equivalent(source, target, ec)) {
+                fail(situation::fileAlreadyExists, target.string());
+            }
+            moveEntry(source, target);
+        });
     }
 
     void renameOver(std::string_view from, std::string_view to) override {
         appendTargets_.clear();
-        moveEntry(resolve(from), resolve(to));
+        explainedMove(from, to, [&] { moveEntry(resolve(from), resolve(to)); });
     }
 
     void remove(std::string_view path) override {
         appendTargets_.clear();
-        fs::path host = resolve(path);
-        if (isDirectory(host)) fail(situation::pathFileAccessError, host.string());
-        if (::unlink(host.c_str()) != 0) failFromErrno(errno, host);
+        explained(path, [&] {
+            fs::path host = resolve(path);
+            if (isDirectory(host)) fail(situation::pathFileAccessError, host.string());
+            if (::unlink(host.c_str()) != 0) failFromErrno(errno, host);
+        });
     }
 
     void discard(std::string_view path) noexcept override {
@@ -245,31 +259,124 @@ public:
 
     void makeDirectory(std::string_view path) override {
         appendTargets_.clear();
-        fs::path host = resolve(path);
-        // DOS reports an existing directory as a path/file access error.
-        if (entryExists(host)) fail(situation::pathFileAccessError, host.string());
-        if (::mkdir(host.c_str(), 0777) != 0) failFromErrno(errno, host);
+        explained(path, [&] {
+            fs::path host = resolve(path);
+            // DOS reports an existing directory as a path/file access error.
+            if (entryExists(host)) fail(situation::pathFileAccessError, host.string());
+            if (::mkdir(host.c_str(), 0777) != 0) failFromErrno(errno, host);
+        });
     }
 
     void removeDirectory(std::string_view path) override {
         appendTargets_.clear();
-        fs::path host = resolve(path);
-        if (!entryExists(host)) fail(situation::pathNotFound, host.string());
-        if (::rmdir(host.c_str()) != 0) failFromErrno(errno, host);
+        explained(path, [&] {
+            fs::path host = resolve(path);
+            if (!entryExists(host)) fail(situation::pathNotFound, host.string());
+            if (::rmdir(host.c_str()) != 0) failFromErrno(errno, host);
+        });
     }
 
     std::string currentDirectory() override { return cwd_.string(); }
 
     void changeDirectory(std::string_view path) override {
         appendTargets_.clear();
-        fs::path host = resolve(path);
-        if (!isDirectory(host)) fail(situation::pathNotFound, host.string());
-        cwd_ = host.lexically_normal();
+        explained(path, [&] {
+            fs::path host = resolve(path);
+            if (!isDirectory(host)) fail(situation::pathNotFound, host.string());
+            cwd_ = host.lexically_normal();
+        });
     }
 
     std::string hostPath(std::string_view path) override { return resolve(path).string(); }
 
+    std::string explainPath(std::string_view path) override {
+        std::string text(path);
+        auto letter = driveLetter(path);
+        if (letter && !driveRoot(*letter)) return text + unmappedDrive(*letter);
+        fs::path host = *tryResolve(path);
+        if (host == nullDevice) return text + " is the null device";
+        return text + " is " + host.string() + resolvedBy(path, letter) + missingPart(host) + quoteNote(path);
+    }
+
 private:
+    // Runs a file operation; its failure carries how the path resolved.
+    template <class Body>
+    auto explained(std::string_view path, Body body) -> decltype(body()) {
+        try {
+            return body();
+        } catch (Failure& failure) {
+            if (failure.explanation.empty()) failure.explanation = explainPath(path);
+            throw;
+        }
+    }
+
+    // A rename's failure is explained on the source when it is missing,
+    // otherwise on the target.
+    template <class Body>
+    void explainedMove(std::string_view from, std::string_view to, Body body) {
+        try {
+            body();
+        } catch (Failure& failure) {
+            auto source = tryResolve(from);
+            if (failure.explanation.empty()) failure.explanation = explainPath(source && entryExists(*source) ? to : from);
+            throw;
+        }
+    }
+
+    static std::optional<char> driveLetter(std::string_view path) {
+        if (path.size() < 2 || path[1] != ':') return std::nullopt;
+        char letter = upperChar(path[0]);
+        if (letter < 'A' || letter > 'Z') return std::nullopt;
+        return letter;
+    }
+
+    static std::string driveName(char letter) { return std::string(1, upperChar(letter)) + ":"; }
+
+    std::string mappedBy(char letter) const {
+        auto line = source_.lines.find(upperChar(letter));
+        if (line != source_.lines.end()) return "mapped by KORVEX.DRV " + line->second;
+        return "mapped to " + driveRoot(letter)->string();
+    }
+
+    std::string unmappedDrive(char letter) const {
+        std::string drive = " is on drive " + driveName(letter);
+        if (source_.folder.empty() && !source_.present) return drive + ", which the drive map does not name";
+        if (!source_.present) return drive + ", but there is no KORVEX.DRV in " + source_.folder + " to map it";
+        std::string mapped;
+        for (const auto& entry : drives_) mapped += (mapped.empty() ? "" : ", ") + driveName(entry.first);
+        return drive + ", which no line of KORVEX.DRV maps (it maps " + (mapped.empty() ? "no drive" : mapped) + ")";
+    }
+
+    // How the start of the path was taken: a drive, the current drive's
+    // root, or the current directory.
+    std::string resolvedBy(std::string_view path, std::optional<char> letter) {
+        if (letter) return " (drive " + driveName(*letter) + " " + mappedBy(*letter) + ")";
+        if (!path.empty() && path[0] == '/') return {};
+        if (path.empty() || path[0] != '\\') return " (from " + cwd_.string() + ")";
+        fs::path root = currentDriveRoot();
+        for (const auto& [drive, folder] : drives_) {
+            if (fs::path(folder) == root) return " (\\ is the root of drive " + driveName(drive) + ", " + mappedBy(drive) + ")";
+        }
+        return " (\\ is the host's root: no mapped drive holds " + cwd_.string() + ")";
+    }
+
+    // The first part of the host path that is missing or not a folder.
+    static std::string missingPart(const fs::path& host) {
+        if (entryExists(host)) return isDirectory(host) ? "; it is a folder" : "; it exists";
+        fs::path reached;
+        for (const auto& part : host) {
+            reached /= part;
+            if (!entryExists(reached)) return "; there is no " + reached.string();
+            if (!isDirectory(reached)) return "; " + reached.string() + " is not a folder";
+        }
+        return {};
+    }
+
+    static std::string quoteNote(std::string_view path) {
+        if (path.find('"') == std::string_view::npos) return {};
+        return "; the path holds double quotes, which a DOS path never has: write it without them";
+    }
+
     static bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
     // Letters in upper case, folders absolute, so that every look-up agrees.
@@ -390,6 +497,7 @@ private:
 
     fs::path cwd_;
     DriveMap drives_;
+    DriveMapSource source_;
     std::map<std::string, fs::path, std::less<>> appendTargets_;
 };
 
@@ -415,8 +523,16 @@ bool dosNameMatches(std::string_view pattern, std::string_view name) {
     return globMatches(patternBase, nameBase) && globMatches(patternExtension, nameExtension);
 }
 
-std::unique_ptr<FileSystem> makeHostFileSystem(std::string currentDirectory, DriveMap drives) {
-    return std::make_unique<HostFileSystem>(std::move(currentDirectory), std::move(drives));
+std::string FileSystem::explainPath(std::string_view path) {
+    try {
+        return std::string(path) + " is " + hostPath(path);
+    } catch (const Failure& failure) {
+        return std::string(path) + " resolves to nothing (" + failure.detail + ")";
+    }
+}
+
+std::unique_ptr<FileSystem> makeHostFileSystem(std::string currentDirectory, DriveMap drives, DriveMapSource source) {
+    return std::make_unique<HostFileSystem>(std::move(currentDirectory), std::move(drives), std::move(source));
 }
 
 }  // namespace korvex

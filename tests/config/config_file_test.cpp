@@ -215,9 +215,13 @@ TEST_F(ConfigFixture, FileNameMatchesInAnyCase) {
 
 TEST_F(ConfigFixture, MissingFileIsFatalStopOne) {
     EXPECT_THROW(readConfiguration(context), RunEnded);
-    ASSERT_EQ(console.lines.size(), 1u);
+    ASSERT_EQ(console.lines.size(), 2u);
     EXPECT_EQ(console.lines[0].text, "Unable to find KORVEX.CFG!");
     EXPECT_EQ(console.lines[0].colour, colour::red);
+    // Where it was looked for, on the console only: the folder may be any.
+    std::string work = tree.root().string();
+    EXPECT_EQ(console.lines[1].text, "KORVEX.CFG is " + work + "/KORVEX.CFG (from " + work + "); there is no " + work + "/KORVEX.CFG");
+    EXPECT_EQ(console.lines[1].colour, colour::red);
     EXPECT_FALSE(tree.exists("KORVEX.LOG"));
 }
 

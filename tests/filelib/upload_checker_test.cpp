@@ -462,10 +462,14 @@ TEST_F(UploadCheckerTest, WithoutAScratchFolderNothingRunsInTheWorkFolder) {
     queue({"FILE.ZIP"});
     check();
     std::string scratch = tree.path("work").string() + "\\$TMP";
-    ASSERT_EQ(console.lines.size(), 3u);  // the error trap's two lines, then why nothing was checked
+    // The error trap's lines with the path's, then why nothing was checked.
+    ASSERT_EQ(console.lines.size(), 4u);
+    std::string where = scratch + " is " + tree.path("work/$TMP").string() + "; it exists";
+    EXPECT_EQ(shown()[2], "4 " + where);
     EXPECT_EQ(shown().back(), "4 *Unable to use " + scratch + ", uploads NOT checked!");
     EXPECT_EQ(tree.read("work/KORVEX.LOG"),
               crlfLines({"12-21-1993 07:05:09 Situation 75 encountered in process 17", std::string(14, ' '),
+                         "12-21-1993 07:05:09 " + where,
                          "12-21-1993 07:05:09 Unable to use " + scratch + ", uploads NOT checked!"}));
     EXPECT_EQ(calls(), Lines{});
     EXPECT_EQ(tree.read("work/$TMP"), "a file in the way");
