@@ -187,7 +187,10 @@ private:
         closeCall();
         auto at = findInUpperCased(text, context_.config.eventTexts[event::logon]);
         std::string name(text.substr(0, at));
-        if (refusedName(name)) return;
+        if (refusedName(name)) {
+            context_.state.skippedLogons.note(name);
+            return;
+        }
         if (context_.options.useUserFileNames) {
             name = nameLookup(context_, name);
             if (name.empty()) return;

@@ -4,6 +4,7 @@
 #include "callerlog/caller_log.h"
 #include "callerlog/log_fingerprint.h"
 #include "callerlog/scan.h"
+#include "callerlog/skipped_logons.h"
 #include "callerlog/statistics_store.h"
 #include "callerlog/trim.h"
 #include "config/colour_sets.h"
@@ -68,7 +69,10 @@ void prepareUploadChecking(RunContext& context) {
     loadAcceptedExtensions(context);
 }
 
-void scan(RunContext& context) { scanCallerLog(context, ScanHooks{recordDownload, handleUpload}); }
+void scan(RunContext& context) {
+    scanCallerLog(context, ScanHooks{recordDownload, handleUpload});
+    context.trap.step(7, [&] { reportSkippedLogons(context); });
+}
 
 void markDroppedCarrier(RunContext& context) { setExitCode(context, 1); }
 
