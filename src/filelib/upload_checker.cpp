@@ -380,14 +380,18 @@ private:
         return reformat(upload);
     }
 
-    // A program that is not there, or cannot be started, says nothing about
-    // the upload: it and the rest of the queue stay unchecked, as when
-    // memory runs out.
+    // A program that is not there, cannot be started, or could not do its
+    // work (an adapter's 127: no signatures, a usage error) says nothing
+    // about the upload: it and the rest of the queue stay unchecked, as when
+    // memory runs out. The program's first error line says why.
     bool couldNotRun(int code, std::string_view command, const Upload& upload) {
         if (code != commandStatus::notFound && code != commandStatus::notExecutable) return false;
         std::string program(command.substr(0, command.find(' ')));
-        show("*Unable to run " + program + ", " + upload.name + " NOT Checked!", colour::red);
-        log(" Unable to run " + program + ", " + upload.name + " NOT Checked!");
+        std::string cause = commandInterpreter(context_).firstErrorLine();
+        std::string text = "Unable to run " + program + ", " + upload.name + " NOT Checked!" +
+                           (cause.empty() ? "" : " " + cause);
+        show("*" + text, colour::red);
+        log(" " + text);
         return true;
     }
 

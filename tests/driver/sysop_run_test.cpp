@@ -215,6 +215,73 @@ TEST(SysopRun, CallersSkippedByTheNameRuleAreReported) {
     EXPECT_EQ(quiet.console.find("skipped"), std::string::npos);
 }
 
+// A nightly board with "/U" whose caller uploaded two files, with the fake
+// programs of the tests in "bin" on PATH (PATH is restored afterwards).
+class UploadsThatCannotBeChecked : public ::testing::Test {
+protected:
+    void SetUp() override {
+        nightlyBoard(tree, {stars, "Eve Stone Logged on at 12-21-93 10:00, at 14400 baud",
+                            "    Uploaded file: NOTES.TXT", "    Uploaded file: GOOD.ARJ",
+                            "Eve Stone Logged off at 12-21-93 10:30"});
+        tree.write("drive-c/BBS/MWORK/FAREA.DAT",
+                   areaFile({{"C:\\BBS\\UP", "C:\\BBS\\FILES\\GAMES.LST", "C:\\BBS\\UP\\UPLOAD.LST", ""}}));
+        tree.write("drive-c/BBS/UP/NOTES.TXT", "notes\n");
+        tree.write("drive-c/BBS/UP/GOOD.ARJ", "good stuff\n");
+        tree.write("drive-c/BBS/UP/UPLOAD.LST", entry("NOTES.TXT", "6", "12-21-93", "Notes") +
+                                                    entry("GOOD.ARJ", "11", "12-21-93", "A good archive"));
+        const char* path = std::getenv("PATH");
+        savedPath = path != nullptr ? path : "";
+    }
+    void TearDown() override {
+        ::setenv("PATH", savedPath.c_str(), 1);
+        ::unsetenv("KORVEX_SCAN_DATABASE");
+    }
+    void programsFirst() {
+        installFakePrograms(tree);
+        ::setenv("PATH", (tree.path("bin").string() + ":" + savedPath).c_str(), 1);
+    }
+    // Both uploads and their entries are as they were, the queue is gone,
+    // and one line says why nothing was checked.
+    void expectUnchecked(const std::string& logged) {
+        EXPECT_EQ(tree.read("drive-c/BBS/UP/NOTES.TXT"), "notes\n");
+        EXPECT_EQ(tree.read("drive-c/BBS/UP/GOOD.ARJ"), "good stuff\n");
+        EXPECT_EQ(tree.read("drive-c/BBS/UP/UPLOAD.LST"), entry("NOTES.TXT", "6", "12-21-93", "Notes") +
+                                                               entry("GOOD.ARJ", "11", "12-21-93", "A good archive"));
+        EXPECT_FALSE(tree.exists("work/UPCHK.DAT"));
+        EXPECT_EQ(logTexts(tree.read("work/KORVEX.LOG")), Lines{logged});
+    }
+    test::TempTree tree;
+    std::string savedPath;
+};
+
+TEST_F(UploadsThatCannotBeChecked, AScannerThatCouldNotScanIsNoVerdict) {
+    programsFirst();
+    tree.write("bin/SCAN", "#!/bin/sh\necho 'SCAN: clamscan could not work (exit 2): no signatures' >&2\nexit 127\n");
+    auto result = runBinary(tree.path("work"), "/U");
+    EXPECT_EQ(result.exitCode, 0);
+    const std::string text = "Unable to run SCAN, NOTES.TXT NOT Checked! SCAN: clamscan could not work (exit 2): "
+                             "no signatures";
+    EXPECT_NE(result.console.find("*" + text + "\n"), std::string::npos) << result.console;
+    EXPECT_EQ(result.console.find("Failed"), std::string::npos);
+    expectUnchecked(" " + text);
+}
+
+// The real adapter and clamscan without signatures: clamscan's error is no
+// verdict either.
+TEST_F(UploadsThatCannotBeChecked, ClamscanWithoutSignaturesLeavesTheUploadsUnchecked) {
+    if (std::system("command -v clamscan >/dev/null 2>&1") != 0) GTEST_SKIP() << "clamscan is not installed";
+    std::filesystem::create_directories(tree.path("no-signatures"));
+    ::setenv("KORVEX_SCAN_DATABASE", tree.path("no-signatures").c_str(), 1);
+    auto result = runBinary(tree.path("work"), "/U");
+    EXPECT_EQ(result.exitCode, 0);
+    Lines log = logTexts(tree.read("work/KORVEX.LOG"));
+    ASSERT_EQ(log.size(), 1u);
+    const std::string start = " Unable to run SCAN, NOTES.TXT NOT Checked! SCAN: clamscan could not work (exit 2): ";
+    EXPECT_EQ(log[0].substr(0, start.size()), start);
+    EXPECT_NE(log[0].find("No supported database files found"), std::string::npos) << log[0];
+    expectUnchecked(log[0]);
+}
+
 // KORVEX_EXIT_CODES=distinct gives each early end a code of its own.
 class ExitCodes : public ::testing::Test {
 protected:

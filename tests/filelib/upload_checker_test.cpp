@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <filesystem>
 
 #include "platform/bytes.h"
@@ -318,24 +320,34 @@ TEST_F(UploadCheckerTest, NoMemoryForTheIntegrityTestLeavesTheUploadUnchecked) {
     expectQueueLeft(queued, 0);
 }
 
-// A program that is missing or cannot be started says nothing about an
-// upload: it and the rest of the queue stay as they are, unchecked.
+// A program that is missing, cannot be started or could not do its work says
+// nothing about an upload: it and the rest of the queue stay as they are,
+// unchecked, and its first error line says why.
 TEST_F(UploadCheckerTest, AProgramThatCannotRunLeavesTheQueueUnchecked) {
+    const std::string couldNotScan =
+        "#!/bin/sh\necho 'SCAN: clamscan could not work (exit 2): no signatures' >&2\necho more >&2\nexit 127\n";
     struct Case {
         const char* program;
-        bool present;  // there but not executable
+        std::optional<std::string> replacement;  // none: removed; empty: there but not executable
+        std::string cause;
         Lines shown;
     };
     const Case cases[] = {
-        {"SCAN", false, {"5 A.ZIP Passed Intregrity Check!", "4 *Unable to run SCAN, A.ZIP NOT Checked!"}},
-        {"PKUNZIP", true, {"4 *Unable to run PKUNZIP, A.ZIP NOT Checked!"}},
+        {"SCAN", std::nullopt, "Bad command or file name - SCAN",
+         {"5 A.ZIP Passed Intregrity Check!", "4 *Unable to run SCAN, A.ZIP NOT Checked! Bad command or file name - SCAN"}},
+        {"PKUNZIP", "", "Bad command or file name - PKUNZIP",
+         {"4 *Unable to run PKUNZIP, A.ZIP NOT Checked! Bad command or file name - PKUNZIP"}},
+        {"SCAN", couldNotScan, "SCAN: clamscan could not work (exit 2): no signatures",
+         {"5 A.ZIP Passed Intregrity Check!",
+          "4 *Unable to run SCAN, A.ZIP NOT Checked! SCAN: clamscan could not work (exit 2): no signatures"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.program);
+        SCOPED_TRACE(c.cause);
         std::string tool = std::string("bin/") + c.program;
         std::string script = tree.read(tool);
         fs::remove(tree.path(tool));
-        if (c.present) tree.write(tool, script);
+        if (c.replacement) tree.write(tool, c.replacement->empty() ? script : *c.replacement);
+        if (c.replacement && !c.replacement->empty()) fs::permissions(tree.path(tool), fs::perms::owner_all);
         upload("A.ZIP", "file A.TXT a\n");
         upload("B.ZIP", "file B.TXT b\n");
         const std::string entries = rec("A.ZIP", "1", "12-21-93", "a") + rec("B.ZIP", "2", "12-21-93", "b");
@@ -346,7 +358,7 @@ TEST_F(UploadCheckerTest, AProgramThatCannotRunLeavesTheQueueUnchecked) {
         fs::remove(tree.path("work/KORVEX.LOG"));
         check();
         EXPECT_EQ(shown(), c.shown);
-        EXPECT_EQ(logged(), Lines{std::string(" Unable to run ") + c.program + ", A.ZIP NOT Checked!"});
+        EXPECT_EQ(logged(), Lines{std::string(" Unable to run ") + c.program + ", A.ZIP NOT Checked! " + c.cause});
         EXPECT_EQ(folder("c/BBS/UP"), (Lines{"A.ZIP", "B.ZIP", "UPLOAD.LST"}));
         EXPECT_EQ(up("UPLOAD.LST"), entries);
         expectQueueLeft(queued, 0);
