@@ -20,6 +20,17 @@ std::int64_t textStart(InFile& file, LineRule rule) {
 }
 }  // namespace
 
+std::string asDosText(std::string_view text) {
+    if (text.starts_with(byteOrderMark)) text.remove_prefix(byteOrderMark.size());
+    std::string dos;
+    dos.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) dos.push_back('\r');
+        dos.push_back(text[i]);
+    }
+    return dos;
+}
+
 void skipByteOrderMark(InFile& file) { file.seek(textStart(file, LineRule::editor)); }
 
 LineReader::LineReader(InFile& file, std::int64_t start, std::int64_t limit)

@@ -71,6 +71,10 @@ private:
     LineRule rule_;
 };
 
+// Text read under the editor rule as DOS writes it: no byte-order mark, and
+// CR LF after every line that ended in a lone LF.
+std::string asDosText(std::string_view text);
+
 // Skips a UTF-8 byte-order mark at the start of an open file.
 void skipByteOrderMark(InFile& file);
 

@@ -210,6 +210,21 @@ TEST_F(UploadCheckerTest, AnUploadOfTheDefaultTypeWithFileIdDizGetsOnlyTheCommen
     expectCleanEnd();
 }
 
+// A comment file from a Linux editor reaches the archive as DOS text; the
+// sysop's own file stays as written.
+TEST_F(UploadCheckerTest, TheCommentOfAnEditorWrittenMessageFileIsDosText) {
+    const std::string written = "\xEF\xBB\xBFWelcome to the board\nCall again\r\n";
+    tree.write("work/KORVEX.MSG", written);
+    const std::string archive = "file FILE_ID.DIZ Tools\n";
+    upload("FILE.ZIP", archive);
+    listing(rec("FILE.ZIP", "1234", "12-21-93", "File tools"));
+    queue({"FILE.ZIP"});
+    check();
+    EXPECT_EQ(up("FILE.ZIP"), archive + "[comment]\nWelcome to the board\r\nCall again\r\n");
+    EXPECT_EQ(tree.read("work/KORVEX.MSG"), written);
+    expectCleanEnd();
+}
+
 TEST_F(UploadCheckerTest, AnUploadOfTheDefaultTypeWithoutDescriptionGetsDescSdiAndItsSize) {
     const std::string archive = "file TOOL.EXE binary\n";  // 21 bytes
     upload("FILE.ZIP", archive);
