@@ -1,5 +1,6 @@
 #include "callerlog/user_lookups.h"
 
+#include "common/path_report.h"
 #include "platform/bytes.h"
 
 namespace korvex {
@@ -79,6 +80,7 @@ std::string fromLookup(RunContext& context, const std::string& callerName) {
     std::string from(fromWidth, ' ');
     if (!context.files.exists(usersFile(context))) {
         context.console.line(std::string(noUsersFile) + bell, colour::red);
+        reportPathOnce(context, usersFile(context), PathReport::consoleOnly);
         return from;
     }
     context.trap.step(15, [&] {
@@ -123,6 +125,7 @@ void recordNewCaller(RunContext& context) {
 std::string nameLookup(RunContext& context, const std::string& logonName) {
     if (!context.files.exists(usersFile(context))) {
         context.console.line(std::string(noUsersFile) + bell, colour::red);
+        reportPathOnce(context, usersFile(context), PathReport::consoleOnly);
         return logonName;
     }
     std::string result = logonName;

@@ -2,15 +2,15 @@
 
 namespace korvex {
 
-void reportPath(RunContext& context, const std::string& path) {
+void reportPath(RunContext& context, const std::string& path, PathReport where) {
     std::string explanation = context.files.explainPath(path);
-    context.log.message(" " + explanation);
+    if (where == PathReport::consoleAndLog) context.log.message(" " + explanation);
     context.console.line(explanation, colour::red);
 }
 
-void reportPathOnce(RunContext& context, const std::string& path) {
+void reportPathOnce(RunContext& context, const std::string& path, PathReport where) {
     if (context.state.reportedPaths.contains(path)) return;
-    reportPath(context, path);
+    reportPath(context, path, where);
     context.state.reportedPaths.insert(path);
 }
 

@@ -1,5 +1,6 @@
 #include "config/reference_lists.h"
 
+#include "common/path_report.h"
 #include "platform/bytes.h"
 #include "platform/text_files.h"
 
@@ -67,7 +68,7 @@ void loadDoorMenu(RunContext& context) {
         // A board may have no doors: like its message, the path goes to the
         // console only.
         context.console.line(noDoorMenu, colour::red);
-        context.console.line(context.files.explainPath(path), colour::red);
+        reportPath(context, path, PathReport::consoleOnly);
         tally.clear();
         return;
     }

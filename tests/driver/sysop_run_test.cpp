@@ -54,6 +54,7 @@ void editorBoard(const test::TempTree& tree, bool editor) {
     own("KORVEX.CLR", colours);
     tree.writeLines("drive-c/BBS/NWORK/DOORS.MNU", {"header"});
     tree.write("drive-c/BBS/DISPLAY/README.TXT", "bulletins");
+    tree.write("drive-c/BBS/MWORK/USERS.DAT", user("Ann Lee", "Boston, MA"));
     tree.write("drive-c/BBS/MWORK/FAREA.DAT",
                areaFile({{"", "C:\\BBS\\FILES\\GAMES.LST", "", ""}, {"", "C:\\BBS\\FILES\\UTILS.LST", "", ""}}));
     tree.write("drive-c/BBS/FILES/GAMES.LST", entry("DOOM.ZIP", "2393061", "12-10-93", "Doom shareware") +
