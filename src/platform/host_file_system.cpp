@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/bytes.h"
+#include "platform/explained_failures.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
 
@@ -144,29 +145,23 @@ public:
           source_(std::move(source)) {}
 
     std::unique_ptr<InFile> openRead(std::string_view path) override {
-        return explained(path, [&]() -> std::unique_ptr<InFile> {
-            fs::path host = resolve(path);
-            if (isDirectory(host)) fail(situation::pathFileAccessError, host.string());
-            return std::make_unique<HostInFile>(open(host, "rb"), host);
-        });
+        fs::path host = resolve(path);
+        if (isDirectory(host)) fail(situation::pathFileAccessError, host.string());
+        return std::make_unique<HostInFile>(open(host, "rb"), host);
     }
     std::unique_ptr<OutFile> openWrite(std::string_view path) override {
-        return explained(path, [&]() -> std::unique_ptr<OutFile> {
-            fs::path host = resolve(path);
-            return std::make_unique<HostOutFile>(open(host, "wb"), host);
-        });
+        fs::path host = resolve(path);
+        return std::make_unique<HostOutFile>(open(host, "wb"), host);
     }
     // The log files take one line at a time; their host paths are kept until
     // the next change to the tree, so that each line costs one open.
     std::unique_ptr<OutFile> openAppend(std::string_view path) override {
-        return explained(path, [&]() -> std::unique_ptr<OutFile> {
-            std::string key(path);
-            auto known = appendTargets_.find(key);
-            fs::path host = known != appendTargets_.end() ? known->second : resolve(path);
-            auto file = std::make_unique<HostOutFile>(open(host, "ab"), host);
-            appendTargets_[key] = host;
-            return file;
-        });
+        std::string key(path);
+        auto known = appendTargets_.find(key);
+        fs::path host = known != appendTargets_.end() ? known->second : resolve(path);
+        auto file = std::make_unique<HostOutFile>(open(host, "ab"), host);
+        appendTargets_[key] = host;
+        return file;
     }
 
     std::vector<std::string> find(std::string_view pattern) override {
@@ -194,41 +189,35 @@ public:
     }
 
     std::int64_t length(std::string_view path) override {
-        return explained(path, [&] {
-            fs::path host = resolve(path);
-            std::error_code ec;
-            auto size = fs::file_size(host, ec);
-            if (ec) failFromErrno(ec.value(), host);
-            return static_cast<std::int64_t>(size);
-        });
+        fs::path host = resolve(path);
+        std::error_code ec;
+        auto size = fs::file_size(host, ec);
+        if (ec) failFromErrno(ec.value(), host);
+        return static_cast<std::int64_t>(size);
     }
 
     void rename(std::string_view from, std::string_view to) override {
         appendTargets_.clear();
-        explainedMove(from, to, [&] {
-            fs::path source = resolve(from);
-            fs::path target = resolve(to);
-            if (!entryExists(source)) failFromErrno(ENOENT, source);
-            std::error_code ec;
-            if (entryExists(target) && !fs::equivalent(source, target, ec)) {
-                fail(situation::fileAlreadyExists, target.string());
-            }
-            moveEntry(source, target);
-        });
+        fs::path source = resolve(from);
+        fs::path target = resolve(to);
+        if (!entryExists(source)) failFromErrno(ENOENT, source);
+        std::error_code ec;
+        if (entryExists(target) && !fs::equivalent(source, target, ec)) {
+            fail(situation::fileAlreadyExists, target.string());
+        }
+        moveEntry(source, target);
     }
 
     void renameOver(std::string_view from, std::string_view to) override {
         appendTargets_.clear();
-        explainedMove(from, to, [&] { moveEntry(resolve(from), resolve(to)); });
+        moveEntry(resolve(from), resolve(to));
     }
 
     void remove(std::string_view path) override {
         appendTargets_.clear();
-        explained(path, [&] {
-            fs::path host = resolve(path);
-            if (isDirectory(host)) fail(situation::pathFileAccessError, host.string());
-            if (::unlink(host.c_str()) != 0) failFromErrno(errno, host);
-        });
+        fs::path host = resolve(path);
+        if (isDirectory(host)) fail(situation::pathFileAccessError, host.string());
+        if (::unlink(host.c_str()) != 0) failFromErrno(errno, host);
     }
 
     void discard(std::string_view path) noexcept override {
@@ -259,32 +248,26 @@ public:
 
     void makeDirectory(std::string_view path) override {
         appendTargets_.clear();
-        explained(path, [&] {
-            fs::path host = resolve(path);
-            // DOS reports an existing directory as a path/file access error.
-            if (entryExists(host)) fail(situation::pathFileAccessError, host.string());
-            if (::mkdir(host.c_str(), 0777) != 0) failFromErrno(errno, host);
-        });
+        fs::path host = resolve(path);
+        // DOS reports an existing directory as a path/file access error.
+        if (entryExists(host)) fail(situation::pathFileAccessError, host.string());
+        if (::mkdir(host.c_str(), 0777) != 0) failFromErrno(errno, host);
     }
 
     void removeDirectory(std::string_view path) override {
         appendTargets_.clear();
-        explained(path, [&] {
-            fs::path host = resolve(path);
-            if (!entryExists(host)) fail(situation::pathNotFound, host.string());
-            if (::rmdir(host.c_str()) != 0) failFromErrno(errno, host);
-        });
+        fs::path host = resolve(path);
+        if (!entryExists(host)) fail(situation::pathNotFound, host.string());
+        if (::rmdir(host.c_str()) != 0) failFromErrno(errno, host);
     }
 
     std::string currentDirectory() override { return cwd_.string(); }
 
     void changeDirectory(std::string_view path) override {
         appendTargets_.clear();
-        explained(path, [&] {
-            fs::path host = resolve(path);
-            if (!isDirectory(host)) fail(situation::pathNotFound, host.string());
-            cwd_ = host.lexically_normal();
-        });
+        fs::path host = resolve(path);
+        if (!isDirectory(host)) fail(situation::pathNotFound, host.string());
+        cwd_ = host.lexically_normal();
     }
 
     std::string hostPath(std::string_view path) override { return resolve(path).string(); }
@@ -299,30 +282,6 @@ public:
     }
 
 private:
-    // Runs a file operation; its failure carries how the path resolved.
-    template <class Body>
-    auto explained(std::string_view path, Body body) -> decltype(body()) {
-        try {
-            return body();
-        } catch (Failure& failure) {
-            if (failure.explanation.empty()) failure.explanation = explainPath(path);
-            throw;
-        }
-    }
-
-    // A rename's failure is explained on the source when it is missing,
-    // otherwise on the target.
-    template <class Body>
-    void explainedMove(std::string_view from, std::string_view to, Body body) {
-        try {
-            body();
-        } catch (Failure& failure) {
-            auto source = tryResolve(from);
-            if (failure.explanation.empty()) failure.explanation = explainPath(source && entryExists(*source) ? to : from);
-            throw;
-        }
-    }
-
     static std::optional<char> driveLetter(std::string_view path) {
         if (path.size() < 2 || path[1] != ':') return std::nullopt;
         char letter = upperChar(path[0]);
@@ -532,7 +491,8 @@ std::string FileSystem::explainPath(std::string_view path) {
 }
 
 std::unique_ptr<FileSystem> makeHostFileSystem(std::string currentDirectory, DriveMap drives, DriveMapSource source) {
-    return std::make_unique<HostFileSystem>(std::move(currentDirectory), std::move(drives), std::move(source));
+    return withExplainedFailures(
+        std::make_unique<HostFileSystem>(std::move(currentDirectory), std::move(drives), std::move(source)));
 }
 
 }  // namespace korvex
