@@ -84,8 +84,8 @@ std::string fromLookup(RunContext& context, const std::string& callerName) {
         return from;
     }
     context.trap.step(15, [&] {
-        auto file = context.files.openRead(usersFile(context));
         context.trap.currentFile2 = "USERS.DAT";
+        auto file = context.files.openRead(usersFile(context));
         std::string name = trimRight(callerName);
         auto records = static_cast<std::size_t>(file->size()) / userRecordSize;
         // From the last record to the first, a block of records at a time.
@@ -130,8 +130,8 @@ std::string nameLookup(RunContext& context, const std::string& logonName) {
     }
     std::string result = logonName;
     context.trap.step(19, [&] {
-        auto file = context.files.openRead(usersFile(context));
         context.trap.currentFile2 = "USERS.DAT";
+        auto file = context.files.openRead(usersFile(context));
         result = userFileName(*file, trimRight(logonName), logonName);
     });
     return result;

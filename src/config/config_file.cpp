@@ -85,8 +85,8 @@ void readConfiguration(RunContext& context) {
         fatalStop(context, FatalStop::configurationMissing, context.files.explainPath(configurationFile));
     }
     std::unique_ptr<InFile> file;
-    context.trap.step(process, [&] { file = context.files.openRead(configurationFile); });
     context.trap.currentFile1 = configurationFile;
+    context.trap.step(process, [&] { file = context.files.openRead(configurationFile); });
     ConfigLines reader(file.get());
     Config& config = context.config;
 

@@ -41,8 +41,8 @@ void loadAcceptedExtensions(RunContext& context) {
     list.clear();
     if (!context.files.exists("KORVEX.ACX")) return;
     std::unique_ptr<InFile> file;
-    if (!context.trap.step(2, [&] { file = context.files.openRead("KORVEX.ACX"); })) return;
     context.trap.currentFile1 = "KORVEX.ACX";
+    if (!context.trap.step(2, [&] { file = context.files.openRead("KORVEX.ACX"); })) return;
     ItemReader items(*file, LineRule::editor);
     while (!items.atEnd()) {
         std::string item;
@@ -55,8 +55,8 @@ void loadExcludedFileNames(RunContext& context) {
     context.lists.excludedFileNames.clear();
     if (!context.files.exists("KORVEX.TTX")) return;
     context.trap.step(2, [&] {
-        auto file = context.files.openRead("KORVEX.TTX");
         context.trap.currentFile1 = "KORVEX.TTX";
+        auto file = context.files.openRead("KORVEX.TTX");
         context.lists.excludedFileNames = upperCaseLines(*file, excludedFileNameCapacity);
     });
 }
@@ -75,8 +75,8 @@ void loadDoorMenu(RunContext& context) {
     // Each part is a step of its own, so that a failure never reads the door
     // names a second time into the list.
     std::unique_ptr<InFile> file;
-    if (!context.trap.step(3, [&] { file = context.files.openRead(path); })) return;
     context.trap.currentFile1 = "DOORS.MNU";
+    if (!context.trap.step(3, [&] { file = context.files.openRead(path); })) return;
     context.trap.step(3, [&] {
         LineReader header(*file);
         header.nextOrFail();
@@ -99,8 +99,8 @@ void loadExclusionList(RunContext& context) {
     context.lists.exclusionList.clear();
     if (context.options.ignoreExclusions || !context.files.exists("KORVEX.XCL")) return;
     context.trap.step(5, [&] {
-        auto file = context.files.openRead("KORVEX.XCL");
         context.trap.currentFile2 = "KORVEX.XCL";
+        auto file = context.files.openRead("KORVEX.XCL");
         context.lists.exclusionList = upperCaseLines(*file, exclusionCapacity);
     });
 }

@@ -164,8 +164,8 @@ private:
 
     bool openQueue() {
         return step([&] {
-            queue_ = files_.openRead(queuePath());
             trap_.currentFile2 = "UPCHK.DAT";
+            queue_ = files_.openRead(queuePath());
             reader_.emplace(*queue_);
         });
     }

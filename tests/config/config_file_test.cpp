@@ -242,7 +242,7 @@ TEST_F(ConfigFixture, FileThatCannotBeOpenedFailsItsReadsUntilTheLimit) {
     run.state.workDir = context.state.workDir;
     run.trap.arm();
     EXPECT_THROW(readConfiguration(run), RunEnded);
-    EXPECT_EQ(log(), crlfLines({"12-21-1993 07:05:09 Situation 70 encountered in process 1", std::string(14, ' '),
+    EXPECT_EQ(log(), crlfLines({"12-21-1993 07:05:09 Situation 70 encountered in process 1", "KORVEX.CFG    ",
                                 "12-21-1993 07:05:09 Situation 52 encountered in process 1", "KORVEX.CFG    "}));
 }
 
