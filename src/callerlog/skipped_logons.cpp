@@ -10,7 +10,8 @@ void reportSkippedLogons(RunContext& context) {
     std::string names;
     for (const std::string& name : skipped.names) names += (names.empty() ? "\"" : ", \"") + trim(name) + "\"";
     if (static_cast<std::size_t>(skipped.count) > skipped.names.size()) names += ", ...";
-    std::string text = " " + digits(skipped.count) + " logon line(s) skipped, names with 4 or more non-letters: " + names;
+    std::string text =
+        " " + digits(skipped.count) + " logon line(s) skipped, names with 4 or more non-letters: " + names;
     context.log.message(text);
     context.console.line(text.substr(1), colour::red);
 }

@@ -356,11 +356,12 @@ private:
         Descriptor errorsIn(errorPipe[0]);
         std::optional<Descriptor> errorsOut;
         errorsOut.emplace(errorPipe[1]);
+        int childError = errorsOut->valid() ? errorsOut->get() : err;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, in, 0);
         if (out != inheritedOutput) posix_spawn_file_actions_adddup2(&actions, out, 1);
-        if (err != inheritedError) posix_spawn_file_actions_adddup2(&actions, errorsOut->valid() ? errorsOut->get() : err, 2);
+        if (err != inheritedError) posix_spawn_file_actions_adddup2(&actions, childError, 2);
         posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);

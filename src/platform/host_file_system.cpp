@@ -314,7 +314,9 @@ private:
         if (path.empty() || path[0] != '\\') return " (from " + cwd_.string() + ")";
         fs::path root = currentDriveRoot();
         for (const auto& [drive, folder] : drives_) {
-            if (fs::path(folder) == root) return " (\\ is the root of drive " + driveName(drive) + ", " + mappedBy(drive) + ")";
+            if (fs::path(folder) == root) {
+                return " (\\ is the root of drive " + driveName(drive) + ", " + mappedBy(drive) + ")";
+            }
         }
         return " (\\ is the host's root: no mapped drive holds " + cwd_.string() + ")";
     }

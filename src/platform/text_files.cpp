@@ -47,7 +47,8 @@ const char* LineReader::lineEnd(const char* start, const char* stop) const {
     auto size = static_cast<std::size_t>(stop - start);
     const char* cr = static_cast<const char*>(std::memchr(start, '\r', size));
     if (rule_ != LineRule::editor) return cr;
-    const char* lf = static_cast<const char*>(std::memchr(start, '\n', cr != nullptr ? static_cast<std::size_t>(cr - start) : size));
+    std::size_t beforeCr = cr != nullptr ? static_cast<std::size_t>(cr - start) : size;
+    const char* lf = static_cast<const char*>(std::memchr(start, '\n', beforeCr));
     return lf != nullptr ? lf : cr;
 }
 

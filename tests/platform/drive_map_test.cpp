@@ -90,6 +90,12 @@ TEST(DriveMap, ExplainsHowEachPathResolved) {
     };
     for (const auto& [path, explanation] : cases) EXPECT_EQ(fs->explainPath(path), explanation) << path;
 
+    // Inside a mapped drive "\" is the root of that drive.
+    auto onDriveC = makeHostFileSystem(tree.path("drive-c/TRIBBS").string(), drives, source);
+    EXPECT_EQ(onDriveC->explainPath("\\TRIBBS\\MWORK\\CALLERS.LOG"),
+              "\\TRIBBS\\MWORK\\CALLERS.LOG is " + c + "/TRIBBS/MWORK/CALLERS.LOG (\\ is the root of drive C:, mapped by "
+              "KORVEX.DRV line 2 \"C: ../drive-c\"); it exists");
+
     // A failed open carries the same line.
     try {
         fs->openRead("D:\\FILES\\A.LST");
