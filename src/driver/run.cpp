@@ -46,7 +46,7 @@ void openJournal(RunContext& context) {
     });
     if (opened) return;
     context.console.line("KORVEX.JNL could not be set up; run ended.", colour::red);
-    throw RunEnded{};
+    throw RunEnded{RunEnd::fatalStop};
 }
 
 void startUp(RunContext& context) {
