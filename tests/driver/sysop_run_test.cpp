@@ -241,14 +241,15 @@ protected:
         installFakePrograms(tree);
         ::setenv("PATH", (tree.path("bin").string() + ":" + savedPath).c_str(), 1);
     }
-    // Both uploads and their entries are as they were, the queue is gone,
-    // and one line says why nothing was checked.
+    // Both uploads and their entries are as they were, both wait in the
+    // queue for the next run, and one line says why nothing was checked.
     void expectUnchecked(const std::string& logged) {
         EXPECT_EQ(tree.read("drive-c/BBS/UP/NOTES.TXT"), "notes\n");
         EXPECT_EQ(tree.read("drive-c/BBS/UP/GOOD.ARJ"), "good stuff\n");
         EXPECT_EQ(tree.read("drive-c/BBS/UP/UPLOAD.LST"), entry("NOTES.TXT", "6", "12-21-93", "Notes") +
                                                                entry("GOOD.ARJ", "11", "12-21-93", "A good archive"));
-        EXPECT_FALSE(tree.exists("work/UPCHK.DAT"));
+        EXPECT_EQ(tree.read("work/UPCHK.DAT"), crlfLines({"C:\\BBS\\UP,NOTES.TXT,C:\\BBS\\UP\\UPLOAD.LST",
+                                                          "C:\\BBS\\UP,GOOD.ARJ,C:\\BBS\\UP\\UPLOAD.LST"}));
         EXPECT_EQ(logTexts(tree.read("work/KORVEX.LOG")), Lines{logged});
     }
     test::TempTree tree;
