@@ -1,8 +1,14 @@
 # Helpers shared by korvex's adapters (sourced, not run). An adapter takes a
 # DOS-style command line from korvex and hands it to a program of this host.
 # Exit codes korvex understands: 0 success, 6 not enough memory, 127 the
-# program could not be run (the upload stays unchecked), anything else
-# failure. Nothing here ever asks a question.
+# program could not be run or could not do its work (the upload stays
+# unchecked; the first line on standard error says why), anything else a
+# verdict: the upload failed. Nothing here ever asks a question.
+
+# The host program's exit statuses that mean it could not do its work at
+# all, rather than judge the file (a usage error, no virus signatures, a full
+# disk). Each adapter sets its own before running the program.
+unable=
 
 fail() {
     echo "$adapter: $*" >&2
@@ -39,12 +45,30 @@ exit_mapped() {
     exit 1
 }
 
+# Ends the adapter for the program's status $2 as exit_mapped does, except
+# that a status listed in $unable ends it with 127 and one line naming the
+# program ($4) and its first error line. $3 holds what the program wrote to
+# standard error; otherwise it is passed on as it is.
+exit_judged() {
+    for code in $unable; do
+        [ "$2" -eq "$code" ] || continue
+        line=$(grep -m 1 . "$3")
+        rm -f -- "$3"
+        echo "$adapter: $4 could not work (exit $2)${line:+: $line}" >&2
+        exit 127
+    done
+    cat -- "$3" >&2
+    rm -f -- "$3"
+    exit_mapped "$1" "$2"
+}
+
 # run_mapped MEMORY_CODES program args...
 run_mapped() {
     codes=$1
     shift
-    "$@"
-    exit_mapped "$codes" $?
+    errors=$(mktemp) || fail "cannot make a temporary file"
+    "$@" 2>"$errors"
+    exit_judged "$codes" $? "$errors" "$1"
 }
 
 # extract_flat MEMORY_CODES program args...
@@ -57,9 +81,10 @@ extract_flat() {
     codes=$1
     shift
     staging=$(mktemp -d ./.korvex-extract.XXXXXX) || fail "cannot make a staging folder"
-    trap 'rm -rf -- "$staging"' EXIT
-    (cd "$staging" && "$@")
-    exit_mapped "$codes" $?
+    errors=$(mktemp) || fail "cannot make a temporary file"
+    trap 'rm -rf -- "$staging" "$errors"' EXIT
+    (cd "$staging" && "$@") 2>"$errors"
+    exit_judged "$codes" $? "$errors" "$1"
     find "$staging" -type f -exec sh -c 'for f do chmod 0644 "$f" && mv -f -- "$f" ./ || exit 1; done' move {} + ||
         fail "cannot move the extracted files"
 }

@@ -74,8 +74,8 @@ void writeBulletinPair(RunContext& context, const Bulletin& bulletin, const Bull
     const std::string& base = context.config.bulletinFiles[static_cast<std::size_t>(bulletin.number)];
     for (Pass pass : {Pass::ansi, Pass::plain}) {
         context.trap.step(bulletin.process, [&] {
+            context.trap.*bulletin.label = base;
             replaceFile(context.files, base + extension(pass), [&](OutFile& out) {
-                context.trap.*bulletin.label = base;
                 BulletinFile file{context, out, pass, colours};
                 if (!colours[headSlot].empty()) file.line(colours[headSlot]);
                 body(file);

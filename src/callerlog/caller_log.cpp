@@ -6,10 +6,10 @@ namespace korvex {
 
 void openCallerLog(RunContext& context) {
     std::string path = context.config.bbsDir + "MWORK\\CALLERS.LOG";
-    if (!context.files.exists(path)) fatalStop(context, FatalStop::callerLogMissing);
+    if (!context.files.exists(path)) fatalStop(context, FatalStop::callerLogMissing, context.files.explainPath(path));
     context.trap.step(4, [&] {
-        context.callerLog = context.files.openRead(path);
         context.trap.currentFile1 = "CALLERS.LOG";
+        context.callerLog = context.files.openRead(path);
         context.state.callerLogLength = context.callerLog->size();
     });
 }

@@ -197,7 +197,10 @@ private:
         std::string_view upperText = upperCased(text, upperLine_);
         auto at = upperText.find(context_.config.eventTexts[event::logon]);
         std::string name(text.substr(0, at));
-        if (refusedName(name)) return;
+        if (refusedName(name)) {
+            context_.state.skippedLogons.note(name);
+            return;
+        }
         if (context_.options.useUserFileNames) {
             name = nameLookup(context_, name);
             if (name.empty()) return;
@@ -353,7 +356,7 @@ void scanLines(RunContext& context, const ScanHooks& hooks) {
                    {MatchedLog::workersFor(usableProcessors())});
     std::string withoutNul;
     auto visit = [&](LineMatcher::Line line) {
-        if (context.keyboard.poll() == ctrlC) throw RunEnded{};
+        if (context.keyboard.poll() == ctrlC) throw RunEnded{RunEnd::interrupted};
         if (line.holdsNul) {
             withoutNul.clear();
             for (char c : line.bytes) {

@@ -11,13 +11,11 @@ std::string line(std::string_view text) { return std::string(text) + std::string
 std::string numberLine(std::int64_t value) { return line(statNumber(value)); }
 
 // Rewrites a statistics file of the work directory whole; the label names it
-// once the file is open.
+// before it is opened, so that a failure to open it names it too.
 void saveStatisticsFile(RunContext& context, const char* name, std::string ErrorTrap::*label,
                         const std::string& content) {
-    replaceFile(context.files, context.state.workDir + name, [&](OutFile& out) {
-        context.trap.*label = name;
-        out.write(content);
-    });
+    context.trap.*label = name;
+    replaceFile(context.files, context.state.workDir + name, [&](OutFile& out) { out.write(content); });
 }
 
 }  // namespace

@@ -61,8 +61,8 @@ bool readCallerRecord(RunContext& context, LineReader& reader) {
 
 void loadHourlyCounts(RunContext& context) {
     std::unique_ptr<InFile> file;
-    if (!context.trap.step(3, [&] { file = context.files.openRead(hourlyFile); })) return;
     context.trap.currentFile1 = hourlyFile;
+    if (!context.trap.step(3, [&] { file = context.files.openRead(hourlyFile); })) return;
     LineReader reader(*file);
     Statistics& stats = context.stats;
     std::string line;
@@ -76,8 +76,8 @@ void loadHourlyCounts(RunContext& context) {
 
 void loadWorkFile(RunContext& context) {
     std::unique_ptr<InFile> file;
-    if (!context.trap.step(3, [&] { file = context.files.openRead(workFile); })) return;
     context.trap.currentFile1 = workFile;
+    if (!context.trap.step(3, [&] { file = context.files.openRead(workFile); })) return;
     LineReader reader(*file);
     std::string line;
     if (!readStoreLine(context, 3, reader, line)) return;
@@ -89,8 +89,8 @@ void loadWorkFile(RunContext& context) {
 
 void loadStoredTallyCounts(RunContext& context) {
     std::unique_ptr<InFile> file;
-    if (!context.trap.step(5, [&] { file = context.files.openRead(tallyFile); })) return;
     context.trap.currentFile2 = tallyFile;
+    if (!context.trap.step(5, [&] { file = context.files.openRead(tallyFile); })) return;
     LineReader reader(*file);
     Statistics& stats = context.stats;
     std::string line;
@@ -124,8 +124,8 @@ void loadTopTable(RunContext& context, const TopTableFile& source) {
     table.entries.clear();
     if (!context.files.exists(source.name)) return;
     std::unique_ptr<InFile> file;
-    if (!context.trap.step(6, [&] { file = context.files.openRead(source.name); })) return;
     context.trap.currentFile2 = source.name;
+    if (!context.trap.step(6, [&] { file = context.files.openRead(source.name); })) return;
     LineReader reader(*file);
     std::string line;
     while (table.entries.size() < table.capacity && reader.next(line)) {

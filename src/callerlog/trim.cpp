@@ -144,7 +144,8 @@ void measureTrimmedLog(RunContext& context, std::int64_t copiedLength) {
 void checkTrimOption(RunContext& context) {
     if (context.options.trimLimit >= smallestLimit) return;
     context.callerLog.reset();
-    fatalStop(context, FatalStop::badTrimOption);
+    fatalStop(context, FatalStop::badTrimOption,
+              "The number after /T must be 1 or more: the log is kept to about that many thousand bytes");
 }
 
 void trimCallerLog(RunContext& context) {

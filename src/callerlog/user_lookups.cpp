@@ -1,5 +1,6 @@
 #include "callerlog/user_lookups.h"
 
+#include "common/path_report.h"
 #include "platform/bytes.h"
 
 namespace korvex {
@@ -79,11 +80,12 @@ std::string fromLookup(RunContext& context, const std::string& callerName) {
     std::string from(fromWidth, ' ');
     if (!context.files.exists(usersFile(context))) {
         context.console.line(std::string(noUsersFile) + bell, colour::red);
+        reportPathOnce(context, usersFile(context), PathReport::consoleOnly);
         return from;
     }
     context.trap.step(15, [&] {
-        auto file = context.files.openRead(usersFile(context));
         context.trap.currentFile2 = "USERS.DAT";
+        auto file = context.files.openRead(usersFile(context));
         std::string name = trimRight(callerName);
         auto records = static_cast<std::size_t>(file->size()) / userRecordSize;
         // From the last record to the first, a block of records at a time.
@@ -123,12 +125,13 @@ void recordNewCaller(RunContext& context) {
 std::string nameLookup(RunContext& context, const std::string& logonName) {
     if (!context.files.exists(usersFile(context))) {
         context.console.line(std::string(noUsersFile) + bell, colour::red);
+        reportPathOnce(context, usersFile(context), PathReport::consoleOnly);
         return logonName;
     }
     std::string result = logonName;
     context.trap.step(19, [&] {
-        auto file = context.files.openRead(usersFile(context));
         context.trap.currentFile2 = "USERS.DAT";
+        auto file = context.files.openRead(usersFile(context));
         result = userFileName(*file, trimRight(logonName), logonName);
     });
     return result;

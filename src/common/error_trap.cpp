@@ -32,16 +32,18 @@ void ErrorTrap::logAndSkip(int process, const Failure& failure) {
     try {
         log_.message(text);
         log_.rawLine(labelLine());
+        if (!failure.explanation.empty()) log_.message(" " + failure.explanation);
     } catch (const Failure& logFailure) {
         console_.line(clock_.time() + text + bell, colour::red);
         console_.line("KORVEX.LOG could not be written (situation " + digits(logFailure.situation) +
                           "); run ended.",
                       colour::red);
-        throw RunEnded{};
+        throw RunEnded{RunEnd::errorLimit};
     }
     console_.line(clock_.time() + text + bell, colour::red);
     console_.line(labelLine(), colour::red);
-    if (++errorCount_ > errorLimit) throw RunEnded{};
+    if (!failure.explanation.empty()) console_.line(failure.explanation, colour::red);
+    if (++errorCount_ > errorLimit) throw RunEnded{RunEnd::errorLimit};
 }
 
 }  // namespace korvex

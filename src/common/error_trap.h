@@ -3,7 +3,8 @@
 // tried once more; a failure within a second of the last retried one, or the
 // second failure of the same step, is logged to KORVEX.LOG and the console and
 // the step is skipped; the logged failure that takes the error count above 3
-// ends the run.
+// ends the run. A failed file operation adds a line saying how its path
+// resolved.
 #include <string>
 #include <utility>
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,18 @@ struct RunOptions {
     bool mapDriveD = false;               // "/Z"
 };
 
+// Logon lines the scan skipped because of the name rule: how many, and the
+// first few names.
+struct SkippedLogons {
+    static constexpr std::size_t namesKept = 5;
+    int count = 0;
+    std::vector<std::string> names;
+    void note(const std::string& name) {
+        ++count;
+        if (names.size() < namesKept) names.push_back(name);
+    }
+};
+
 struct RunState {
     std::string workDir;              // current directory + "\"
     std::int64_t logPosition = 1;     // 1: first byte; above 1: last byte already read
@@ -52,6 +65,8 @@ struct RunState {
     bool incremental() const { return logPosition > 1 || wholeLogIsNew; }
     // 0-based offset of the first byte the scan reads.
     std::int64_t scanStart() const { return logPosition > 1 && !wholeLogIsNew ? logPosition : 0; }
+    std::set<std::string> reportedPaths;  // paths whose resolution this run has explained
+    SkippedLogons skippedLogons;
 };
 
 // KORVEX.CFG.

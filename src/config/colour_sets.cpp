@@ -21,9 +21,9 @@ ColourSet defaultColours() {
 // past the end leaves that slot empty.
 void readColourFile(RunContext& context, const std::string& path) {
     std::unique_ptr<InFile> file;
-    if (!context.trap.step(process, [&] { file = context.files.openRead(path); })) return;
     context.trap.currentFile1 = colourFile;
-    ItemReader reader(*file);
+    if (!context.trap.step(process, [&] { file = context.files.openRead(path); })) return;
+    ItemReader reader(*file, LineRule::editor);
     for (std::size_t set = firstSet; set <= lastSet; ++set) {
         for (std::string& slot : context.colours[set]) {
             context.trap.step(process, [&] { slot = reader.text(); });

@@ -28,7 +28,7 @@ std::string cutComment(const std::string& text) {
 class ConfigLines {
 public:
     explicit ConfigLines(InFile* file) {
-        if (file != nullptr) reader_.emplace(*file);
+        if (file != nullptr) reader_.emplace(*file, LineRule::editor);
     }
     std::string next() {
         if (!reader_) fail(situation::badFileNameOrNumber, "KORVEX.CFG is not open");
@@ -81,16 +81,19 @@ void readTallyItems(RunContext& context, ConfigLines& reader) {
 }  // namespace
 
 void readConfiguration(RunContext& context) {
-    if (!context.files.exists(configurationFile)) fatalStop(context, FatalStop::configurationMissing);
+    if (!context.files.exists(configurationFile)) {
+        fatalStop(context, FatalStop::configurationMissing, context.files.explainPath(configurationFile));
+    }
     std::unique_ptr<InFile> file;
-    context.trap.step(process, [&] { file = context.files.openRead(configurationFile); });
     context.trap.currentFile1 = configurationFile;
+    context.trap.step(process, [&] { file = context.files.openRead(configurationFile); });
     ConfigLines reader(file.get());
     Config& config = context.config;
 
     readLine(context, reader, config.bbsName);
     std::string home;
     readLine(context, reader, home);
+    home = trimRight(home);
     config.bbsDir = (!home.empty() && home.back() == '\\') ? home : home + "\\";
     std::string flagged;
     readLine(context, reader, flagged);

@@ -57,8 +57,9 @@ void loadExcludedAreas(RunContext& context) {
     excluded.clear();
     std::string path = context.state.workDir + "KORVEX.AFX";
     if (!context.files.exists(path)) return;
+    context.trap.currentFile2 = "KORVEX.AFX";
     auto file = context.files.openRead(path);
-    ItemReader reader(*file);
+    ItemReader reader(*file, LineRule::editor);
     while (!reader.atEnd()) {
         std::int32_t number = 0;
         if (!context.trap.step(fileAreaProcess, [&] { number = areaNumber(reader.number()); })) continue;
@@ -97,8 +98,8 @@ void takeUploadDirectory(RunContext& context, const std::string& record) {
 void readAreaDefinitions(RunContext& context, const std::string& path) {
     context.fileAreas.areas.clear();
     context.fileAreas.uploadDirectories.clear();
-    auto file = context.files.openRead(path);
     context.trap.currentFile2 = "FAREA.DAT";
+    auto file = context.files.openRead(path);
     auto records = static_cast<std::size_t>(file->size()) / areaRecordSize;
     for (std::size_t r = 0; r < records; ++r) {
         std::string record;
@@ -119,9 +120,9 @@ void loadWatchList(RunContext& context) {
     watch.clear();
     std::string path = context.state.workDir + "KORVEX.CHK";
     if (!context.files.exists(path)) return;
-    auto file = context.files.openRead(path);
     context.trap.currentFile2 = "KORVEX.CHK";
-    LineReader reader(*file);
+    auto file = context.files.openRead(path);
+    LineReader reader(*file, LineRule::editor);
     for (std::string line; reader.next(line);) {
         context.trap.step(fileAreaProcess, [&] { appendWithin(watch, watchListCapacity, line); });
     }
@@ -131,7 +132,9 @@ void loadWatchList(RunContext& context) {
 
 void buildFileAreaTable(RunContext& context) {
     std::string areaFile = context.config.bbsDir + "MWORK\\FAREA.DAT";
-    if (!context.files.exists(areaFile)) fatalStop(context, FatalStop::fileAreaFileMissing);
+    if (!context.files.exists(areaFile)) {
+        fatalStop(context, FatalStop::fileAreaFileMissing, context.files.explainPath(areaFile));
+    }
     context.trap.step(fileAreaProcess, [&] { loadExcludedAreas(context); });
     context.trap.step(fileAreaProcess, [&] { removeProgressWithoutQueue(context); });
     context.trap.step(fileAreaProcess, [&] { readAreaDefinitions(context, areaFile); });

@@ -33,8 +33,8 @@ constexpr ArchiverCommands archiverCommands[] = {
 
 // The first record of SYSDAT1.DAT; a short file reads as if padded with zeros.
 std::string firstRecord(RunContext& context, const std::string& path) {
-    auto file = context.files.openRead(path);
     context.trap.currentFile1 = "SYSDAT1.DAT";
+    auto file = context.files.openRead(path);
     std::string record = file->readAt(0, recordSize);
     record.resize(recordSize, '\0');
     return record;

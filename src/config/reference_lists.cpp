@@ -1,5 +1,6 @@
 #include "config/reference_lists.h"
 
+#include "common/path_report.h"
 #include "platform/bytes.h"
 #include "platform/text_files.h"
 
@@ -25,7 +26,7 @@ void addWithinCapacity(RunContext& context, int process, std::vector<std::string
 // The non-empty lines of a line file in upper case, until the capacity is reached.
 std::vector<std::string> upperCaseLines(InFile& file, std::size_t capacity) {
     std::vector<std::string> entries;
-    LineReader reader(file);
+    LineReader reader(file, LineRule::editor);
     std::string line;
     while (entries.size() < capacity && reader.next(line)) {
         if (!line.empty()) entries.push_back(upper(line));
@@ -40,9 +41,9 @@ void loadAcceptedExtensions(RunContext& context) {
     list.clear();
     if (!context.files.exists("KORVEX.ACX")) return;
     std::unique_ptr<InFile> file;
-    if (!context.trap.step(2, [&] { file = context.files.openRead("KORVEX.ACX"); })) return;
     context.trap.currentFile1 = "KORVEX.ACX";
-    ItemReader items(*file);
+    if (!context.trap.step(2, [&] { file = context.files.openRead("KORVEX.ACX"); })) return;
+    ItemReader items(*file, LineRule::editor);
     while (!items.atEnd()) {
         std::string item;
         if (!context.trap.step(2, [&] { item = items.text(); })) continue;
@@ -54,6 +55,7 @@ void loadExcludedFileNames(RunContext& context) {
     context.lists.excludedFileNames.clear();
     if (!context.files.exists("KORVEX.TTX")) return;
     context.trap.step(2, [&] {
+        context.trap.currentFile1 = "KORVEX.TTX";
         auto file = context.files.openRead("KORVEX.TTX");
         context.lists.excludedFileNames = upperCaseLines(*file, excludedFileNameCapacity);
     });
@@ -63,15 +65,18 @@ void loadDoorMenu(RunContext& context) {
     std::string path = context.config.bbsDir + "NWORK\\DOORS.MNU";
     auto& tally = context.config.tallyItems;
     if (!context.files.exists(path)) {
+        // A board may have no doors: like its message, the path goes to the
+        // console only.
         context.console.line(noDoorMenu, colour::red);
+        reportPath(context, path, PathReport::consoleOnly);
         tally.clear();
         return;
     }
     // Each part is a step of its own, so that a failure never reads the door
     // names a second time into the list.
     std::unique_ptr<InFile> file;
-    if (!context.trap.step(3, [&] { file = context.files.openRead(path); })) return;
     context.trap.currentFile1 = "DOORS.MNU";
+    if (!context.trap.step(3, [&] { file = context.files.openRead(path); })) return;
     context.trap.step(3, [&] {
         LineReader header(*file);
         header.nextOrFail();
@@ -94,8 +99,8 @@ void loadExclusionList(RunContext& context) {
     context.lists.exclusionList.clear();
     if (context.options.ignoreExclusions || !context.files.exists("KORVEX.XCL")) return;
     context.trap.step(5, [&] {
-        auto file = context.files.openRead("KORVEX.XCL");
         context.trap.currentFile2 = "KORVEX.XCL";
+        auto file = context.files.openRead("KORVEX.XCL");
         context.lists.exclusionList = upperCaseLines(*file, exclusionCapacity);
     });
 }

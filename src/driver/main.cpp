@@ -49,14 +49,23 @@ one per line, for example "C: /home/sysop/dos"; lines starting with ";" are
 comments. Paths on a drive the map does not name are not found.
 
 Exit codes: 0 normal end (also after a fatal stop, Ctrl-C or the error
-limit); 1 normal end after the scan found a dropped carrier.
+limit); 1 normal end after the scan found a dropped carrier. With the
+environment variable KORVEX_EXIT_CODES=distinct a fatal stop ends with 2,
+the error limit with 3 and Ctrl-C with 130.
 )";
+
+// KORVEX_EXIT_CODES=distinct gives the early ends codes of their own.
+korvex::ExitCodes chosenExitCodes() {
+    const char* choice = std::getenv("KORVEX_EXIT_CODES");
+    return choice != nullptr && std::string(choice) == "distinct" ? korvex::ExitCodes::distinct
+                                                                  : korvex::ExitCodes::plain;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "/?")) {
+    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h" || arguments[0] == "/?")) {
         std::fputs(usageText, stdout);
         return 0;
     }
@@ -69,15 +78,16 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     std::string here = std::filesystem::current_path().string();
     std::vector<std::string> problems;
-    korvex::DriveMap drives = korvex::loadDriveMap(here, problems);
+    korvex::DriveMapSource driveSource;
+    korvex::DriveMap drives = korvex::loadDriveMap(here, problems, driveSource);
     auto clock = korvex::makeHostClock();
     auto console = korvex::makeHostConsole();
     auto keyboard = korvex::makeHostKeyboard();
-    auto files = korvex::makeHostFileSystem(here, drives);
+    auto files = korvex::makeHostFileSystem(here, drives, driveSource);
     const char* path = std::getenv("PATH");
     auto commands = korvex::makeHostCommandInterpreter(
         *files, korvex::programSearchPath(path != nullptr ? path : "", adapterFolder(argv[0])));
     // Standard error, so that the banner stays the first line of the output.
     for (const auto& problem : problems) std::fprintf(stderr, "korvex: %s\n", problem.c_str());
-    return korvex::runKorvex({*clock, *console, *keyboard, *files, commands.get()}, arguments);
+    return korvex::runKorvex({*clock, *console, *keyboard, *files, commands.get()}, arguments, chosenExitCodes());
 }

@@ -4,6 +4,7 @@
 #include "callerlog/caller_log.h"
 #include "callerlog/log_fingerprint.h"
 #include "callerlog/scan.h"
+#include "callerlog/skipped_logons.h"
 #include "callerlog/statistics_store.h"
 #include "callerlog/trim.h"
 #include "config/colour_sets.h"
@@ -45,7 +46,7 @@ void openJournal(RunContext& context) {
     });
     if (opened) return;
     context.console.line("KORVEX.JNL could not be set up; run ended.", colour::red);
-    throw RunEnded{};
+    throw RunEnded{RunEnd::fatalStop};
 }
 
 void startUp(RunContext& context) {
@@ -70,6 +71,7 @@ void prepareUploadChecking(RunContext& context) {
 
 void scan(RunContext& context) {
     scanCallerLog(context, ScanHooks{recordDownload, handleUpload, appendGatheredUploads});
+    context.trap.step(7, [&] { reportSkippedLogons(context); });
 }
 
 void markDroppedCarrier(RunContext& context) { setExitCode(context, 1); }
@@ -152,12 +154,34 @@ void runStages(RunContext& context) {
     context.callerLog.reset();
 }
 
-int runKorvex(Services services, const std::vector<std::string>& arguments) {
+namespace {
+
+struct EarlyEndCode {
+    RunEnd reason;
+    int code;
+};
+constexpr EarlyEndCode earlyEndCodes[] = {
+    {RunEnd::fatalStop, exitCode::fatalStop},
+    {RunEnd::errorLimit, exitCode::errorLimit},
+    {RunEnd::interrupted, exitCode::interrupted},
+};
+
+int earlyEndCode(RunEnd reason, ExitCodes codes) {
+    if (codes == ExitCodes::plain) return 0;
+    for (const auto& entry : earlyEndCodes) {
+        if (entry.reason == reason) return entry.code;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int runKorvex(Services services, const std::vector<std::string>& arguments, ExitCodes codes) {
     RunContext context(services, commandTail(arguments));
     try {
         runStages(context);
-    } catch (const RunEnded&) {
-        return 0;
+    } catch (const RunEnded& ended) {
+        return earlyEndCode(ended.reason, codes);
     }
     return context.state.exitCode;
 }

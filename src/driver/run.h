@@ -8,8 +8,19 @@ namespace korvex {
 
 inline constexpr const char* bannerText = "Brovik's-Utility V3.06";
 
+// Exit codes of a run that ended early. As the DOS program did, every such
+// run ends with 0 (plain); with distinct codes a fatal stop, the error limit
+// and Ctrl-C each have a code of their own.
+enum class ExitCodes { plain, distinct };
+
+namespace exitCode {
+inline constexpr int fatalStop = 2;
+inline constexpr int errorLimit = 3;
+inline constexpr int interrupted = 130;  // as a shell reports a Ctrl-C
+}  // namespace exitCode
+
 // One whole run over the given services; returns the exit code.
-int runKorvex(Services services, const std::vector<std::string>& arguments);
+int runKorvex(Services services, const std::vector<std::string>& arguments, ExitCodes codes = ExitCodes::plain);
 
 // The low byte of code becomes the exit status that the run ends with.
 void setExitCode(RunContext& context, int code);

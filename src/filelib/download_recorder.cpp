@@ -9,6 +9,7 @@
 
 #include "callerlog/statistics_store.h"
 #include "callerlog/user_lookups.h"
+#include "common/path_report.h"
 #include "platform/bytes.h"
 #include "platform/failure.h"
 #include "filelib/area_search.h"
@@ -43,9 +44,28 @@ void reportProblem(RunContext& context, const std::string& logText, const std::s
     context.console.line(context.clock.time() + consoleText, colour::red);
 }
 
+// How a path of FAREA.DAT resolved, once per run.
+void reportAreaPath(RunContext& context, const std::string& path) {
+    context.trap.step(recorderProcess, [&] { reportPathOnce(context, path); });
+}
+
 void reportMissingIndex(RunContext& context, const std::string& indexPath) {
     context.trap.currentFile2 = "KORVEX.LOG";
     reportProblem(context, " No Index file was found for " + indexPath, " No Index file was found for " + indexPath);
+    reportAreaPath(context, indexPath);
+}
+
+// A listing that is not there is passed over by the search; a run that
+// records downloads names it once, or every download it should hold would
+// only be reported as found in no area.
+bool listingHolds(RunContext& context, const std::string& listing, const std::string& name) {
+    AreaFileSearch search = searchListing(context, listing, name);
+    bool recording = context.state.logPosition > 1 || context.options.forceDownloadRecording;
+    if (search == AreaFileSearch::missing && recording && !context.state.reportedPaths.contains(listing)) {
+        reportProblem(context, " No list file was found for " + listing, " No list file was found for " + listing);
+        reportAreaPath(context, listing);
+    }
+    return search == AreaFileSearch::holds;
 }
 
 // An area with an index file is searched there; when that file is missing,
@@ -55,9 +75,9 @@ bool areaHolds(RunContext& context, const FileArea& area, const std::string& nam
         AreaFileSearch index = searchIndexFile(context, area.indexFile, name);
         if (index != AreaFileSearch::missing) return index == AreaFileSearch::holds;
         reportMissingIndex(context, area.indexFile);
-        return area.listingFile.size() > 2 && searchListing(context, area.listingFile, name) == AreaFileSearch::holds;
+        return area.listingFile.size() > 2 && listingHolds(context, area.listingFile, name);
     }
-    return !area.listingFile.empty() && searchListing(context, area.listingFile, name) == AreaFileSearch::holds;
+    return !area.listingFile.empty() && listingHolds(context, area.listingFile, name);
 }
 
 void reportWatchedDownload(RunContext& context, const std::string& name) {
@@ -193,6 +213,7 @@ ListingUpdates::Listing* readyListing(RunContext& context, const std::string& li
     if (!ready) return nullptr;
     if (!context.files.exists(listing)) {
         reportProblem(context, " No list file was found for " + listing, " No list file was found for " + listing);
+        reportAreaPath(context, listing);
         return nullptr;
     }
     updates.byPath.emplace(key, updates.listings.size());

@@ -164,8 +164,8 @@ private:
 
     bool openQueue() {
         return step([&] {
-            queue_ = files_.openRead(queuePath());
             trap_.currentFile2 = "UPCHK.DAT";
+            queue_ = files_.openRead(queuePath());
             reader_.emplace(*queue_);
         });
     }
@@ -380,14 +380,18 @@ private:
         return reformat(upload);
     }
 
-    // A program that is not there, or cannot be started, says nothing about
-    // the upload: it and the rest of the queue stay unchecked, as when
-    // memory runs out.
+    // A program that is not there, cannot be started, or could not do its
+    // work (an adapter's 127: no signatures, a usage error) says nothing
+    // about the upload: it and the rest of the queue stay unchecked, as when
+    // memory runs out. The program's first error line says why.
     bool couldNotRun(int code, std::string_view command, const Upload& upload) {
         if (code != commandStatus::notFound && code != commandStatus::notExecutable) return false;
         std::string program(command.substr(0, command.find(' ')));
-        show("*Unable to run " + program + ", " + upload.name + " NOT Checked!", colour::red);
-        log(" Unable to run " + program + ", " + upload.name + " NOT Checked!");
+        std::string cause = commandInterpreter(context_).firstErrorLine();
+        std::string text = "Unable to run " + program + ", " + upload.name + " NOT Checked!" +
+                           (cause.empty() ? "" : " " + cause);
+        show("*" + text, colour::red);
+        log(" " + text);
         return true;
     }
 
@@ -517,7 +521,7 @@ private:
         }
         if (commentWanted()) {
             show("Adding " + def() + " Comment to archive!", colour::brown);
-            if (runChecked(commentLine(upload) + " > NUL") != 0) {
+            if (runChecked(commentLine(upload, commentFile()) + " > NUL") != 0) {
                 show("*Problems adding " + def() + " comment to " + upload.name, colour::red);
             }
         }
@@ -537,14 +541,28 @@ private:
 
     // The comment template with "@1" the archive and " @2" a blank and the
     // comment file.
-    std::string commentLine(const Upload& upload) const {
+    // KORVEX.MSG as DOS writes it. A copy in the scratch folder stands in for
+    // one that a Linux editor wrote with a byte-order mark or LF line ends.
+    std::string commentFile() {
+        std::string original = context_.state.workDir + "KORVEX.MSG";
+        std::string copy = scratch_ + "\\KORVEX.MSG";
+        step([&] {
+            auto file = files_.openRead(original);
+            std::string text = file->readAt(0, static_cast<std::size_t>(file->size()));
+            std::string dos = asDosText(text);
+            if (dos != text) replaceFile(files_, copy, dos);
+        });
+        return present(copy) ? copy : original;
+    }
+
+    std::string commentLine(const Upload& upload, const std::string& commentFile) const {
         std::string line = context_.host.commentCommand;
         std::size_t archive = line.find("@1");
         if (archive == std::string::npos) return {};
         line.replace(archive, 2, upload.directory + "\\" + upload.baseName + "." + def());
         std::size_t comment = line.find("@2");
         if (comment != std::string::npos && comment > 0) {
-            line.replace(comment - 1, 3, " " + context_.state.workDir + "KORVEX.MSG");
+            line.replace(comment - 1, 3, " " + commentFile);
         }
         return line;
     }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "callerlog/statistics_store.h"
+#include "common/path_report.h"
 #include "platform/bytes.h"
 #include "filelib/report_lines.h"
 #include "platform/dos_names.h"
@@ -41,11 +42,21 @@ const UploadDirectory* uploadDirectoryHolding(RunContext& context, const std::st
     return nullptr;
 }
 
+// An upload folder of FAREA.DAT that is not there is named once per run, so
+// that a wrong path does not only show as uploads found nowhere.
+void reportMissingUploadDirectories(RunContext& context) {
+    for (const auto& pair : context.fileAreas.uploadDirectories) {
+        if (pair.directory.empty() || context.files.directoryExists(pair.directory)) continue;
+        context.trap.step(uploadProcess, [&] { reportPathOnce(context, pair.directory); });
+    }
+}
+
 void queueForChecking(RunContext& context, const std::string& name) {
     const UploadDirectory* pair = isPlainDosName(name) ? uploadDirectoryHolding(context, name) : nullptr;
     if (pair == nullptr) {
         context.console.line("*" + fixedWidth(name, 15) + "not found in any authorized upolad directory!",
                              colour::red);
+        reportMissingUploadDirectories(context);
         return;
     }
     context.trap.step(uploadProcess, [&] {

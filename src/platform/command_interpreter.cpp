@@ -20,6 +20,7 @@ extern char** environ;
 namespace korvex {
 
 void CommandInterpreter::run(std::string_view commandLine) {
+    firstErrorLine_.clear();
     std::optional<int> status = execute(commandLine);
     if (capturing_ && status) capturedCode_ = *status & 0xFF;
 }
@@ -53,6 +54,7 @@ namespace {
 
 constexpr int inheritedOutput = 1;
 constexpr int inheritedError = 2;
+constexpr std::size_t errorLineLimit = 255;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -305,7 +307,7 @@ private:
     int runProgram(const std::vector<std::string>& words, int in, int out, int err) {
         std::optional<std::string> program = findProgram(words[0]);
         if (!program) {
-            writeAll(err, "Bad command or file name - " + words[0] + "\r\n");
+            reportError(err, "Bad command or file name - " + words[0]);
             return commandStatus::notFound;
         }
         std::vector<std::string> arguments{*program};
@@ -316,15 +318,50 @@ private:
         return spawnAndWait(*program, argv.data(), in, out, err);
     }
 
+    void reportError(int err, const std::string& line) {
+        writeAll(err, line + "\r\n");
+        if (err != inheritedError) firstErrorLine_ = line;
+    }
+
+    // The program's standard error passes through a pipe to where it was
+    // redirected; its first line is kept.
+    void relayErrors(int from, int to) {
+        std::string first;
+        bool firstComplete = false;
+        char block[4096];
+        for (ssize_t got; (got = ::read(from, block, sizeof block)) != 0;) {
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                break;
+            }
+            writeAll(to, std::string_view(block, static_cast<std::size_t>(got)));
+            for (ssize_t i = 0; i < got && !firstComplete; ++i) {
+                char c = block[i];
+                if (c == '\n' || c == '\r') {
+                    firstComplete = !first.empty();
+                } else if (first.size() < errorLineLimit) {
+                    first.push_back(c);
+                }
+            }
+        }
+        firstErrorLine_ = first;
+    }
+
     // Starts the program in a session of its own (no terminal to ask on),
     // with default signal handling, in the current directory; waits for it.
     int spawnAndWait(const std::string& program, char* const* argv, int in, int out, int err) {
         std::string workingFolder = files_.hostPath(files_.currentDirectory());
+        int errorPipe[2] = {-1, -1};
+        if (err != inheritedError && ::pipe2(errorPipe, O_CLOEXEC) != 0) errorPipe[0] = errorPipe[1] = -1;
+        Descriptor errorsIn(errorPipe[0]);
+        std::optional<Descriptor> errorsOut;
+        errorsOut.emplace(errorPipe[1]);
+        int childError = errorsOut->valid() ? errorsOut->get() : err;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, in, 0);
         if (out != inheritedOutput) posix_spawn_file_actions_adddup2(&actions, out, 1);
-        if (err != inheritedError) posix_spawn_file_actions_adddup2(&actions, err, 2);
+        if (err != inheritedError) posix_spawn_file_actions_adddup2(&actions, childError, 2);
         posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
@@ -338,8 +375,10 @@ private:
         int started = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
         posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
+        errorsOut.reset();
+        if (started == 0 && errorsIn.valid()) relayErrors(errorsIn.get(), err);
         if (started != 0) {
-            writeAll(err, "Cannot run " + program + "\r\n");
+            reportError(err, "Cannot run " + program);
             return commandStatus::notExecutable;
         }
         int status = 0;

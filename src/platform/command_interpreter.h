@@ -28,10 +28,17 @@ public:
     // capturing was on, 0 when none did.
     int endExitCapture();
 
+    // The first line the last command wrote to its standard error while its
+    // output was redirected (why a program could not do its work); empty
+    // when it wrote none.
+    const std::string& firstErrorLine() const { return firstErrorLine_; }
+
 protected:
     // Runs the command; the exit status of what it ran (a built-in command
     // counts as a program), or nothing when it ran nothing.
     virtual std::optional<int> execute(std::string_view commandLine) = 0;
+
+    std::string firstErrorLine_;
 
 private:
     bool capturing_ = false;

@@ -1,9 +1,10 @@
 #include "platform/drive_map.h"
 
 #include <filesystem>
-#include <fstream>
 
 #include "platform/bytes.h"
+#include "platform/failure.h"
+#include "platform/text_files.h"
 
 namespace korvex {
 namespace {
@@ -22,16 +23,33 @@ std::string trimBlanksAndTabs(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+// The lines of the file, as a sysop's editor may write them.
+std::vector<std::string> driveFileLines(const std::filesystem::path& path) {
+    auto files = makeHostFileSystem(path.parent_path().string());
+    return readLines(*files, path.filename().string(), LineRule::editor);
+}
+
 }  // namespace
 
 DriveMap loadDriveMap(const std::string& workFolder, std::vector<std::string>& problems) {
+    DriveMapSource source;
+    return loadDriveMap(workFolder, problems, source);
+}
+
+DriveMap loadDriveMap(const std::string& workFolder, std::vector<std::string>& problems, DriveMapSource& source) {
     DriveMap drives;
+    source = DriveMapSource{workFolder, false, {}};
     auto path = findDriveFile(workFolder);
     if (path.empty()) return drives;
-    std::ifstream in(path, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    source.present = true;
+    std::vector<std::string> lines;
+    try {
+        lines = driveFileLines(path);
+    } catch (const Failure& failure) {
+        problems.push_back("KORVEX.DRV: cannot be read (situation " + digits(failure.situation) + ")");
+    }
+    for (std::size_t number = 1; number <= lines.size(); ++number) {
+        const std::string& line = lines[number - 1];
         std::string text = trimBlanksAndTabs(line);
         if (text.empty() || text[0] == ';') continue;
         char letter = upperChar(text[0]);
@@ -43,6 +61,7 @@ DriveMap loadDriveMap(const std::string& workFolder, std::vector<std::string>& p
         std::filesystem::path host(folder);
         if (host.is_relative()) host = std::filesystem::path(workFolder) / host;
         drives[letter] = host.lexically_normal().string();
+        source.lines[letter] = "line " + digits(static_cast<std::int64_t>(number)) + " \"" + text + "\"";
     }
     return drives;
 }

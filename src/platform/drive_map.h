@@ -11,5 +11,7 @@ namespace korvex {
 // that cannot be read are reported in problems. A relative folder is taken
 // from the work folder. A missing file is an empty map.
 DriveMap loadDriveMap(const std::string& workFolder, std::vector<std::string>& problems);
+// The same, noting in source which line mapped each drive.
+DriveMap loadDriveMap(const std::string& workFolder, std::vector<std::string>& problems, DriveMapSource& source);
 
 }  // namespace korvex

@@ -35,15 +35,21 @@ inline constexpr int pathNotFound = 76;
 
 struct Failure {
     int situation;
-    std::string detail;  // host path or reason, for diagnostics only
+    std::string detail;       // host path or reason, for diagnostics only
+    std::string explanation;  // for a file operation: how its DOS path resolved
 };
+
+// Why a run ended before its end.
+enum class RunEnd { fatalStop, errorLimit, interrupted };
 
 // Ends the whole run (fatal stops, Ctrl-C, the error limit). Caught only by the
 // driver; every open file is closed by unwinding.
-struct RunEnded {};
+struct RunEnded {
+    RunEnd reason;
+};
 
 [[noreturn]] inline void fail(int situationNumber, std::string detail = {}) {
-    throw Failure{situationNumber, std::move(detail)};
+    throw Failure{situationNumber, std::move(detail), {}};
 }
 
 }  // namespace korvex

@@ -72,14 +72,28 @@ public:
     // The host path a DOS path stands for (what a program started on the host
     // must be given).
     virtual std::string hostPath(std::string_view path) = 0;
+
+    // One line that says how a DOS path resolves on this host, for the
+    // message after a file that cannot be found or opened: the path, the host
+    // path, the KORVEX.DRV line that mapped its drive (or why none did), and
+    // the first part of the host path that does not exist.
+    virtual std::string explainPath(std::string_view path);
 };
 
 // Drive letter (upper case) to host folder.
 using DriveMap = std::map<char, std::string>;
 
+// Where a drive map came from, so that a path on a drive can name its line.
+struct DriveMapSource {
+    std::string folder;                 // where KORVEX.DRV was looked for; empty: no file was read
+    bool present = false;               // KORVEX.DRV was there
+    std::map<char, std::string> lines;  // each mapped letter's line: number and text
+};
+
 // The file system of this host. It keeps its own current directory, so that
 // a test can run in a folder without changing the process's.
-std::unique_ptr<FileSystem> makeHostFileSystem(std::string currentDirectory, DriveMap drives = {});
+std::unique_ptr<FileSystem> makeHostFileSystem(std::string currentDirectory, DriveMap drives = {},
+                                               DriveMapSource source = {});
 
 // DOS wildcard match of a name against a pattern, letters a-z folded.
 bool dosNameMatches(std::string_view pattern, std::string_view name);

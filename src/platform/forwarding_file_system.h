@@ -26,6 +26,7 @@ public:
     std::string currentDirectory() override { return host_.currentDirectory(); }
     void changeDirectory(std::string_view path) override { host_.changeDirectory(path); }
     std::string hostPath(std::string_view path) override { return host_.hostPath(path); }
+    std::string explainPath(std::string_view path) override { return host_.explainPath(path); }
 
 protected:
     FileSystem& host_;

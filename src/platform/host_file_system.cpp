@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/bytes.h"
+#include "platform/explained_failures.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
 
@@ -138,8 +139,10 @@ private:
 
 class HostFileSystem final : public FileSystem {
 public:
-    HostFileSystem(std::string currentDirectory, DriveMap drives)
-        : cwd_(fs::absolute(fs::path(currentDirectory)).lexically_normal()), drives_(normalised(drives)) {}
+    HostFileSystem(std::string currentDirectory, DriveMap drives, DriveMapSource source)
+        : cwd_(fs::absolute(fs::path(currentDirectory)).lexically_normal()),
+          drives_(normalised(drives)),
+          source_(std::move(source)) {}
 
     std::unique_ptr<InFile> openRead(std::string_view path) override {
         fs::path host = resolve(path);
@@ -269,7 +272,72 @@ public:
 
     std::string hostPath(std::string_view path) override { return resolve(path).string(); }
 
+    std::string explainPath(std::string_view path) override {
+        std::string text(path);
+        auto letter = driveLetter(path);
+        if (letter && !driveRoot(*letter)) return text + unmappedDrive(*letter);
+        fs::path host = *tryResolve(path);
+        if (host == nullDevice) return text + " is the null device";
+        return text + " is " + host.string() + resolvedBy(path, letter) + missingPart(host) + quoteNote(path);
+    }
+
 private:
+    static std::optional<char> driveLetter(std::string_view path) {
+        if (path.size() < 2 || path[1] != ':') return std::nullopt;
+        char letter = upperChar(path[0]);
+        if (letter < 'A' || letter > 'Z') return std::nullopt;
+        return letter;
+    }
+
+    static std::string driveName(char letter) { return std::string(1, upperChar(letter)) + ":"; }
+
+    std::string mappedBy(char letter) const {
+        auto line = source_.lines.find(upperChar(letter));
+        if (line != source_.lines.end()) return "mapped by KORVEX.DRV " + line->second;
+        return "mapped to " + driveRoot(letter)->string();
+    }
+
+    std::string unmappedDrive(char letter) const {
+        std::string drive = " is on drive " + driveName(letter);
+        if (source_.folder.empty() && !source_.present) return drive + ", which the drive map does not name";
+        if (!source_.present) return drive + ", but there is no KORVEX.DRV in " + source_.folder + " to map it";
+        std::string mapped;
+        for (const auto& entry : drives_) mapped += (mapped.empty() ? "" : ", ") + driveName(entry.first);
+        return drive + ", which no line of KORVEX.DRV maps (it maps " + (mapped.empty() ? "no drive" : mapped) + ")";
+    }
+
+    // How the start of the path was taken: a drive, the current drive's
+    // root, or the current directory.
+    std::string resolvedBy(std::string_view path, std::optional<char> letter) {
+        if (letter) return " (drive " + driveName(*letter) + " " + mappedBy(*letter) + ")";
+        if (!path.empty() && path[0] == '/') return {};
+        if (path.empty() || path[0] != '\\') return " (from " + cwd_.string() + ")";
+        fs::path root = currentDriveRoot();
+        for (const auto& [drive, folder] : drives_) {
+            if (fs::path(folder) == root) {
+                return " (\\ is the root of drive " + driveName(drive) + ", " + mappedBy(drive) + ")";
+            }
+        }
+        return " (\\ is the host's root: no mapped drive holds " + cwd_.string() + ")";
+    }
+
+    // The first part of the host path that is missing or not a folder.
+    static std::string missingPart(const fs::path& host) {
+        if (entryExists(host)) return isDirectory(host) ? "; it is a folder" : "; it exists";
+        fs::path reached;
+        for (const auto& part : host) {
+            reached /= part;
+            if (!entryExists(reached)) return "; there is no " + reached.string();
+            if (!isDirectory(reached)) return "; " + reached.string() + " is not a folder";
+        }
+        return {};
+    }
+
+    static std::string quoteNote(std::string_view path) {
+        if (path.find('"') == std::string_view::npos) return {};
+        return "; the path holds double quotes, which a DOS path never has: write it without them";
+    }
+
     static bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
     // Letters in upper case, folders absolute, so that every look-up agrees.
@@ -390,6 +458,7 @@ private:
 
     fs::path cwd_;
     DriveMap drives_;
+    DriveMapSource source_;
     std::map<std::string, fs::path, std::less<>> appendTargets_;
 };
 
@@ -415,8 +484,17 @@ bool dosNameMatches(std::string_view pattern, std::string_view name) {
     return globMatches(patternBase, nameBase) && globMatches(patternExtension, nameExtension);
 }
 
-std::unique_ptr<FileSystem> makeHostFileSystem(std::string currentDirectory, DriveMap drives) {
-    return std::make_unique<HostFileSystem>(std::move(currentDirectory), std::move(drives));
+std::string FileSystem::explainPath(std::string_view path) {
+    try {
+        return std::string(path) + " is " + hostPath(path);
+    } catch (const Failure& failure) {
+        return std::string(path) + " resolves to nothing (" + failure.detail + ")";
+    }
+}
+
+std::unique_ptr<FileSystem> makeHostFileSystem(std::string currentDirectory, DriveMap drives, DriveMapSource source) {
+    return withExplainedFailures(
+        std::make_unique<HostFileSystem>(std::move(currentDirectory), std::move(drives), std::move(source)));
 }
 
 }  // namespace korvex

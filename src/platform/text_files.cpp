@@ -10,12 +10,46 @@ namespace korvex {
 namespace {
 constexpr std::size_t blockSize = 1 << 16;
 constexpr std::size_t itemLimit = 255;
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+
+// Where the text of a file starts under a line rule: past a byte-order mark
+// only for the editor rule.
+std::int64_t textStart(InFile& file, LineRule rule) {
+    if (rule != LineRule::editor) return 0;
+    return file.readAt(0, byteOrderMark.size()) == byteOrderMark ? static_cast<std::int64_t>(byteOrderMark.size()) : 0;
+}
 }  // namespace
+
+std::string asDosText(std::string_view text) {
+    if (text.starts_with(byteOrderMark)) text.remove_prefix(byteOrderMark.size());
+    std::string dos;
+    dos.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) dos.push_back('\r');
+        dos.push_back(text[i]);
+    }
+    return dos;
+}
+
+void skipByteOrderMark(InFile& file) { file.seek(textStart(file, LineRule::editor)); }
 
 LineReader::LineReader(InFile& file, std::int64_t start, std::int64_t limit)
     : file_(file), buffer_(blockSize), position_(start), limit_(limit) {
     // Always from start, also when the file was read before.
     file_.seek(start);
+}
+
+LineReader::LineReader(InFile& file, LineRule rule) : LineReader(file, textStart(file, rule)) { rule_ = rule; }
+
+// The CR that ends the line, or under the editor rule a CR or LF; null when
+// the block holds no line end.
+const char* LineReader::lineEnd(const char* start, const char* stop) const {
+    auto size = static_cast<std::size_t>(stop - start);
+    const char* cr = static_cast<const char*>(std::memchr(start, '\r', size));
+    if (rule_ != LineRule::editor) return cr;
+    std::size_t beforeCr = cr != nullptr ? static_cast<std::size_t>(cr - start) : size;
+    const char* lf = static_cast<const char*>(std::memchr(start, '\n', beforeCr));
+    return lf != nullptr ? lf : cr;
 }
 
 bool LineReader::fill() {
@@ -38,7 +72,7 @@ bool LineReader::next(std::string& line) {
     while (fill()) {
         const char* start = buffer_.data() + begin_;
         const char* stop = buffer_.data() + end_;
-        const char* cr = static_cast<const char*>(std::memchr(start, '\r', static_cast<std::size_t>(stop - start)));
+        const char* cr = lineEnd(start, stop);
         const char* last = cr != nullptr ? cr : stop;
         for (const char* p = start; p < last; ++p) {
             if (*p != '\0') line.push_back(*p);
@@ -47,7 +81,7 @@ bool LineReader::next(std::string& line) {
         begin_ += taken;
         position_ += static_cast<std::int64_t>(taken);
         if (cr != nullptr) {
-            if (fill() && buffer_[begin_] == '\n') {
+            if (*cr == '\r' && fill() && buffer_[begin_] == '\n') {
                 ++begin_;
                 ++position_;
             }
@@ -63,7 +97,9 @@ std::string LineReader::nextOrFail() {
     return line;
 }
 
-ItemReader::ItemReader(InFile& file) : file_(file), buffer_(blockSize) {}
+ItemReader::ItemReader(InFile& file, LineRule rule) : file_(file), buffer_(blockSize), rule_(rule) {
+    if (rule == LineRule::editor) skipByteOrderMark(file);
+}
 
 int ItemReader::peek() {
     while (true) {
@@ -85,7 +121,7 @@ void ItemReader::skipLeading() {
 
 void ItemReader::consumeSeparator() {
     int c = peek();
-    if (c == ',') {
+    if (c == ',' || (c == '\n' && rule_ == LineRule::editor)) {
         advance();
     } else if (c == '\r') {
         advance();
@@ -105,9 +141,9 @@ std::string ItemReader::text() {
             advance();
         }
         if (c == '"') advance();
-        for (c = peek(); c >= 0 && c != ',' && c != '\r'; c = peek()) advance();
+        for (c = peek(); c >= 0 && !endsItem(c); c = peek()) advance();
     } else {
-        for (; c >= 0 && c != ',' && c != '\r'; c = peek()) {
+        for (; c >= 0 && !endsItem(c); c = peek()) {
             item.push_back(static_cast<char>(c));
             advance();
         }
@@ -123,7 +159,7 @@ std::int64_t ItemReader::number() {
     int c = peek();
     if (c < 0) fail(situation::inputPastEnd, "end of file");
     std::string token;
-    for (; c >= 0 && c != ' ' && c != ',' && c != '\r'; c = peek()) {
+    for (; c >= 0 && c != ' ' && !endsItem(c); c = peek()) {
         token.push_back(static_cast<char>(c));
         advance();
     }
@@ -133,9 +169,9 @@ std::int64_t ItemReader::number() {
     return parseStatNumber(token);
 }
 
-std::vector<std::string> readLines(FileSystem& fs, std::string_view path) {
+std::vector<std::string> readLines(FileSystem& fs, std::string_view path, LineRule rule) {
     auto file = fs.openRead(path);
-    LineReader reader(*file);
+    LineReader reader(*file, rule);
     std::vector<std::string> lines;
     std::string line;
     while (reader.next(line)) lines.push_back(line);

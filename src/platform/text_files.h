@@ -11,12 +11,20 @@
 
 namespace korvex {
 
+// Line rules of a text file. The BBS writes CR LF (dos): a lone LF belongs to
+// the line. The system's own files may come from a Linux editor (editor): a
+// lone LF ends a line too, and a UTF-8 byte-order mark at the start is
+// skipped.
+enum class LineRule { dos, editor };
+
 // Reads a file line by line in large blocks. A line ends at CR; a LF right
 // after the CR goes with it; NUL bytes are dropped; the last line may lack
 // its CR. Reading can be bounded to the first `limit` bytes.
 class LineReader {
 public:
     explicit LineReader(InFile& file, std::int64_t start = 0, std::int64_t limit = -1);
+    // The whole file under the given line rule.
+    LineReader(InFile& file, LineRule rule);
     // The next line, or false at the end.
     bool next(std::string& line);
     // Like next, but the end of the file is input past end (situation 62).
@@ -27,12 +35,14 @@ public:
 
 private:
     bool fill();
+    const char* lineEnd(const char* start, const char* stop) const;
     InFile& file_;
     std::vector<char> buffer_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     std::int64_t position_;
     std::int64_t limit_;
+    LineRule rule_ = LineRule::dos;
 };
 
 // Reads a file as a stream of items: separated by commas or line ends;
@@ -41,7 +51,7 @@ private:
 // characters. Reading past the end is situation 62.
 class ItemReader {
 public:
-    explicit ItemReader(InFile& file);
+    explicit ItemReader(InFile& file, LineRule rule = LineRule::dos);
     bool atEnd();
     std::string text();
     // A decimal number ended by a blank, comma or line end; text is
@@ -53,14 +63,23 @@ private:
     void advance() { ++begin_; }
     void skipLeading();
     void consumeSeparator();
+    bool endsItem(int c) const { return c == ',' || c == '\r' || (c == '\n' && rule_ == LineRule::editor); }
     InFile& file_;
     std::vector<char> buffer_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
+    LineRule rule_;
 };
 
+// Text read under the editor rule as DOS writes it: no byte-order mark, and
+// CR LF after every line that ended in a lone LF.
+std::string asDosText(std::string_view text);
+
+// Skips a UTF-8 byte-order mark at the start of an open file.
+void skipByteOrderMark(InFile& file);
+
 // Every line of a file.
-std::vector<std::string> readLines(FileSystem& fs, std::string_view path);
+std::vector<std::string> readLines(FileSystem& fs, std::string_view path, LineRule rule = LineRule::dos);
 
 // A file's length when made; unless kept, the file is cut back to it when
 // the mark goes (removed when it did not exist), so that a step that fails

@@ -35,6 +35,12 @@ public:
     bool bbsExists(const std::string& relative) const;
     std::filesystem::path workFolder() const { return tree.path("work"); }
     DriveMap drives() const;
+    // The console line after "No USERS.DAT file found!" (once per run).
+    std::string usersFileMissing() const {
+        std::string host = tree.path("drive-c/BBS/MWORK/USERS.DAT").string();
+        return "C:\\BBS\\MWORK\\USERS.DAT is " + host + " (drive C: mapped to " + tree.path("drive-c").string() +
+               "); there is no " + host;
+    }
 };
 
 struct CapturedHooks {

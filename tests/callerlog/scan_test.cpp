@@ -89,7 +89,8 @@ TEST(Scan, FreshStartRebuildsEveryCallAndCountsIt) {
     EXPECT_EQ(stats.newCallers.count, 1);
     EXPECT_EQ(stats.newCallers.lines[1],
               "   Tom Ashgrove        " + std::string(23, ' ') + "12-21-93" + std::string(10, ' ') + "2400    ");
-    EXPECT_EQ(run.transcript(), "No USERS.DAT file found!\a\nNew User: Tom Ashgrove" + std::string(7 + 23, ' ') + "\n");
+    EXPECT_EQ(run.transcript(), "No USERS.DAT file found!\a\n" + bbs.usersFileMissing() + "\nNew User: Tom Ashgrove" +
+                                    std::string(7 + 23, ' ') + "\n");
 }
 
 TEST(Scan, IncrementalRunShowsLogonsLogoffsAndTheDroppedCarrier) {
@@ -106,7 +107,7 @@ TEST(Scan, IncrementalRunShowsLogonsLogoffsAndTheDroppedCarrier) {
               shown("Mary Quill") + " Logged on at 12-21-93 19:02 14400\n"
               "Logged off at 19:31\n" +
               shown("Tom Ashgrove") + " Logged on at 12-21-93 20:15 2400\n"
-              "No USERS.DAT file found!\a\n"
+              "No USERS.DAT file found!\a\n" + bbs.usersFileMissing() + "\n"
               "New User: Tom Ashgrove" + std::string(7 + 23, ' ') + "\n"
               "Dropped carrier found!\n"
               "Logged off at .....\n" +

@@ -153,7 +153,8 @@ TEST_F(Trim, LeftoverTemporaryFileIsKeptUnderAFreeName) {
 
 // "/T" with 0 or no number stops the run, but a missing log is reported first.
 TEST_F(Trim, BadTrimOptionStopsTheRunOnceTheLogIsFound) {
-    const std::string badTrim = "Please check your Trim option on the command line! Terminating!\n";
+    const std::string cause = "The number after /T must be 1 or more: the log is kept to about that many thousand bytes";
+    const std::string badTrim = "Please check your Trim option on the command line! Terminating!\n" + cause + "\n";
     for (const char* tail : {"/T0", "/T"}) {
         SCOPED_TRACE(tail);
         std::string log = hundredByteLog(60, everyTenth, 1);
@@ -163,12 +164,16 @@ TEST_F(Trim, BadTrimOptionStopsTheRunOnceTheLogIsFound) {
         EXPECT_EQ(run.transcript(), badTrim);
         EXPECT_EQ(run.console.lines.back().colour, colour::red);
         EXPECT_EQ(bbs.logContent(), log);
-        EXPECT_FALSE(bbs.workExists("KORVEX.LOG"));
+        EXPECT_EQ(run.activityLog(), "12-21-1993 07:05:09 " + cause + "\r\n");
+        std::filesystem::remove(bbs.tree.path("work/KORVEX.LOG"));
     }
     std::filesystem::remove(bbs.tree.path("drive-c/BBS/MWORK/CALLERS.LOG"));
     ScanHarness missing(bbs, "/T0");
     EXPECT_FALSE(missing.runThroughScan());
-    EXPECT_EQ(missing.transcript(), "Can NOT find the CALLERS.LOG! Program terminated!\a\n");
+    EXPECT_EQ(missing.transcript(), "Can NOT find the CALLERS.LOG! Program terminated!\a\nC:\\BBS\\MWORK\\CALLERS.LOG is " +
+                                        bbs.tree.path("drive-c/BBS/MWORK/CALLERS.LOG").string() + " (drive C: mapped to " +
+                                        bbs.tree.path("drive-c").string() + "); there is no " +
+                                        bbs.tree.path("drive-c/BBS/MWORK/CALLERS.LOG").string() + "\n");
 }
 
 }  // namespace

@@ -54,7 +54,8 @@ TEST_F(Lookups, FromTextWithoutItsEndGoesToTheErrorTrap) {
 TEST_F(Lookups, WithoutUserFile) {
     EXPECT_EQ(fromLookup(context, "Mary Quill"), std::string(23, ' '));
     EXPECT_EQ(nameLookup(context, "Mary Quill "), "Mary Quill ");
-    EXPECT_EQ(harness.transcript(), "No USERS.DAT file found!\a\nNo USERS.DAT file found!\a\n");
+    EXPECT_EQ(harness.transcript(),
+              "No USERS.DAT file found!\a\n" + bbs.usersFileMissing() + "\nNo USERS.DAT file found!\a\n");
     EXPECT_EQ(harness.console.lines[0].colour, colour::red);
 }
 

@@ -215,9 +215,13 @@ TEST_F(ConfigFixture, FileNameMatchesInAnyCase) {
 
 TEST_F(ConfigFixture, MissingFileIsFatalStopOne) {
     EXPECT_THROW(readConfiguration(context), RunEnded);
-    ASSERT_EQ(console.lines.size(), 1u);
+    ASSERT_EQ(console.lines.size(), 2u);
     EXPECT_EQ(console.lines[0].text, "Unable to find KORVEX.CFG!");
     EXPECT_EQ(console.lines[0].colour, colour::red);
+    // Where it was looked for, on the console only: the folder may be any.
+    std::string work = tree.root().string();
+    EXPECT_EQ(console.lines[1].text, "KORVEX.CFG is " + work + "/KORVEX.CFG (from " + work + "); there is no " + work + "/KORVEX.CFG");
+    EXPECT_EQ(console.lines[1].colour, colour::red);
     EXPECT_FALSE(tree.exists("KORVEX.LOG"));
 }
 
@@ -238,7 +242,7 @@ TEST_F(ConfigFixture, FileThatCannotBeOpenedFailsItsReadsUntilTheLimit) {
     run.state.workDir = context.state.workDir;
     run.trap.arm();
     EXPECT_THROW(readConfiguration(run), RunEnded);
-    EXPECT_EQ(log(), crlfLines({"12-21-1993 07:05:09 Situation 70 encountered in process 1", std::string(14, ' '),
+    EXPECT_EQ(log(), crlfLines({"12-21-1993 07:05:09 Situation 70 encountered in process 1", "KORVEX.CFG    ",
                                 "12-21-1993 07:05:09 Situation 52 encountered in process 1", "KORVEX.CFG    "}));
 }
 

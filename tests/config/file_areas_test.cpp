@@ -143,7 +143,7 @@ TEST(FileAreas, EntriesBeyondCapacityAreTrappedAndDropped) {
     EXPECT_EQ(run.context.fileAreas.excludedAreas.size(), 50u);
     EXPECT_EQ(run.context.fileAreas.excludedAreas.back(), 50);
     EXPECT_EQ(run.readWork("KORVEX.LOG"),
-              logLine(" Situation 9 encountered in process 6") + std::string(14, ' ') + "\r\n");
+              logLine(" Situation 9 encountered in process 6") + std::string(14, ' ') + "KORVEX.AFX\r\n");
 
     LibraryRun watching;
     watching.writeAreas({{"", "C:\\A.LST", "", ""}});
@@ -193,10 +193,16 @@ protected:
 
 TEST_F(FileAreaRun, MissingAreaFileIsFatalStopFour) {
     EXPECT_EQ(run.run(tree.path("work"), {"/D"}), 0);
-    ASSERT_FALSE(run.console.lines.empty());
-    EXPECT_EQ(run.console.lines.back().text, "Can NOT find FAREA.DAT! Program terminated!\a");
+    ASSERT_GE(run.console.lines.size(), 2u);
+    std::string where = "C:\\BBS\\MWORK\\FAREA.DAT is " + tree.path("drive-c/BBS/MWORK/FAREA.DAT").string() +
+                        " (drive C: mapped to " + tree.path("drive-c").string() + "); there is no " +
+                        tree.path("drive-c/BBS/MWORK/FAREA.DAT").string();
+    auto stop = run.console.lines.end() - 2;
+    EXPECT_EQ(stop->text, "Can NOT find FAREA.DAT! Program terminated!\a");
+    EXPECT_EQ(stop->colour, colour::red);
+    EXPECT_EQ(run.console.lines.back().text, where);
     EXPECT_EQ(run.console.lines.back().colour, colour::red);
-    EXPECT_EQ(tree.read("work/KORVEX.LOG"), logLine(" No FAREA.DAT found! Program terminated!"));
+    EXPECT_EQ(tree.read("work/KORVEX.LOG"), logLine(" No FAREA.DAT found! Program terminated!") + logLine(" " + where));
     EXPECT_TRUE(tree.exists("work/UPCHK.DAT"));
 }
 

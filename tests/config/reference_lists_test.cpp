@@ -61,7 +61,7 @@ TEST_F(Lists, ExcludedFileNamesAndExclusionListAreUpperCaseLinesUpToTheirCapacit
     ASSERT_EQ(lists.excludedFileNames.size(), 50u);
     EXPECT_EQ(lists.excludedFileNames[0], "  MIXED CASE ");
     EXPECT_EQ(lists.excludedFileNames[49], "NAME 50");
-    EXPECT_EQ(r.context.trap.currentFile1, "KORVEX.CFG");  // KORVEX.TTX sets no label
+    EXPECT_EQ(r.context.trap.currentFile1, "KORVEX.TTX");
     ASSERT_EQ(lists.exclusionList.size(), 20u);
     EXPECT_EQ(lists.exclusionList[19], "CALLER 20");
     EXPECT_EQ(r.context.trap.currentFile2, "KORVEX.XCL");
@@ -94,9 +94,13 @@ TEST_F(Lists, WithoutDoorMenuNothingIsTallied) {
     ScanHarness& r = run();
     load(3, loadDoorMenu);
     EXPECT_TRUE(r.context.config.tallyItems.empty());
-    ASSERT_EQ(r.console.lines.size(), 1u);
+    ASSERT_EQ(r.console.lines.size(), 2u);
     EXPECT_EQ(r.console.lines[0].text, "There is no DOORS.MNU file!");
     EXPECT_EQ(r.console.lines[0].colour, colour::red);
+    EXPECT_EQ(r.console.lines[1].text, "C:\\BBS\\NWORK\\DOORS.MNU is " + bbs.tree.path("drive-c/BBS/NWORK/DOORS.MNU").string() +
+                                           " (drive C: mapped to " + bbs.tree.path("drive-c").string() + "); there is no " +
+                                           bbs.tree.path("drive-c/BBS/NWORK").string());
+    EXPECT_FALSE(bbs.workExists("KORVEX.LOG"));
 }
 
 TEST_F(Lists, TallyItemBeyondOneHundredFiftyIsAnError) {

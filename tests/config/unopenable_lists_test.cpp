@@ -24,6 +24,14 @@ private:
     std::string name_;
 };
 
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
+        lines.push_back(text.substr(at, end - at));
+    }
+    return lines;
+}
+
 struct UnopenableCase {
     const char* file;
     int process;
@@ -57,6 +65,9 @@ TEST(UnopenableListFile, IsRetriedThenLoggedAndTwoOfThemEndTheRun) {
         std::string firstLine = log.substr(0, log.find("\r\n"));
         EXPECT_EQ(firstLine, "12-21-1993 07:05:09 Situation 70 encountered in process " + std::to_string(c.process))
             << c.file;
+        // The label names the file that could not be opened.
+        std::string labels = linesOf(log).at(1);
+        EXPECT_NE(labels.find(c.file), std::string::npos) << labels;
         EXPECT_THROW(context.trap.stage(c.process, [&] { c.load(context); }), RunEnded) << c.file;
     }
 }

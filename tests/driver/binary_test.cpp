@@ -50,14 +50,18 @@ TEST_F(BinaryFixture, RunsOnADosTreeThroughTheDriveMap) {
 TEST_F(BinaryFixture, MissingCallerLogStopsWithItsLogLine) {
     auto result = runBinary(tree.path("work"), "/T0");
     EXPECT_EQ(result.exitCode, 0);
-    const std::string stop = "Can NOT find the CALLERS.LOG! Program terminated!\x07\n";
+    const std::string where = "C:\\TRIBBS\\MWORK\\CALLERS.LOG is " + tree.path("drive-c/TRIBBS/MWORK/CALLERS.LOG").string() +
+                              " (drive C: mapped by KORVEX.DRV line 1 \"C: ../drive-c\"); there is no " +
+                              tree.path("drive-c/TRIBBS/MWORK").string();
+    const std::string stop = "Can NOT find the CALLERS.LOG! Program terminated!\x07\n" + where + "\n";
     ASSERT_GE(result.console.size(), stop.size());
     EXPECT_EQ(result.console.substr(result.console.size() - stop.size()), stop);
     EXPECT_EQ(result.console.find('\x1b'), std::string::npos);
     std::string log = tree.read("work/KORVEX.LOG");
     const std::string text = " No CALLERS.LOG found! Program terminated!\r\n";
-    ASSERT_EQ(log.size(), 19 + text.size());
-    EXPECT_EQ(log.substr(19), text);
+    ASSERT_EQ(log.size(), 19 + text.size() + 20 + where.size() + 2);
+    EXPECT_EQ(log.substr(19, text.size()), text);
+    EXPECT_EQ(log.substr(19 + text.size() + 19), " " + where + "\r\n");
     EXPECT_EQ(log[2], '-');
     EXPECT_EQ(log[5], '-');
     EXPECT_EQ(log[10], ' ');
@@ -70,7 +74,9 @@ TEST_F(BinaryFixture, MissingConfigurationPrintsOnlyTheBannerAndTheStop) {
     auto before = tree.snapshot();
     auto result = runBinary(tree.path("work"), "");
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.console, std::string(banner) + "Unable to find KORVEX.CFG!\n");
+    std::string work = tree.path("work").string();
+    EXPECT_EQ(result.console, std::string(banner) + "Unable to find KORVEX.CFG!\nKORVEX.CFG is " + work +
+                                  "/KORVEX.CFG (from " + work + "); there is no " + work + "/KORVEX.CFG\n");
     EXPECT_EQ(tree.snapshot(), before);
 }
 

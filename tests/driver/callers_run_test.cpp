@@ -155,12 +155,15 @@ TEST_F(CallersRun, ANightlyRunWithoutFareaDatStopsBeforeTheScan) {
                               "Bob Ray Logged off at 12-21-93 09:30"}));
     auto second = test::runBinary(tree.path("work"), "");
     EXPECT_EQ(second.exitCode, 0);
-    EXPECT_EQ(second.console, "Brovik's-Utility V3.06\n\nCan NOT find FAREA.DAT! Program terminated!\a\n");
+    const std::string home = tree.path("bbs").string();
+    const std::string where = home + "\\MWORK\\FAREA.DAT is " + home + "/MWORK/FAREA.DAT; there is no " + home +
+                              "/MWORK/FAREA.DAT";
+    EXPECT_EQ(second.console, "Brovik's-Utility V3.06\n\nCan NOT find FAREA.DAT! Program terminated!\a\n" + where + "\n");
     EXPECT_EQ(tree.read("work/KORVEX.WRK"), wrk);
-    const std::string log = tree.read("work/KORVEX.LOG");
-    const std::string text = " No FAREA.DAT found! Program terminated!\r\n";
-    ASSERT_EQ(log.size(), 19 + text.size());
-    EXPECT_EQ(log.substr(19), text);
+    const Lines log = linesOf(tree.read("work/KORVEX.LOG"));
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].substr(19), " No FAREA.DAT found! Program terminated!");
+    EXPECT_EQ(log[1].substr(19), " " + where);
 }
 
 // The tally counts of the configuration's item and the doors survive a run;

@@ -220,6 +220,8 @@ TEST(DownloadExclusions, ExcludedAreasAndNamesStayOutOfTheTopTablesButTheirListi
     EXPECT_EQ(shown(korvex.console),
               (Lines{"2 " + fit("Ann Lee", 21) + " Logged on at 12-21-93 09:00 14400",
                      "2 Download:      X.ZIP         by Ann Lee  From C:\\BBS\\C.LST", noUsers,
+                     "4 C:\\BBS\\MWORK\\USERS.DAT is " + tree.path("c/BBS/MWORK/USERS.DAT").string() + " (drive C: mapped to " +
+                         tree.path("c").string() + "); there is no " + tree.path("c/BBS/MWORK/USERS.DAT").string(),
                      "5 Download: X.ZIP excluded from Top 15 list!",
                      "2 Download:      DEMO1.ZIP     by Ann Lee  From C:\\BBS\\A.LST", noUsers,
                      "5 Download: DEMO1.ZIP excluded from Top 15 list!",

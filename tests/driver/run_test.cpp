@@ -27,6 +27,12 @@ struct RunFixture : ::testing::Test {
     }
     int start(const std::vector<std::string>& arguments = {}) { return run.run(tree.path("work"), arguments); }
     const test::ConsoleLine& lastLine() const { return run.console.lines.back(); }
+    const test::ConsoleLine& lineBeforeLast() const { return run.console.lines.end()[-2]; }
+    // The line after the stop for the missing caller log of the home folder.
+    std::string callerLogPath() const {
+        std::string home = tree.path("bbs").string();
+        return home + "\\MWORK\\CALLERS.LOG is " + home + "/MWORK/CALLERS.LOG; there is no " + home + "/MWORK";
+    }
 };
 
 TEST_F(RunFixture, BannerComesFirst) {
@@ -42,9 +48,12 @@ TEST_F(RunFixture, MissingConfigurationIsFatalStopOne) {
     std::filesystem::remove(tree.path("work/KORVEX.CFG"));
     auto before = tree.snapshot();
     EXPECT_EQ(start({"/T5", "/F"}), 0);
-    ASSERT_EQ(run.console.lines.size(), 1u);
-    EXPECT_EQ(lastLine().text, "Unable to find KORVEX.CFG!");
-    EXPECT_EQ(lastLine().colour, colour::red);
+    ASSERT_EQ(run.console.lines.size(), 2u);
+    EXPECT_EQ(lineBeforeLast().text, "Unable to find KORVEX.CFG!");
+    EXPECT_EQ(lineBeforeLast().colour, colour::red);
+    std::string work = tree.path("work").string();
+    EXPECT_EQ(lastLine().text, "KORVEX.CFG is " + work + "/KORVEX.CFG (from " + work + "); there is no " + work +
+                                   "/KORVEX.CFG");
     EXPECT_EQ(tree.snapshot(), before);
 }
 
@@ -54,9 +63,12 @@ TEST_F(RunFixture, MissingCallerLogIsFatalStopTwoEvenWithABadTrimOption) {
         auto before = tree.snapshot();
         run.console.lines.clear();
         EXPECT_EQ(start({trim}), 0) << trim;
-        EXPECT_EQ(lastLine().text, "Can NOT find the CALLERS.LOG! Program terminated!\x07") << trim;
+        EXPECT_EQ(lineBeforeLast().text, "Can NOT find the CALLERS.LOG! Program terminated!\x07") << trim;
+        EXPECT_EQ(lineBeforeLast().colour, colour::red);
+        EXPECT_EQ(lastLine().text, callerLogPath());
         EXPECT_EQ(lastLine().colour, colour::red);
-        before["work/KORVEX.LOG"] = crlfLines({"12-21-1993 07:05:09 No CALLERS.LOG found! Program terminated!"});
+        before["work/KORVEX.LOG"] = crlfLines({"12-21-1993 07:05:09 No CALLERS.LOG found! Program terminated!",
+                                               "12-21-1993 07:05:09 " + callerLogPath()});
         EXPECT_EQ(tree.snapshot(), before) << trim;
     }
 }
@@ -65,7 +77,8 @@ TEST_F(RunFixture, LogLinesOfAStopAreAppended) {
     tree.write("work/KORVEX.LOG", "12-20-1993 23:00:00 earlier\r\n");
     EXPECT_EQ(start(), 0);
     EXPECT_EQ(tree.read("work/KORVEX.LOG"), crlfLines({"12-20-1993 23:00:00 earlier",
-                                                       "12-21-1993 07:05:09 No CALLERS.LOG found! Program terminated!"}));
+                                                       "12-21-1993 07:05:09 No CALLERS.LOG found! Program terminated!",
+                                                       "12-21-1993 07:05:09 " + callerLogPath()}));
 }
 
 TEST_F(RunFixture, DosHomeFolderGoesThroughTheDriveMap) {
@@ -79,9 +92,11 @@ TEST_F(RunFixture, DosHomeFolderGoesThroughTheDriveMap) {
 TEST_F(RunFixture, HomeFolderOnAnUnmappedDriveIsAMissingCallerLog) {
     tree.writeLines("work/KORVEX.CFG", configLines("C:\\TRIBBS"));
     EXPECT_EQ(start(), 0);
-    EXPECT_EQ(lastLine().text, "Can NOT find the CALLERS.LOG! Program terminated!\x07");
+    EXPECT_EQ(lineBeforeLast().text, "Can NOT find the CALLERS.LOG! Program terminated!\x07");
+    const std::string where = "C:\\TRIBBS\\MWORK\\CALLERS.LOG is on drive C:, which the drive map does not name";
+    EXPECT_EQ(lastLine().text, where);
     EXPECT_EQ(tree.read("work/KORVEX.LOG"),
-              crlfLines({"12-21-1993 07:05:09 No CALLERS.LOG found! Program terminated!"}));
+              crlfLines({"12-21-1993 07:05:09 No CALLERS.LOG found! Program terminated!", "12-21-1993 07:05:09 " + where}));
 }
 
 TEST_F(RunFixture, ErrorLimitEndsTheRunWithExitCodeZero) {

@@ -60,6 +60,13 @@ protected:
     }
     void record(const std::string& nameField) { recordAndUpdate(run.context, nameField); }
     std::string log() const { return run.readWork("KORVEX.LOG"); }
+    // The line after a missing file of C:\BBS\FILES: its host path and the
+    // part of it that is missing.
+    std::string missing(const std::string& name) const {
+        std::string host = run.tree.path("drive-c/BBS/FILES/" + name).string();
+        return "C:\\BBS\\FILES\\" + name + " is " + host + " (drive C: mapped to " + run.tree.path("drive-c").string() +
+               "); there is no " + host;
+    }
     LibraryRun run;
 };
 
@@ -166,22 +173,28 @@ TEST_F(DownloadRecording, NameInTheIndexButNotAsAnEntryOfTheListing) {
 TEST_F(DownloadRecording, MissingIndexFileSendsTheSearchToTheListing) {
     run.context.fileAreas.areas[1].indexFile = "C:\\BBS\\FILES\\NOPE.IDX";
     record("LIST90.ZIP");
-    EXPECT_EQ(log(), logLine(" No Index file was found for C:\\BBS\\FILES\\NOPE.IDX"));
+    EXPECT_EQ(log(), logLine(" No Index file was found for C:\\BBS\\FILES\\NOPE.IDX") + logLine(" " + missing("NOPE.IDX")));
     EXPECT_EQ(run.console.transcript(),
-              "07:05:09 No Index file was found for C:\\BBS\\FILES\\NOPE.IDX\n"
-              "Download:      LIST90.ZIP    by Mary Quill From C:\\BBS\\FILES\\UTILS.LST\n");
+              "07:05:09 No Index file was found for C:\\BBS\\FILES\\NOPE.IDX\n" + missing("NOPE.IDX") +
+                  "\nDownload:      LIST90.ZIP    by Mary Quill From C:\\BBS\\FILES\\UTILS.LST\n");
     EXPECT_EQ(run.console.lines[0].colour, colour::red);
+    EXPECT_EQ(run.console.lines[1].colour, colour::red);
     EXPECT_EQ(run.readBbs("FILES/UTILS.LST"), listing({entry("4DOS55.ZIP", "510000", "4DOS 5.5"),
                                                        entry("LIST90.ZIP", "120000", "LIST 9.0 file viewer"), first}));
+
+    // The Part's line comes with every search; the path only the first time.
+    record("LIST90.ZIP");
+    EXPECT_EQ(log(), logLine(" No Index file was found for C:\\BBS\\FILES\\NOPE.IDX") + logLine(" " + missing("NOPE.IDX")) +
+                         logLine(" No Index file was found for C:\\BBS\\FILES\\NOPE.IDX"));
 }
 
 TEST_F(DownloadRecording, ListingMissingAtUpdateTime) {
     std::filesystem::remove(run.tree.path("drive-c/BBS/FILES/UTILS.LST"));
     record("LIST90.ZIP");
-    EXPECT_EQ(log(), logLine(" No list file was found for C:\\BBS\\FILES\\UTILS.LST"));
+    EXPECT_EQ(log(), logLine(" No list file was found for C:\\BBS\\FILES\\UTILS.LST") + logLine(" " + missing("UTILS.LST")));
     EXPECT_EQ(run.console.transcript(),
               "Download:      LIST90.ZIP    by Mary Quill From C:\\BBS\\FILES\\UTILS.LST\n"
-              "07:05:09 No list file was found for C:\\BBS\\FILES\\UTILS.LST\n");
+              "07:05:09 No list file was found for C:\\BBS\\FILES\\UTILS.LST\n" + missing("UTILS.LST") + "\n");
     EXPECT_FALSE(run.bbsHas("FILES/UTILS.LST"));
 }
 
@@ -325,14 +338,16 @@ TEST_F(DownloadRecording, LeftOverBackupWithoutTheListingBecomesTheListingAgain)
     std::filesystem::rename(run.tree.path("drive-c/BBS/FILES/UTILS.LST"), run.tree.path("drive-c/BBS/FILES/UTILS.BAK"));
     run.writeBbs("FILES/UTILS.IDX", "LIST90.ZIP\r\n");
     record("4DOS55.ZIP");
-    EXPECT_EQ(log(), logLine(" 4DOS55.ZIP Was not found in any area!"));
+    const std::string reported = logLine(" No list file was found for C:\\BBS\\FILES\\UTILS.LST") +
+                                 logLine(" " + missing("UTILS.LST")) + logLine(" 4DOS55.ZIP Was not found in any area!");
+    EXPECT_EQ(log(), reported);
     record("LIST90.ZIP");
     record("4DOS55.ZIP");
     EXPECT_FALSE(run.bbsHas("FILES/UTILS.BAK"));
     EXPECT_EQ(run.readBbs("FILES/UTILS.LST"),
               listing({entry("4DOS55.ZIP", "510000", "4DOS 5.5"), first,
                        entry("LIST90.ZIP", "120000", "LIST 9.0 file viewer"), first}));
-    EXPECT_EQ(log(), logLine(" 4DOS55.ZIP Was not found in any area!")) << "no further message";
+    EXPECT_EQ(log(), reported) << "no further message";
 }
 
 TEST_F(DownloadRecording, ListingThatCarriesTheBackupNameIsNotRewritten) {

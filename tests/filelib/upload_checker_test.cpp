@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <filesystem>
 
 #include "platform/bytes.h"
@@ -208,6 +210,21 @@ TEST_F(UploadCheckerTest, AnUploadOfTheDefaultTypeWithFileIdDizGetsOnlyTheCommen
     expectCleanEnd();
 }
 
+// A comment file from a Linux editor reaches the archive as DOS text; the
+// sysop's own file stays as written.
+TEST_F(UploadCheckerTest, TheCommentOfAnEditorWrittenMessageFileIsDosText) {
+    const std::string written = "\xEF\xBB\xBFWelcome to the board\nCall again\r\n";
+    tree.write("work/KORVEX.MSG", written);
+    const std::string archive = "file FILE_ID.DIZ Tools\n";
+    upload("FILE.ZIP", archive);
+    listing(rec("FILE.ZIP", "1234", "12-21-93", "File tools"));
+    queue({"FILE.ZIP"});
+    check();
+    EXPECT_EQ(up("FILE.ZIP"), archive + "[comment]\nWelcome to the board\r\nCall again\r\n");
+    EXPECT_EQ(tree.read("work/KORVEX.MSG"), written);
+    expectCleanEnd();
+}
+
 TEST_F(UploadCheckerTest, AnUploadOfTheDefaultTypeWithoutDescriptionGetsDescSdiAndItsSize) {
     const std::string archive = "file TOOL.EXE binary\n";  // 21 bytes
     upload("FILE.ZIP", archive);
@@ -318,24 +335,34 @@ TEST_F(UploadCheckerTest, NoMemoryForTheIntegrityTestLeavesTheUploadUnchecked) {
     expectQueueLeft(queued, 0);
 }
 
-// A program that is missing or cannot be started says nothing about an
-// upload: it and the rest of the queue stay as they are, unchecked.
+// A program that is missing, cannot be started or could not do its work says
+// nothing about an upload: it and the rest of the queue stay as they are,
+// unchecked, and its first error line says why.
 TEST_F(UploadCheckerTest, AProgramThatCannotRunLeavesTheQueueUnchecked) {
+    const std::string couldNotScan =
+        "#!/bin/sh\necho 'SCAN: clamscan could not work (exit 2): no signatures' >&2\necho more >&2\nexit 127\n";
     struct Case {
         const char* program;
-        bool present;  // there but not executable
+        std::optional<std::string> replacement;  // none: removed; empty: there but not executable
+        std::string cause;
         Lines shown;
     };
     const Case cases[] = {
-        {"SCAN", false, {"5 A.ZIP Passed Intregrity Check!", "4 *Unable to run SCAN, A.ZIP NOT Checked!"}},
-        {"PKUNZIP", true, {"4 *Unable to run PKUNZIP, A.ZIP NOT Checked!"}},
+        {"SCAN", std::nullopt, "Bad command or file name - SCAN",
+         {"5 A.ZIP Passed Intregrity Check!", "4 *Unable to run SCAN, A.ZIP NOT Checked! Bad command or file name - SCAN"}},
+        {"PKUNZIP", "", "Bad command or file name - PKUNZIP",
+         {"4 *Unable to run PKUNZIP, A.ZIP NOT Checked! Bad command or file name - PKUNZIP"}},
+        {"SCAN", couldNotScan, "SCAN: clamscan could not work (exit 2): no signatures",
+         {"5 A.ZIP Passed Intregrity Check!",
+          "4 *Unable to run SCAN, A.ZIP NOT Checked! SCAN: clamscan could not work (exit 2): no signatures"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.program);
+        SCOPED_TRACE(c.cause);
         std::string tool = std::string("bin/") + c.program;
         std::string script = tree.read(tool);
         fs::remove(tree.path(tool));
-        if (c.present) tree.write(tool, script);
+        if (c.replacement) tree.write(tool, c.replacement->empty() ? script : *c.replacement);
+        if (c.replacement && !c.replacement->empty()) fs::permissions(tree.path(tool), fs::perms::owner_all);
         upload("A.ZIP", "file A.TXT a\n");
         upload("B.ZIP", "file B.TXT b\n");
         const std::string entries = rec("A.ZIP", "1", "12-21-93", "a") + rec("B.ZIP", "2", "12-21-93", "b");
@@ -346,7 +373,7 @@ TEST_F(UploadCheckerTest, AProgramThatCannotRunLeavesTheQueueUnchecked) {
         fs::remove(tree.path("work/KORVEX.LOG"));
         check();
         EXPECT_EQ(shown(), c.shown);
-        EXPECT_EQ(logged(), Lines{std::string(" Unable to run ") + c.program + ", A.ZIP NOT Checked!"});
+        EXPECT_EQ(logged(), Lines{std::string(" Unable to run ") + c.program + ", A.ZIP NOT Checked! " + c.cause});
         EXPECT_EQ(folder("c/BBS/UP"), (Lines{"A.ZIP", "B.ZIP", "UPLOAD.LST"}));
         EXPECT_EQ(up("UPLOAD.LST"), entries);
         expectQueueLeft(queued, 0);
@@ -462,10 +489,14 @@ TEST_F(UploadCheckerTest, WithoutAScratchFolderNothingRunsInTheWorkFolder) {
     queue({"FILE.ZIP"});
     check();
     std::string scratch = tree.path("work").string() + "\\$TMP";
-    ASSERT_EQ(console.lines.size(), 3u);  // the error trap's two lines, then why nothing was checked
+    // The error trap's lines with the path's, then why nothing was checked.
+    ASSERT_EQ(console.lines.size(), 4u);
+    std::string where = scratch + " is " + tree.path("work/$TMP").string() + "; it exists";
+    EXPECT_EQ(shown()[2], "4 " + where);
     EXPECT_EQ(shown().back(), "4 *Unable to use " + scratch + ", uploads NOT checked!");
     EXPECT_EQ(tree.read("work/KORVEX.LOG"),
               crlfLines({"12-21-1993 07:05:09 Situation 75 encountered in process 17", std::string(14, ' '),
+                         "12-21-1993 07:05:09 " + where,
                          "12-21-1993 07:05:09 Unable to use " + scratch + ", uploads NOT checked!"}));
     EXPECT_EQ(calls(), Lines{});
     EXPECT_EQ(tree.read("work/$TMP"), "a file in the way");

@@ -116,8 +116,11 @@ TEST_F(UploadEntryTest, AMissingListingIsNotFoundAndStaysMissing) {
     fs::remove(tree.path("c/UP/UPLOAD.LST"));
     EXPECT_FALSE(edit(EntryEdit::remove, false, "FILE", ".ARJ"));
     EXPECT_EQ(folder("c/UP"), std::vector<std::string>{});
+    std::string host = tree.path("c/UP/UPLOAD.LST").string();
     EXPECT_EQ(tree.read("work/KORVEX.LOG"),
-              crlfLines({"12-21-1993 07:05:09 Situation 53 encountered in process 20", "              "}));
+              crlfLines({"12-21-1993 07:05:09 Situation 53 encountered in process 20", "              ",
+                         "12-21-1993 07:05:09 C:\\UP\\UPLOAD.LST is " + host + " (drive C: mapped to " +
+                             tree.path("c").string() + "); there is no " + host}));
 }
 
 TEST_F(UploadEntryTest, AnInterruptedEditIsRecoveredAndALeftOverIsKept) {

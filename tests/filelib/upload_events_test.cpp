@@ -32,6 +32,9 @@ protected:
 };
 
 TEST_F(UploadEvents, QueuedForTheFirstUploadDirectoryThatHoldsTheFile) {
+    const std::string none = run.tree.path("drive-c/BBS/NONE").string();
+    const std::string missingFolder = "C:\\BBS\\NONE is " + none + " (drive C: mapped to " +
+                                      run.tree.path("drive-c").string() + "); there is no " + none;
     handleUpload(run.context, uploadLine("NEWSTUFF.ZIP"));
     handleUpload(run.context, uploadLine("OTHER.ZIP"));
     handleUpload(run.context, uploadLine("MISSING.ZIP"));
@@ -45,13 +48,19 @@ TEST_F(UploadEvents, QueuedForTheFirstUploadDirectoryThatHoldsTheFile) {
     EXPECT_EQ(run.console.transcript(), "Upload:        NEWSTUFF.ZIP  by Mary Quill\n"
                                         "Upload:        OTHER.ZIP     by Mary Quill\n"
                                         "Upload:        MISSING.ZIP   by Mary Quill\n"
-                                        "*MISSING.ZIP    not found in any authorized upolad directory!\n");
+                                        "*MISSING.ZIP    not found in any authorized upolad directory!\n" +
+                                            missingFolder + "\n");
     EXPECT_EQ(run.console.lines.back().colour, colour::red);
+    // The folder that is not there is named once per run.
+    EXPECT_EQ(run.readWork("KORVEX.LOG"), logLine(" " + missingFolder));
     ASSERT_EQ(run.context.stats.topUploaders.entries.size(), 1u);
     EXPECT_EQ(run.context.stats.topUploaders.entries[0].name, "Mary Quill");
     EXPECT_EQ(run.context.stats.topUploaders.entries[0].count, 3);
     EXPECT_TRUE(run.context.stats.uploadsTallied);
     EXPECT_EQ(run.context.trap.currentFile2, "UPLOAD.DAT");
+    handleUpload(run.context, uploadLine("MISSING.ZIP"));
+    EXPECT_EQ(run.console.lines.back().text, "*MISSING.ZIP    not found in any authorized upolad directory!");
+    EXPECT_EQ(run.readWork("KORVEX.LOG"), logLine(" " + missingFolder));
 }
 
 TEST_F(UploadEvents, NameTakenFromTheLine) {
@@ -106,6 +115,8 @@ TEST_F(UploadEvents, NameThatIsNotAPlainDosNameIsNeverQueued) {
     const std::string names[] = {"..\\SECRET.ZIP", "../SECRET.ZIP", "\\BBS\\SECRET", "C:SECRET.ZIP", "A B.ZIP",
                                  "A,B.ZIP",        "A?.ZIP",        "*.*",          "A.B.ZIP",      ".PROFILE",
                                  "AB|.ZIP",        ".."};
+    // Only the names are looked at here, not the folder that is not there.
+    run.context.fileAreas.uploadDirectories.erase(run.context.fileAreas.uploadDirectories.begin() + 1);
     std::string expectedUploadDat;
     for (const auto& name : names) {
         handleUpload(run.context, uploadLine(name));

@@ -45,6 +45,53 @@ TEST_F(TextFixture, LineFileEndsLinesAtCrWithItsLf) {
     for (const auto& [bytes, lines] : cases) EXPECT_EQ(linesOf(bytes), lines) << testing::PrintToString(bytes);
 }
 
+// The sysop's own files may come from a Linux editor; the BBS's never do.
+TEST_F(TextFixture, EditorRuleAlsoEndsLinesAtALoneLfAndSkipsAByteOrderMark) {
+    const std::string mark = "\xEF\xBB\xBF";
+    const std::pair<std::string, Lines> cases[] = {
+        {"a\nb\n", {"a", "b"}},
+        {"a\r\nb\nc\rd", {"a", "b", "c", "d"}},
+        {"a\n\nb", {"a", "", "b"}},
+        {"a\n\r\nb", {"a", "", "b"}},
+        {"\n", {""}},
+        {mark + "Night Owl\nC:\\BBS \n", {"Night Owl", "C:\\BBS "}},
+        {mark, {}},
+        {mark + mark + "a\n", {mark + "a"}},
+        {"a" + mark + "\n", {"a" + mark}},
+        {"\xEF\xBB", {"\xEF\xBB"}},
+    };
+    for (const auto& [bytes, lines] : cases) {
+        tree.write("F.TXT", bytes);
+        EXPECT_EQ(readLines(*fs, "F.TXT", LineRule::editor), lines) << testing::PrintToString(bytes);
+    }
+    // Across a block boundary: the LF last in one block ends the line there.
+    const std::string first((1 << 16) - 1, 'x');
+    tree.write("F.TXT", first + "\nyy\n");
+    EXPECT_EQ(readLines(*fs, "F.TXT", LineRule::editor), (Lines{first, "yy"}));
+    // The BBS's rule keeps the mark and the lone LF.
+    EXPECT_EQ(linesOf(mark + "a\nb"), (Lines{mark + "a\nb"}));
+}
+
+TEST_F(TextFixture, EditorRuleItemsEndAtALoneLf) {
+    auto items = [&](const std::string& bytes, LineRule rule) {
+        auto in = file(bytes);
+        ItemReader reader(*in, rule);
+        Lines out;
+        while (!reader.atEnd()) out.push_back(reader.text());
+        return out;
+    };
+    const std::string mark = "\xEF\xBB\xBF";
+    EXPECT_EQ(items(mark + "ZIP,ARJ\n\"L ZH\"\nEXE  \n", LineRule::editor), (Lines{"ZIP", "ARJ", "L ZH", "EXE"}));
+    EXPECT_EQ(items("ZIP\r\nARJ\nLZH", LineRule::editor), (Lines{"ZIP", "ARJ", "LZH"}));
+    EXPECT_EQ(items("ZIP\nARJ\n", LineRule::dos), (Lines{"ZIP\nARJ\n"}));
+    auto in = file(mark + "7\n12, 3\n");
+    ItemReader numbers(*in, LineRule::editor);
+    EXPECT_EQ(numbers.number(), 7);
+    EXPECT_EQ(numbers.number(), 12);
+    EXPECT_EQ(numbers.number(), 3);
+    EXPECT_TRUE(numbers.atEnd());
+}
+
 TEST_F(TextFixture, LineFileAcrossBlockBoundaries) {
     constexpr std::size_t block = 1 << 16;
     const std::string first(block - 1, 'x');

@@ -100,7 +100,7 @@ std::vector<std::string> defaultProgramFolders() {
 int InProcessRun::run(const std::filesystem::path& workFolder, const std::vector<std::string>& arguments) {
     auto files = makeHostFileSystem(workFolder.string(), drives);
     auto commands = makeHostCommandInterpreter(*files, programFolders);
-    return runKorvex({clock, console, keyboard, *files, commands.get()}, arguments);
+    return runKorvex({clock, console, keyboard, *files, commands.get()}, arguments, exitCodes);
 }
 
 RunResult runBinary(const std::filesystem::path& workFolder, const std::string& arguments) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/run.h"
 #include "platform/command_interpreter.h"
 #include "platform/file_system.h"
 #include "platform/services.h"
@@ -99,6 +100,7 @@ struct InProcessRun {
     FakeKeyboard keyboard;
     DriveMap drives;
     std::vector<std::string> programFolders = defaultProgramFolders();
+    ExitCodes exitCodes = ExitCodes::plain;
     int run(const std::filesystem::path& workFolder, const std::vector<std::string>& arguments);
 };
 
