@@ -71,6 +71,15 @@ void makeStoppedRunBoard(const test::TempTree& tree) {
                                             uploadedBy("Phil Katz") +
                                             entry("ARJ241A.EXE", "230000", "03-01-93", "ARJ 2.41a"));
     tree.write("c/BBS/MWORK/CALLERS.TRM", "older\r\n");
+    tree.writeLines("work/KORVEX.ACX", {"TXT"});
+    tree.write("work/KORVEX.MSG", "Welcome\r\n");
+    tree.write("c/BBS/UP/NEWGAME.ZIP", "new game\n");
+    tree.write("c/BBS/UP/MORE.ZIP", "VIRUS\n");
+    tree.write("c/BBS/UP/LAST.ZIP", "last one\n");
+    tree.write("c/BBS/UP/UPLOAD.LST", entry("NEWGAME.ZIP", "9", "12-21-93", "A new game") +
+                                          entry("MORE.ZIP", "6", "12-21-93", "More of it") + more("Continued") +
+                                          entry("LAST.ZIP", "9", "12-21-93", "The last one"));
+    installFakePrograms(tree);
     tree.writeLines("c/BBS/MWORK/CALLERS.LOG", firstEvening);
 
     FaultyRun earlier;
@@ -88,7 +97,9 @@ void FaultyRun::run(const fs::path& root) {
     test::FaultyFileSystem files(*host);
     files.fault = fault;
     files.at = at;
-    auto commands = makeHostCommandInterpreter(files, test::defaultProgramFolders());
+    std::vector<std::string> programs = test::defaultProgramFolders();
+    programs.insert(programs.begin(), (root / "bin").string());
+    auto commands = makeHostCommandInterpreter(files, programs);
     runKorvex({clock, shownLines, keyboard, files, commands.get()}, switches);
     operations = files.operations;
     polls = keyboard.polls;
@@ -126,6 +137,7 @@ void copyTree(const fs::path& from, const fs::path& to) {
 Snapshot boardFiles(const test::TempTree& tree) {
     Snapshot files = tree.snapshot();
     files.erase("work/KORVEX.LOG");
+    std::erase_if(files, [](const auto& file) { return file.first.rfind("control/", 0) == 0; });
     return files;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
-// A small board for stopping runs anywhere: two file areas with listings, a
+// A small board for stopping runs anywhere: two file areas with listings, an
+// upload folder with three uploads and fake archivers and scanner, a
 // watched file, a first evening that an earlier run has counted, and a
 // second evening of downloads and uploads that the nightly run "/T1 /ST /D"
 // scans, records and trims away in part. Each run starts from a copy of the
 // board; after a stopped run and one normal run, every file but KORVEX.LOG
-// must be as the uninterrupted run left it.
+// must be as the uninterrupted run left it (the fake programs note their
+// calls in "control", which is not compared).
 #include <filesystem>
 #include <map>
 #include <string>

@@ -11,10 +11,13 @@ namespace {
 
 using namespace e2e;
 
-// The run is the nightly one, or a fresh start ("/F") with the same work.
+// The run is the nightly one or a fresh start ("/F") with the same work. A
+// scenario may sweep only every so many operations before the commit, when
+// an other one covers them.
 struct Scenario {
     const char* name;
     std::vector<std::string> switches;
+    int strideBeforeCommit = 1;
 };
 
 const Scenario scenarios[] = {{"Nightly", nightlySwitches}, {"FreshStart", {"/F", "/T1", "/ST", "/D"}}};
@@ -116,16 +119,27 @@ class StoppedRunSweep : public StoppedRun, public ::testing::WithParamInterface<
 protected:
     void SetUp() override { prepare(std::get<0>(GetParam()).switches); }
     int shard() const { return std::get<1>(GetParam()); }
+    // The operations of this shard that the scenario sweeps.
+    std::vector<int> operationsToStopAt() const {
+        std::vector<int> chosen;
+        int stride = std::get<0>(GetParam()).strideBeforeCommit;
+        for (int at = shard() + 1; at <= operations; at += shards) {
+            if (at >= firstCommitRename - 1 || (at - 1) / shards % stride == 0) chosen.push_back(at);
+        }
+        return chosen;
+    }
 };
 
 TEST_P(StoppedRunSweep, StoppedDeadAtAnyOperation) {
-    for (int at = shard() + 1; at <= operations && !HasFailure(); at += shards) {
+    for (int at : operationsToStopAt()) {
         stoppedDeadThenRun(at);
+        if (HasFailure()) return;
     }
 }
 
 TEST_P(StoppedRunSweep, FailingFromAnyOperationOn) {
-    for (int at = shard() + 1; at <= operations && !HasFailure(); at += shards) {
+    for (int at : operationsToStopAt()) {
+        if (HasFailure()) return;
         // The commit record is handed to the system when its flush fails.
         expectRecovered(at, at >= firstCommitRename - 1, [&](const std::filesystem::path& root) {
             FaultyRun failing;
