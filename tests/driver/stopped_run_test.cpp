@@ -11,16 +11,20 @@ namespace {
 
 using namespace e2e;
 
-// The run is the nightly one or a fresh start ("/F") with the same work. A
-// scenario may sweep only every so many operations before the commit, when
-// an other one covers them.
+// The run is the nightly one, a fresh start ("/F") with the same work, or
+// the nightly one that also checks its uploads with fake programs after the
+// commit. The last sweeps every operation from the commit on and every
+// eighth before it, which the nightly run covers (each of its runs starts
+// programs, which takes time).
 struct Scenario {
     const char* name;
     std::vector<std::string> switches;
     int strideBeforeCommit = 1;
 };
 
-const Scenario scenarios[] = {{"Nightly", nightlySwitches}, {"FreshStart", {"/F", "/T1", "/ST", "/D"}}};
+const Scenario scenarios[] = {{"Nightly", nightlySwitches},
+                              {"FreshStart", {"/F", "/T1", "/ST", "/D"}},
+                              {"Uploads", {"/T1", "/ST", "/D", "/U"}, 8}};
 
 // A stop once the commit record is on disk comes after the run's work is
 // done: the next run then is a second run over no new lines, which is
@@ -95,6 +99,21 @@ TEST_F(StoppedRun, TheBoardChangesInTheUninterruptedRun) {
     EXPECT_GT(operations, 50);
     EXPECT_GT(firstCommitRename, 50);
     EXPECT_FALSE(stoppedAt(before.root(), operations + 1, switches));
+}
+
+// With "/U" the checker after the commit deletes the upload with a virus
+// and its entry, and repacks the others.
+TEST(StoppedRunUploads, TheCheckerChangesTheUploadsAndTheirListing) {
+    test::TempTree board(scratchFolder());
+    makeStoppedRunBoard(board);
+    Snapshot before = boardFiles(board);
+    FaultyRun checking;
+    checking.switches = {"/T1", "/ST", "/D", "/U"};
+    checking.run(board.root());
+    std::string changed = differences(before, boardFiles(board));
+    for (const char* name : {"UP/MORE.ZIP (missing)", "UP/NEWGAME.ZIP\n", "UP/LAST.ZIP\n", "UP/UPLOAD.LST"}) {
+        EXPECT_NE(changed.find(name), std::string::npos) << name << " is not changed:\n" << changed;
+    }
 }
 
 // Ctrl-C before any line of the scan: the run undoes what it had changed
