@@ -334,9 +334,11 @@ std::string callerLogPath(const RunContext& context) { return context.config.bbs
 // still writing) is read as the BBS meant it.
 void reportLogShape(RunContext& context, const MatchedLog& log, bool bytesScanned) {
     if (log.longLines() > 0) {
+        std::string limit = digits(static_cast<std::int64_t>(MatchedLog::longestWholeLine));
         context.trap.step(scanProcess, [&] {
-            context.log.message(" " + callerLogPath(context) + " holds " + digits(static_cast<std::int64_t>(log.longLines())) +
-                                " line(s) longer than 65536 bytes: each was searched whole, only its first 65536 bytes were used");
+            context.log.message(" " + callerLogPath(context) + " holds " +
+                                digits(static_cast<std::int64_t>(log.longLines())) + " line(s) longer than " + limit +
+                                " bytes: each was searched whole, only its first " + limit + " bytes were used");
         });
     }
     if (bytesScanned && !log.sawCrLf() && (log.sawLineFeed() || log.longLines() > 0)) {
