@@ -79,9 +79,6 @@ void markDroppedCarrier(RunContext& context) { setExitCode(context, 1); }
 bool always(const RunContext&) { return true; }
 bool uploadSwitchGiven(const RunContext& c) { return c.options.uploadSwitch; }
 bool trimRequested(const RunContext& c) { return c.options.trimRequested; }
-bool fileAreaPhaseNeeded(const RunContext& c) {
-    return c.state.incremental() || c.options.forceDownloadRecording || c.options.checkUploads;
-}
 bool callerTableFilled(const RunContext& c) { return c.callers.filledRows() > 0; }
 bool tallyToWrite(const RunContext& c) {
     return !c.config.tallyItems.empty() && (c.state.freshStart || c.stats.tallyChanged);
@@ -135,6 +132,10 @@ constexpr Stage stages[] = {
 };
 
 }  // namespace
+
+bool fileAreaPhaseNeeded(const RunContext& c) {
+    return c.state.incremental() || c.options.forceDownloadRecording || c.options.checkUploads;
+}
 
 void setExitCode(RunContext& context, int code) { context.state.exitCode = code & 0xFF; }
 
