@@ -14,6 +14,7 @@
 #include "config/switches.h"
 #include "driver/run.h"
 #include "filelib/upload_checker.h"
+#include "platform/bytes.h"
 #include "platform/host_access.h"
 #include "platform/read_only_file_system.h"
 
@@ -105,10 +106,7 @@ public:
         for (const PlannedFile& file : plannedFiles(configured)) describe(file, report);
         if (configured && context_.options.uploadSwitch) describePrograms(report);
         for (const auto& problem : services_.driveMapProblems) problems_.push_back("KORVEX.DRV: " + problem);
-        if (context_.trap.errorCount() > 0) {
-            problems_.push_back("a run would log " + std::to_string(context_.trap.errorCount()) +
-                                " failure(s) to KORVEX.LOG while reading its files (shown above)");
-        }
+        noteLoggedFailures();
         for (const auto& problem : problems_) report.push_back("PROBLEM: " + problem);
         report.push_back(problems_.empty() ? "A run would go through."
                                            : "A run would not go through: " + std::to_string(problems_.size()) +
@@ -135,6 +133,21 @@ private:
         }
         context_.callerLog.reset();
         return true;
+    }
+
+    // Each failure the error trap would write to KORVEX.LOG: its console
+    // line (the time, then the situation) and the file-label line after it.
+    void noteLoggedFailures() {
+        const auto& lines = console_.lines;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            std::size_t situation = lines[i].find(" Situation ");
+            if (situation == std::string::npos || lines[i].find(" encountered in process ") == std::string::npos) {
+                continue;
+            }
+            std::string files = i + 1 < lines.size() ? trim(lines[i + 1]) : "";
+            problems_.push_back("a run would log \"" + lines[i].substr(situation + 1) + "\" with the files \"" + files +
+                                "\"");
+        }
     }
 
     std::vector<PlannedFile> plannedFiles(bool configured) const {

@@ -124,6 +124,19 @@ TEST_F(DemoBoardCheck, WithoutConfigurationOnlyThatIsReported) {
     EXPECT_FALSE(tree.exists("work/KORVEX.LOG"));
 }
 
+TEST_F(DemoBoardCheck, AFailureTheRunWouldLogIsAProblem) {
+    // Ten lines: the third custom event is missing.
+    tree.writeLines("work/KORVEX.CFG", {"Korvex Demo BBS", "C:\\TRIBBS", "OK", "LASTCALL", "TALLY", "NEWCALL", "TOP15",
+                                        "HOURLY", "Cht = Paged SysOp", "Qwk = QWK packet"});
+    auto before = tree.snapshot();
+    auto result = test::runBinary(work, "--check");
+    Lines lines = linesOfOutput(result.console);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(problemsOf(lines), Lines{"PROBLEM: a run would log \"Situation 62 encountered in process 1\" with the "
+                                       "files \"KORVEX.CFG\""});
+    EXPECT_EQ(tree.snapshot(), before);
+}
+
 // Adapters in a folder of their own that answer the probe with the given
 // exit codes; a program without a code is not there.
 struct ProbedAdapters : ::testing::Test {
