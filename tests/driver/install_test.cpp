@@ -32,14 +32,7 @@ struct InstalledTree : ::testing::Test {
     }
     // The installed binary, started in the work folder of a copy of the demo board.
     test::RunResult run(const std::string& arguments) const {
-        std::string command = "cd '" + tree.path("board/work").string() + "' && '" + (prefix / "bin/korvex").string() +
-                              "' " + arguments + " 2>&1";
-        FILE* pipe = ::popen(command.c_str(), "r");
-        std::string output;
-        char buffer[4096];
-        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
-        int status = ::pclose(pipe);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+        return test::runProgram((prefix / "bin/korvex").string(), tree.path("board/work"), arguments);
     }
 };
 
