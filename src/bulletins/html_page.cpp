@@ -61,8 +61,10 @@ std::string rowHtml(const ScreenRow& row) {
         std::size_t end = start;
         std::string text;
         while (end < row.size() && sameLook(row[end], row[start])) text += escaped(row[end++].character);
-        html += "<span class=\"f" + std::to_string(shownForeground(row[start])) + " b" +
-                std::to_string(row[start].background) + "\">" + text + "</span>";
+        // A black background is the frame's own: painting it would cover the
+        // descenders of the row above.
+        std::string background = row[start].background == 0 ? "" : " b" + std::to_string(row[start].background);
+        html += "<span class=\"f" + std::to_string(shownForeground(row[start])) + background + "\">" + text + "</span>";
         start = end;
     }
     return html;
