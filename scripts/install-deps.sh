@@ -7,14 +7,14 @@ set -eu
 # The one list. Building and tests: cmake g++ make ninja-build libgtest-dev.
 # The demo's upload check and the adapter tests: the archivers and ClamAV.
 # The bulletin page test: chromium and a monospace font. The benchmarks:
-# python3 and GNU time. Fuzzing: clang.
+# python3 and GNU time. Fuzzing (make fuzz): clang and its libFuzzer runtime.
 PACKAGES="
 cmake g++ make ninja-build libgtest-dev
 libc-bin
 zip unzip arj lhasa nomarch arc clamav
 chromium fonts-dejavu-core
 python3 time
-clang
+clang libclang-rt-14-dev
 "
 
 installed() {
