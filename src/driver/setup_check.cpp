@@ -228,19 +228,26 @@ private:
         HostAccess folder = hostAccess(std::filesystem::path(host).parent_path().string());
         bool wantFolder = file.use == Use::folder;
         bool writes = file.use != Use::read;
-        bool folderWritten = file.use == Use::rewrite || file.use == Use::edit || (writes && !self.exists);
+        bool folderWritten = file.use == Use::rewrite || file.use == Use::edit;
         if (self.exists && self.isFolder != wantFolder) {
             problem = wantFolder ? "is not a folder" : "is a folder";
             return problem;
         }
         if (!self.exists) {
-            if (file.use == Use::edit || file.required) problem = "missing";
-            if (!writes) return file.required ? "missing" : "not there (optional)";
-            if (!folder.exists || !folder.writable) {
-                if (problem.empty()) problem = "cannot be created: its folder is missing or cannot be written";
-                return "missing, and its folder is missing or cannot be written";
+            std::string folderState = !folder.exists                ? "its folder is missing too"
+                                      : writes && !folder.writable ? "its folder cannot be written"
+                                                                   : "";
+            std::string missing = folderState.empty() ? "missing" : "missing, " + folderState;
+            if (file.use == Use::edit || file.required) {
+                problem = missing;
+                return missing;
             }
-            return problem.empty() ? "not there yet, can be created" : "missing";
+            if (!writes) return "not there (optional)";
+            if (!folderState.empty()) {
+                problem = "cannot be created: " + folderState;
+                return "not there, and " + folderState;
+            }
+            return "not there yet, can be created";
         }
         std::string status = "exists";
         status += self.readable ? ", can be read" : ", CANNOT be read";

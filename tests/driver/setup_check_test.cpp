@@ -95,7 +95,8 @@ TEST_F(DemoBoardCheck, NamesEveryBrokenPathOnItsOwnLine) {
     tree.write("drive-c/TRIBBS/MWORK/FAREA.DAT",
                e2e::areaFile({{"", "E:\\FILES\\GENERAL.LST", "", ""},
                               {"C:\\TRIBBS\\UPLOADS", "C:\\TRIBBS\\FILES\\MISSING.LST", "C:\\TRIBBS\\FILES\\UP.LST",
-                               "C:\\TRIBBS\\FILES\\UTILS.IDX"}}));
+                               "C:\\TRIBBS\\FILES\\UTILS.IDX"},
+                              {"", "C:\\TRIBBS\\FILE\\GAMES.LST", "", ""}}));
     fs::remove(tree.path("drive-c/TRIBBS/MWORK/CALLERS.LOG"));
     auto before = tree.snapshot();
     auto result = test::runBinary(work, "--check /U /D");
@@ -107,8 +108,9 @@ TEST_F(DemoBoardCheck, NamesEveryBrokenPathOnItsOwnLine) {
                      "PROBLEM: C:\\TRIBBS\\MWORK\\CALLERS.LOG (caller log): missing",
                      "PROBLEM: E:\\FILES\\GENERAL.LST (listing of file area 1): E: is not in the drive map",
                      "PROBLEM: C:\\TRIBBS\\FILES\\MISSING.LST (listing of file area 2): missing",
+                     "PROBLEM: C:\\TRIBBS\\FILE\\GAMES.LST (listing of file area 3): missing, its folder is missing too",
                      "PROBLEM: C:\\TRIBBS\\FILES\\UP.LST (upload listing): missing"}));
-    EXPECT_EQ(lines.back(), "A run would not go through: 5 problem(s).");
+    EXPECT_EQ(lines.back(), "A run would not go through: 6 problem(s).");
     EXPECT_EQ(stateOf(lines, "C:\\TRIBBS\\FILES\\MISSING.LST"),
               "C:\\TRIBBS\\FILES\\MISSING.LST  (listing of file area 2, edited) -> " +
                   host("drive-c/TRIBBS/FILES/MISSING.LST") + ": missing");
