@@ -64,11 +64,6 @@ void commit(RunContext& context) {
 
 void readRunSwitches(RunContext& context) { context.options = readSwitches(context.commandTail); }
 
-void prepareUploadChecking(RunContext& context) {
-    chooseArchiverCommands(context);
-    loadAcceptedExtensions(context);
-}
-
 void scan(RunContext& context) {
     scanCallerLog(context, ScanHooks{recordDownload, handleUpload, appendGatheredUploads});
     context.trap.step(7, [&] { reportSkippedLogons(context); });
@@ -132,6 +127,11 @@ constexpr Stage stages[] = {
 };
 
 }  // namespace
+
+void prepareUploadChecking(RunContext& context) {
+    chooseArchiverCommands(context);
+    loadAcceptedExtensions(context);
+}
 
 bool fileAreaPhaseNeeded(const RunContext& c) {
     return c.state.incremental() || c.options.forceDownloadRecording || c.options.checkUploads;

@@ -39,11 +39,6 @@ private:
     static constexpr char bell = 7;
 };
 
-void prepareUploadChecking(RunContext& context) {
-    chooseArchiverCommands(context);
-    loadAcceptedExtensions(context);
-}
-
 bool always(const RunContext&) { return true; }
 bool uploadSwitchGiven(const RunContext& c) { return c.options.uploadSwitch; }
 bool trimNumberTooSmall(const RunContext& c) {
