@@ -169,7 +169,11 @@ private:
         for (const char* name : {"WRK", "TIM", "DOR", "DLD", "UPL", "FIL", "GUY"}) {
             add(true, std::string("KORVEX.") + name, Use::rewrite, false, "statistics");
         }
+        add(true, "KORVEX.FPR", Use::rewrite, false, "caller-log bytes before the saved position");
         add(true, "KORVEX.LOG", Use::append, false, "activity log");
+        add(true, "KORVEX.JNL", Use::rewrite, false,
+            files_->exists("KORVEX.JNL") ? "journal left by a stopped run: the next run finishes or undoes it"
+                                         : "journal of the run's changes");
         add(areaPhase, "FILECHK.DAT", Use::append, false, "watched downloads report");
         add(options.uploadSwitch, "UPCHK.DAT", Use::append, false, "upload queue");
         add(options.uploadSwitch, "$TMP", Use::folder, false, "scratch folder of the upload check");

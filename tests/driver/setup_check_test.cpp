@@ -51,6 +51,8 @@ struct DemoBoardCheck : ::testing::Test {
 TEST_F(DemoBoardCheck, ShowsEveryFileAndProgramAndWritesNothing) {
     // A nightly state: an earlier run left its statistics and its log.
     ASSERT_EQ(test::runBinary(work, "/L /D").exitCode, 0);
+    // A journal of a stopped run is left for the next run to finish or undo.
+    tree.write("work/KORVEX.JNL", "torn");
     auto before = tree.snapshot();
     auto result = test::runBinary(work, "--check /F /T1 /ST /U");
     Lines lines = linesOfOutput(result.console);
@@ -64,6 +66,8 @@ TEST_F(DemoBoardCheck, ShowsEveryFileAndProgramAndWritesNothing) {
         "KORVEX.CFG  (configuration, read) -> " + host("work/KORVEX.CFG") + ": exists, can be read",
         "KORVEX.WRK  (statistics, read and rewritten) -> " + host("work/KORVEX.WRK") +
             ": exists, can be read, can be written",
+        "KORVEX.JNL  (journal left by a stopped run: the next run finishes or undoes it, read and rewritten) -> " +
+            host("work/KORVEX.JNL") + ": exists, can be read, can be written",
         "KORVEX.ACX  (accepted upload extensions, read) -> " + host("work/KORVEX.ACX") + ": not there (optional)",
         "$TMP  (scratch folder of the upload check, folder used) -> " + host("work/$TMP") +
             ": not there yet, can be created",
