@@ -23,6 +23,13 @@ need() {
     exit 127
 }
 
+# "ADAPTER --korvex-check" (korvex --check) only tells whether the adapter
+# could work: 0 when every host program of $needs is installed, otherwise 127.
+if [ "${1:-}" = --korvex-check ]; then
+    for program in $needs; do need "$program"; done
+    exit 0
+fi
+
 have() {
     command -v "$1" >/dev/null 2>&1
 }

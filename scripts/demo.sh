@@ -12,16 +12,11 @@ cp -R "$SOURCE" "$DEMO"
 HOME_DIR="$DEMO/drive-c/TRIBBS"
 WORK="$DEMO/work"
 
-show_cp437() {
-    if command -v iconv >/dev/null 2>&1; then iconv -f CP437 -t UTF-8 "$1"; else cat "$1"; fi
-}
-
 show_bulletins() {
     for ansi in "$HOME_DIR"/DISPLAY/*.ANS; do
         [ -f "$ansi" ] || continue
-        echo "---- $(basename "$ansi") (code page 437 shown as UTF-8, escape sequences passed through)"
-        show_cp437 "$ansi" | tr -d '\r'
-        printf '\033[0m\n'
+        echo "---- $(basename "$ansi") (as a caller's terminal shows it)"
+        "$BUILD/korvex-view" "$ansi"
     done
 }
 
@@ -32,11 +27,9 @@ show_state() {
         echo "---- KORVEX.LOG:"
         tr -d '\r' < "$WORK/KORVEX.LOG"
     fi
-    if [ -n "$UPLOADS" ]; then
-        echo "---- uploads folder: $(ls "$HOME_DIR/UPLOADS" | tr '\n' ' ')"
-        echo "---- UPLOADS.LST:"
-        tr -d '\r' < "$HOME_DIR/FILES/UPLOADS.LST"
-    fi
+    echo "---- uploads folder: $(ls "$HOME_DIR/UPLOADS" | tr '\n' ' ')"
+    echo "---- UPLOADS.LST:"
+    tr -d '\r' < "$HOME_DIR/FILES/UPLOADS.LST"
     for listing in "$HOME_DIR"/FILES/*.LST; do
         [ -f "$listing" ] || continue
         if grep -q "# Downloads:" "$listing"; then
@@ -46,17 +39,17 @@ show_state() {
     done
 }
 
-# Uploads are checked when the archivers and the scanner are installed; the
-# scanner then uses the demo's own one-signature database, so the demo needs
-# no download.
-UPLOADS=""
-if command -v zip >/dev/null 2>&1 && command -v unzip >/dev/null 2>&1 && command -v clamscan >/dev/null 2>&1; then
-    UPLOADS=" /U"
-    KORVEX_SCAN_DATABASE="$DEMO/scanner/DEMO.NDB"
-    export KORVEX_SCAN_DATABASE
-fi
+# The uploads are checked with the real archivers and ClamAV (make demo
+# installs them); the scanner uses the demo's own one-signature database, so
+# the demo needs no download of signatures.
+UPLOADS=" /U"
+KORVEX_SCAN_DATABASE="$DEMO/scanner/DEMO.NDB"
+export KORVEX_SCAN_DATABASE
 
 cd "$WORK"
+echo "==== Set-up check (writes nothing; korvex --check /L /D /H03$UPLOADS shows every file):"
+"$KORVEX" --check /L /D /H03$UPLOADS | grep -E '^(PROBLEM|A run would)'
+echo
 echo "==== First run (fresh start): korvex /L /D /H03$UPLOADS"
 set +e
 "$KORVEX" /L /D /H03$UPLOADS
@@ -77,4 +70,8 @@ set -e
 show_state
 show_bulletins
 echo
+"$BUILD/korvex-view" --html "$BUILD/demo/bulletins.html" \
+    "$HOME_DIR/DISPLAY/LASTCALL.ANS" "$HOME_DIR/DISPLAY/TALLY.ANS" "$HOME_DIR/DISPLAY/NEWCALL.ANS" \
+    "$HOME_DIR/DISPLAY/TOP15.ANS" "$HOME_DIR/DISPLAY/HOURLY.ANS"
 echo "The demo BBS is in $DEMO."
+echo "The five bulletins as a caller sees them: $BUILD/demo/bulletins.html"

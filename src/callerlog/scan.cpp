@@ -3,6 +3,7 @@
 #include <bit>
 #include <charconv>
 #include <limits>
+#include <utility>
 
 #include "callerlog/line_matcher.h"
 #include "callerlog/log_lines.h"
@@ -356,8 +357,11 @@ void scanLines(RunContext& context, const ScanHooks& hooks) {
     std::int64_t start = context.state.scanStart();
     MatchedLog log(*context.callerLog, start, context.state.callerLogLength, matcher,
                    {MatchedLog::workersFor(usableProcessors())});
+    ProgressReport progress(context.console, "Scanning CALLERS.LOG", context.state.callerLogLength - start);
+    std::int64_t blockBytes = 0;  // bytes of the lines visited in this block, each with its CR LF
     std::string withoutNul;
     auto visit = [&](LineMatcher::Line line) {
+        blockBytes += static_cast<std::int64_t>(line.bytes.size()) + 2;
         if (context.keyboard.poll() == ctrlC) throw RunEnded{RunEnd::interrupted};
         if (line.holdsNul) {
             withoutNul.clear();
@@ -371,6 +375,7 @@ void scanLines(RunContext& context, const ScanHooks& hooks) {
     };
     for (bool more = true; more;) {
         if (!context.trap.step(scanProcess, [&] { more = log.nextBlock(visit); })) break;
+        progress.advance(std::exchange(blockBytes, 0));
     }
     reportLogShape(context, log, context.state.callerLogLength > start);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/run.h"
+#include "driver/setup_check.h"
 #include "platform/command_interpreter.h"
 #include "platform/drive_map.h"
 #include "platform/file_system.h"
@@ -15,13 +16,19 @@
 
 namespace {
 
-// The adapters for the archivers and the scanner lie in "adapters" beside the
-// executable.
+// The adapters for the archivers and the scanner: "adapters" beside the
+// executable in a build folder, "../libexec/korvex/adapters" from an
+// installed one's "bin".
 std::string adapterFolder(const char* argv0) {
     std::error_code ec;
     std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) executable = std::filesystem::absolute(argv0, ec);
-    return (executable.parent_path() / "adapters").string();
+    std::filesystem::path beside = executable.parent_path() / "adapters";
+    std::filesystem::path installed = executable.parent_path().parent_path() / "libexec" / "korvex" / "adapters";
+    if (!std::filesystem::is_directory(beside, ec) && std::filesystem::is_directory(installed, ec)) {
+        return installed.string();
+    }
+    return beside.string();
 }
 
 constexpr const char* usageText = R"(Usage: korvex [switches]
@@ -48,6 +55,11 @@ Drive map: KORVEX.DRV in the same folder maps DOS drives to host folders,
 one per line, for example "C: /home/sysop/dos"; lines starting with ";" are
 comments. Paths on a drive the map does not name are not found.
 
+korvex --check [switches] shows, without writing anything, every file a run
+with those switches would read or write, where it lies on this host and
+whether it can be used, and with /U whether the archivers and the scanner
+can run; exit code 0 when a run would go through, 1 otherwise.
+
 Exit codes: 0 normal end (also after a fatal stop, Ctrl-C or the error
 limit); 1 normal end after the scan found a dropped carrier. With the
 environment variable KORVEX_EXIT_CODES=distinct a fatal stop ends with 2,
@@ -59,6 +71,17 @@ korvex::ExitCodes chosenExitCodes() {
     const char* choice = std::getenv("KORVEX_EXIT_CODES");
     return choice != nullptr && std::string(choice) == "distinct" ? korvex::ExitCodes::distinct
                                                                   : korvex::ExitCodes::plain;
+}
+
+// Runs --check with the switches after it and prints its report.
+int checkSetupAndReport(korvex::Services services, std::vector<std::string> searchPath, std::string adapters,
+                        std::vector<std::string> driveMapProblems, const std::vector<std::string>& switches) {
+    std::vector<std::string> report;
+    int code = korvex::checkSetup({services.clock, services.keyboard, services.files, *services.commands,
+                                   std::move(searchPath), std::move(adapters), std::move(driveMapProblems)},
+                                  switches, report);
+    for (const auto& line : report) std::printf("%s\n", line.c_str());
+    return code;
 }
 
 }  // namespace
@@ -85,9 +108,14 @@ int main(int argc, char** argv) {
     auto keyboard = korvex::makeHostKeyboard();
     auto files = korvex::makeHostFileSystem(here, drives, driveSource);
     const char* path = std::getenv("PATH");
-    auto commands = korvex::makeHostCommandInterpreter(
-        *files, korvex::programSearchPath(path != nullptr ? path : "", adapterFolder(argv[0])));
+    std::string adapters = adapterFolder(argv[0]);
+    auto searchPath = korvex::programSearchPath(path != nullptr ? path : "", adapters);
+    auto commands = korvex::makeHostCommandInterpreter(*files, searchPath);
+    korvex::Services services{*clock, *console, *keyboard, *files, commands.get()};
+    if (!arguments.empty() && arguments[0] == "--check") {
+        return checkSetupAndReport(services, searchPath, adapters, problems, {arguments.begin() + 1, arguments.end()});
+    }
     // Standard error, so that the banner stays the first line of the output.
     for (const auto& problem : problems) std::fprintf(stderr, "korvex: %s\n", problem.c_str());
-    return korvex::runKorvex({*clock, *console, *keyboard, *files, commands.get()}, arguments, chosenExitCodes());
+    return korvex::runKorvex(services, arguments, chosenExitCodes());
 }

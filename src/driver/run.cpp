@@ -64,11 +64,6 @@ void commit(RunContext& context) {
 
 void readRunSwitches(RunContext& context) { context.options = readSwitches(context.commandTail); }
 
-void prepareUploadChecking(RunContext& context) {
-    chooseArchiverCommands(context);
-    loadAcceptedExtensions(context);
-}
-
 void scan(RunContext& context) {
     scanCallerLog(context, ScanHooks{recordDownload, handleUpload, appendGatheredUploads});
     context.trap.step(7, [&] { reportSkippedLogons(context); });
@@ -79,9 +74,6 @@ void markDroppedCarrier(RunContext& context) { setExitCode(context, 1); }
 bool always(const RunContext&) { return true; }
 bool uploadSwitchGiven(const RunContext& c) { return c.options.uploadSwitch; }
 bool trimRequested(const RunContext& c) { return c.options.trimRequested; }
-bool fileAreaPhaseNeeded(const RunContext& c) {
-    return c.state.incremental() || c.options.forceDownloadRecording || c.options.checkUploads;
-}
 bool callerTableFilled(const RunContext& c) { return c.callers.filledRows() > 0; }
 bool tallyToWrite(const RunContext& c) {
     return !c.config.tallyItems.empty() && (c.state.freshStart || c.stats.tallyChanged);
@@ -135,6 +127,15 @@ constexpr Stage stages[] = {
 };
 
 }  // namespace
+
+void prepareUploadChecking(RunContext& context) {
+    chooseArchiverCommands(context);
+    loadAcceptedExtensions(context);
+}
+
+bool fileAreaPhaseNeeded(const RunContext& c) {
+    return c.state.incremental() || c.options.forceDownloadRecording || c.options.checkUploads;
+}
 
 void setExitCode(RunContext& context, int code) { context.state.exitCode = code & 0xFF; }
 

@@ -25,6 +25,13 @@ int runKorvex(Services services, const std::vector<std::string>& arguments, Exit
 // The low byte of code becomes the exit status that the run ends with.
 void setExitCode(RunContext& context, int code);
 
+// "/U": the archiver commands and KORVEX.ACX (process 2).
+void prepareUploadChecking(RunContext& context);
+
+// Whether the run reads FAREA.DAT and the area files: on a nightly run, with
+// "/D" or with "/U".
+bool fileAreaPhaseNeeded(const RunContext& context);
+
 // The stages of a run in order, on a context already made.
 void runStages(RunContext& context);
 

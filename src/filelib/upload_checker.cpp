@@ -596,4 +596,22 @@ private:
 
 void runUploadChecker(RunContext& context) { UploadChecker(context).run(); }
 
+std::vector<std::string> programsOfArchiveType(const HostData& host) {
+    std::vector<std::string> programs;
+    auto add = [&](std::string_view command) {
+        std::string program(command.substr(0, command.find(' ')));
+        if (!program.empty() && std::find(programs.begin(), programs.end(), program) == programs.end()) {
+            programs.push_back(program);
+        }
+    };
+    if (const ArchiveType* type = archiveTypeOf("." + host.archiveExtension)) {
+        add(type->testCommand);
+        add(type->extractCommand);
+    }
+    add(host.repackCommand);
+    add(host.commentCommand);
+    add(scanCommand);
+    return programs;
+}
+
 }  // namespace korvex

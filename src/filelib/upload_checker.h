@@ -1,9 +1,17 @@
 #pragma once
+#include <string>
+#include <vector>
+
 #include "common/run_context.h"
 
 namespace korvex {
 
 // "/U": checks the uploads queued in UPCHK.DAT (process 17).
 void runUploadChecker(RunContext& context);
+
+// The programs the checker runs on a board of this archive type: those that
+// test and unpack uploads of the type, pack into it, add its comment, and the
+// scanner.
+std::vector<std::string> programsOfArchiveType(const HostData& host);
 
 }  // namespace korvex

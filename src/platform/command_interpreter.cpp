@@ -275,28 +275,6 @@ private:
         return static_cast<long long>(st.f_bavail) * static_cast<long long>(st.f_frsize);
     }
 
-    // The program file for a command word: an exact name before a case
-    // variant, and within each the folders in search order.
-    std::optional<std::string> findProgram(const std::string& name) {
-        if (name.find_first_of("\\/:") != std::string::npos || name == "." || name == "..") return std::nullopt;
-        for (const std::string& folder : searchPath_) {
-            std::string candidate = folder + "/" + name;
-            if (isExecutableFile(candidate)) return candidate;
-        }
-        for (const std::string& folder : searchPath_) {
-            DIR* dir = ::opendir(folder.c_str());
-            if (dir == nullptr) continue;
-            std::optional<std::string> found;
-            for (dirent* entry; !found && (entry = ::readdir(dir)) != nullptr;) {
-                std::string candidate = folder + "/" + entry->d_name;
-                if (equalFolded(entry->d_name, name) && isExecutableFile(candidate)) found = candidate;
-            }
-            ::closedir(dir);
-            if (found) return found;
-        }
-        return std::nullopt;
-    }
-
     std::string hostArgument(const std::string& word) {
         if (word.size() > 2 && word[0] == '-' && looksLikePath(std::string_view(word).substr(2))) {
             return word.substr(0, 2) + files_.hostPath(word.substr(2));
@@ -305,7 +283,7 @@ private:
     }
 
     int runProgram(const std::vector<std::string>& words, int in, int out, int err) {
-        std::optional<std::string> program = findProgram(words[0]);
+        std::optional<std::string> program = findProgram(searchPath_, words[0]);
         if (!program) {
             reportError(err, "Bad command or file name - " + words[0]);
             return commandStatus::notFound;
@@ -394,6 +372,26 @@ private:
 };
 
 }  // namespace
+
+std::optional<std::string> findProgram(const std::vector<std::string>& searchPath, const std::string& name) {
+    if (name.find_first_of("\\/:") != std::string::npos || name == "." || name == "..") return std::nullopt;
+    for (const std::string& folder : searchPath) {
+        std::string candidate = folder + "/" + name;
+        if (isExecutableFile(candidate)) return candidate;
+    }
+    for (const std::string& folder : searchPath) {
+        DIR* dir = ::opendir(folder.c_str());
+        if (dir == nullptr) continue;
+        std::optional<std::string> found;
+        for (dirent* entry; !found && (entry = ::readdir(dir)) != nullptr;) {
+            std::string candidate = folder + "/" + entry->d_name;
+            if (equalFolded(entry->d_name, name) && isExecutableFile(candidate)) found = candidate;
+        }
+        ::closedir(dir);
+        if (found) return found;
+    }
+    return std::nullopt;
+}
 
 std::unique_ptr<CommandInterpreter> makeHostCommandInterpreter(FileSystem& files, std::vector<std::string> searchPath) {
     return std::make_unique<HostCommandInterpreter>(files, std::move(searchPath));

@@ -58,6 +58,11 @@ inline constexpr int signalBase = 128;     // killed by signal n: 128 + n
 // are skipped, so that nothing is ever started from the current directory.
 std::vector<std::string> programSearchPath(std::string_view pathVariable, const std::string& adapterFolder);
 
+// The program file a command word starts: an exact name before a case
+// variant, and within each the folders in search order. None for a word that
+// holds a path.
+std::optional<std::string> findProgram(const std::vector<std::string>& searchPath, const std::string& name);
+
 // The interpreter of this host. Paths in commands are DOS paths resolved by
 // the file system, relative ones against its current directory, which is
 // also the working directory of every program started.

@@ -14,9 +14,28 @@ std::string ansiColour(int colourNumber) {
     return sequences[colourNumber & 7];
 }
 
+double steadySeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+constexpr double quietSeconds = 1.0;    // work shorter than this shows no progress
+constexpr double redrawSeconds = 0.1;  // the line is rewritten at most this often
+
+std::string progressText(std::string_view what, std::int64_t done, std::int64_t total, double elapsed) {
+    constexpr double megabyte = 1024.0 * 1024.0;
+    double percent = total > 0 ? 100.0 * static_cast<double>(done) / static_cast<double>(total) : 100.0;
+    char text[160];
+    std::snprintf(text, sizeof text, ": %.1f of %.1f MB, %.0f%%, %.1f MB/s", static_cast<double>(done) / megabyte,
+                  static_cast<double>(total) / megabyte, percent,
+                  elapsed > 0 ? static_cast<double>(done) / megabyte / elapsed : 0.0);
+    return std::string(what) + text;
+}
+
 class HostConsole final : public Console {
 public:
-    HostConsole() : terminal_(isatty(STDOUT_FILENO) != 0) {
+    explicit HostConsole(std::function<double()> seconds)
+        : terminal_(isatty(STDOUT_FILENO) != 0), seconds_(seconds ? std::move(seconds) : steadySeconds) {
         if (terminal_) put(ansiColour(colour::green));
     }
     ~HostConsole() override {
@@ -37,12 +56,33 @@ public:
     }
 
     void line(std::string_view text, int colourNumber) override {
+        eraseProgress();
         bool coloured = terminal_ && colourNumber != colour::green;
         if (coloured) put(ansiColour(colourNumber));
         put(text);
         if (coloured) put(ansiColour(colour::green));
         put("\n");
         flushNowAndThen();
+    }
+
+    void progress(std::string_view what, std::int64_t done, std::int64_t total) override {
+        if (!terminal_) return;
+        double now = seconds_();
+        if (!working_) {
+            working_ = true;
+            started_ = now;
+            drawn_ = now - redrawSeconds;
+        }
+        if (now - started_ < quietSeconds || now - drawn_ < redrawSeconds) return;
+        drawn_ = now;
+        put("\r" + progressText(what, done, total, now - started_) + "\x1b[K");
+        std::fflush(stdout);
+        shown_ = true;
+    }
+
+    void progressEnd() override {
+        eraseProgress();
+        working_ = false;
     }
 
 private:
@@ -57,12 +97,27 @@ private:
     }
 
     static void put(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+    void eraseProgress() {
+        if (!shown_) return;
+        put("\r\x1b[K");
+        std::fflush(stdout);
+        shown_ = false;
+    }
+
     bool terminal_;
     std::chrono::steady_clock::time_point lastFlush_{};
+    std::function<double()> seconds_;
+    bool working_ = false;  // a piece of work is being reported
+    bool shown_ = false;    // its line is on the screen
+    double started_ = 0;
+    double drawn_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<Console> makeHostConsole() { return std::make_unique<HostConsole>(); }
+std::unique_ptr<Console> makeHostConsole(std::function<double()> seconds) {
+    return std::make_unique<HostConsole>(std::move(seconds));
+}
 
 }  // namespace korvex

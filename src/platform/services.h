@@ -1,6 +1,8 @@
 #pragma once
 // The host services the run uses besides files: clock, console and keyboard.
 // Each has one real implementation (host_*.cpp) and fakes in the tests.
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,6 +33,34 @@ public:
     virtual void banner(std::string_view text) = 0;
     // One line in the given colour; the colour goes back to 2 afterwards.
     virtual void line(std::string_view text, int colour = colour::green) = 0;
+    // How far a long piece of work is: done of total bytes. A console may
+    // show it in one line of its own, which progressEnd takes away again;
+    // nothing of it is part of the run's output.
+    virtual void progress(std::string_view /*what*/, std::int64_t /*done*/, std::int64_t /*total*/) {}
+    virtual void progressEnd() {}
+};
+
+// Reports a piece of work to the console as it goes, and ends the report
+// however the work ends.
+class ProgressReport {
+public:
+    ProgressReport(Console& console, std::string_view what, std::int64_t total)
+        : console_(console), what_(what), total_(total) {
+        console_.progress(what_, 0, total_);
+    }
+    ProgressReport(const ProgressReport&) = delete;
+    ProgressReport& operator=(const ProgressReport&) = delete;
+    ~ProgressReport() { console_.progressEnd(); }
+    void advance(std::int64_t bytes) {
+        done_ += bytes;
+        console_.progress(what_, done_, total_);
+    }
+
+private:
+    Console& console_;
+    std::string what_;
+    std::int64_t total_;
+    std::int64_t done_ = 0;
 };
 
 class Keyboard {
@@ -41,8 +71,10 @@ public:
 };
 
 std::unique_ptr<Clock> makeHostClock();
-// Colours become ANSI sequences only when standard output is a terminal.
-std::unique_ptr<Console> makeHostConsole();
+// Colours become ANSI sequences only when standard output is a terminal;
+// so does the progress of work that has taken a second, rewritten in one
+// line at most ten times a second. seconds is the time source for it.
+std::unique_ptr<Console> makeHostConsole(std::function<double()> seconds = {});
 // Ctrl-C (SIGINT) becomes a waiting character 3; the process never dies on it.
 std::unique_ptr<Keyboard> makeHostKeyboard();
 

@@ -104,7 +104,12 @@ int InProcessRun::run(const std::filesystem::path& workFolder, const std::vector
 }
 
 RunResult runBinary(const std::filesystem::path& workFolder, const std::string& arguments) {
-    std::string command = "cd '" + workFolder.string() + "' && '" + KORVEX_BINARY + "' " + arguments + " 2>&1";
+    return runProgram(KORVEX_BINARY, workFolder, arguments);
+}
+
+RunResult runProgram(const std::string& program, const std::filesystem::path& workFolder,
+                     const std::string& arguments) {
+    std::string command = "cd '" + workFolder.string() + "' && '" + program + "' " + arguments + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     std::string output;
     char buffer[4096];

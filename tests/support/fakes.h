@@ -106,5 +106,8 @@ struct InProcessRun {
 
 // The built binary, started in the work folder; stdout and stderr captured.
 RunResult runBinary(const std::filesystem::path& workFolder, const std::string& arguments);
+// The same for another program.
+RunResult runProgram(const std::string& program, const std::filesystem::path& workFolder,
+                     const std::string& arguments);
 
 }  // namespace korvex::test

@@ -1,0 +1,302 @@
+#include "driver/setup_check.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "callerlog/caller_log.h"
+#include "callerlog/statistics_store.h"
+#include "callerlog/trim.h"
+#include "config/colour_sets.h"
+#include "config/config_file.h"
+#include "config/file_areas.h"
+#include "config/host_data.h"
+#include "config/reference_lists.h"
+#include "config/switches.h"
+#include "driver/run.h"
+#include "filelib/upload_checker.h"
+#include "platform/bytes.h"
+#include "platform/host_access.h"
+#include "platform/read_only_file_system.h"
+
+namespace korvex {
+namespace {
+
+constexpr const char* adapterProbe = " --korvex-check > NUL";
+constexpr std::int64_t smallestTrimLimit = 1000;
+
+// Keeps what the readers print, to show it in the report.
+class RecordingConsole final : public Console {
+public:
+    std::vector<std::string> lines;
+    void banner(std::string_view) override {}
+    void line(std::string_view text, int) override {
+        std::string shown(text);
+        std::erase(shown, bell);
+        lines.push_back(shown);
+    }
+
+private:
+    static constexpr char bell = 7;
+};
+
+bool always(const RunContext&) { return true; }
+bool uploadSwitchGiven(const RunContext& c) { return c.options.uploadSwitch; }
+bool trimNumberTooSmall(const RunContext& c) {
+    return c.options.trimRequested && c.options.trimLimit < smallestTrimLimit;
+}
+
+struct FindingStep {
+    int process;
+    bool (*guard)(const RunContext&);
+    void (*run)(RunContext&);
+};
+
+// What a run does, up to the scan, to learn which files it will use. Over a
+// file system that writes nothing, the steps that would delete or rewrite a
+// file leave it as it is.
+constexpr FindingStep findingSteps[] = {
+    {1, always, readConfiguration},
+    {1, always, readHostData},
+    {2, uploadSwitchGiven, prepareUploadChecking},
+    {2, always, loadExcludedFileNames},
+    {3, always, loadDoorMenu},
+    {3, always, loadWorkFiles},
+    {3, always, loadColourSets},
+    {4, always, openCallerLog},
+    {4, trimNumberTooSmall, trimCallerLog},
+    {4, always, adjustLogPosition},
+    {5, always, loadTallyCounts},
+    {5, always, loadExclusionList},
+    {6, fileAreaPhaseNeeded, buildFileAreaTable},
+};
+
+// How the run uses a file.
+enum class Use { read, rewrite, edit, append, folder };
+
+struct PlannedFile {
+    std::string dosPath;
+    Use use;
+    bool required;
+    std::string role;
+};
+
+constexpr const char* useNames[] = {"read", "read and rewritten", "edited", "appended to", "folder used"};
+
+class SetupCheck {
+public:
+    SetupCheck(const SetupCheckServices& services, const std::vector<std::string>& switches)
+        : services_(services),
+          files_(makeReadOnlyFileSystem(services.files)),
+          context_({services.clock, console_, services.keyboard, *files_, nullptr}, commandTail(switches)) {}
+
+    int run(std::vector<std::string>& report) {
+        std::string tail = context_.commandTail.empty() ? "no switches" : "\"" + context_.commandTail + "\"";
+        report.push_back("korvex --check: the files and programs of a run with " + tail);
+        bool configured = findFiles();
+        if (!console_.lines.empty()) {
+            report.push_back("A run would print while it finds its files:");
+            for (const auto& line : console_.lines) report.push_back("  " + line);
+        }
+        report.push_back("Files:");
+        for (const PlannedFile& file : plannedFiles(configured)) describe(file, report);
+        if (configured && context_.options.uploadSwitch) describePrograms(report);
+        for (const auto& problem : services_.driveMapProblems) problems_.push_back("KORVEX.DRV: " + problem);
+        noteLoggedFailures();
+        for (const auto& problem : problems_) report.push_back("PROBLEM: " + problem);
+        report.push_back(problems_.empty() ? "A run would go through."
+                                           : "A run would not go through: " + std::to_string(problems_.size()) +
+                                                 " problem(s).");
+        return problems_.empty() ? 0 : 1;
+    }
+
+private:
+    // Runs the finding steps; false when KORVEX.CFG is missing, so that no
+    // other file can be known. A fatal stop is a problem; the later steps
+    // still run, so that every missing file shows at once.
+    bool findFiles() {
+        context_.state.workDir = context_.files.currentDirectory() + "\\";
+        context_.trap.arm();
+        context_.options = readSwitches(context_.commandTail);
+        for (const FindingStep& step : findingSteps) {
+            if (!step.guard(context_)) continue;
+            try {
+                context_.trap.stage(step.process, [&] { step.run(context_); });
+            } catch (const RunEnded&) {
+                problems_.push_back(console_.lines.empty() ? "the run would stop" : console_.lines.back());
+                if (step.run == readConfiguration) return false;
+            }
+        }
+        context_.callerLog.reset();
+        return true;
+    }
+
+    // Each failure the error trap would write to KORVEX.LOG: its console
+    // line (the time, then the situation) and the file-label line after it.
+    void noteLoggedFailures() {
+        const auto& lines = console_.lines;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            std::size_t situation = lines[i].find(" Situation ");
+            if (situation == std::string::npos || lines[i].find(" encountered in process ") == std::string::npos) {
+                continue;
+            }
+            std::string files = i + 1 < lines.size() ? trim(lines[i + 1]) : "";
+            problems_.push_back("a run would log \"" + lines[i].substr(situation + 1) + "\" with the files \"" + files +
+                                "\"");
+        }
+    }
+
+    std::vector<PlannedFile> plannedFiles(bool configured) const {
+        // The work folder's files by their bare names, as the folder korvex
+        // starts in holds them.
+        std::vector<PlannedFile> planned{{"KORVEX.CFG", Use::read, true, "configuration"}};
+        if (!configured) return planned;
+        const RunOptions& options = context_.options;
+        const std::string& bbs = context_.config.bbsDir;
+        bool areaPhase = fileAreaPhaseNeeded(context_);
+        auto add = [&](bool when, std::string path, Use use, bool required, std::string role) {
+            bool listed = std::any_of(planned.begin(), planned.end(),
+                                      [&](const PlannedFile& file) { return file.dosPath == path; });
+            if (when && !listed) planned.push_back({std::move(path), use, required, std::move(role)});
+        };
+        add(true, "KORVEX.DRV", Use::read, false, "drive map");
+        add(options.uploadSwitch, "KORVEX.ACX", Use::read, false, "accepted upload extensions");
+        add(true, "KORVEX.TTX", Use::read, false, "file names kept out of the top 15");
+        add(!options.ignoreExclusions, "KORVEX.XCL", Use::read, false, "callers kept out of the statistics");
+        add(true, "KORVEX.CLR", Use::read, false, "bulletin colours");
+        add(areaPhase, "KORVEX.AFX", Use::read, false, "areas kept out of the top 15");
+        add(areaPhase, "KORVEX.CHK", Use::read, false, "watched file names");
+        add(options.uploadSwitch, "KORVEX.MSG", Use::read, false, "archive comment");
+        for (const char* name : {"WRK", "TIM", "DOR", "DLD", "UPL", "FIL", "GUY"}) {
+            add(true, std::string("KORVEX.") + name, Use::rewrite, false, "statistics");
+        }
+        add(true, "KORVEX.FPR", Use::rewrite, false, "caller-log bytes before the saved position");
+        add(true, "KORVEX.LOG", Use::append, false, "activity log");
+        add(true, "KORVEX.JNL", Use::rewrite, false,
+            files_->exists("KORVEX.JNL") ? "journal left by a stopped run: the next run finishes or undoes it"
+                                         : "journal of the run's changes");
+        add(areaPhase, "FILECHK.DAT", Use::append, false, "watched downloads report");
+        add(options.uploadSwitch, "UPCHK.DAT", Use::append, false, "upload queue");
+        add(options.uploadSwitch, "$TMP", Use::folder, false, "scratch folder of the upload check");
+        add(true, bbs + "SYSDAT1.DAT", Use::read, false, "host system data");
+        add(true, bbs + "NWORK\\DOORS.MNU", Use::read, false, "door menu");
+        add(true, bbs + "MWORK\\CALLERS.LOG", options.trimRequested ? Use::edit : Use::read, true, "caller log");
+        add(options.trimRequested && options.saveTrimmed, bbs + "MWORK\\CALLERS.TRM", Use::append, false,
+            "trimmed caller-log lines");
+        add(true, bbs + "MWORK\\USERS.DAT", Use::read, false, "user file");
+        add(areaPhase, bbs + "MWORK\\FAREA.DAT", Use::read, true, "file-area definitions");
+        add(true, bbs + "UPLOAD.DAT", Use::append, false, "upload record");
+        for (std::size_t k = 1; k <= 5; ++k) {
+            for (const char* extension : {".ANS", ".BBS"}) {
+                add(true, context_.config.bulletinFiles[k] + extension, Use::rewrite, false, "bulletin");
+            }
+        }
+        const auto& areas = context_.fileAreas.areas;
+        for (std::size_t k = 0; k < areas.size(); ++k) {
+            std::string area = "file area " + std::to_string(k + 1);
+            add(!areas[k].listingFile.empty(), areas[k].listingFile, Use::edit, true, "listing of " + area);
+            add(!areas[k].indexFile.empty(), areas[k].indexFile, Use::read, false, "index of " + area);
+        }
+        for (const UploadDirectory& pair : context_.fileAreas.uploadDirectories) {
+            add(true, pair.directory, Use::folder, true, "upload folder");
+            add(true, pair.listingFile, Use::edit, true, "upload listing");
+        }
+        return planned;
+    }
+
+    void describe(const PlannedFile& file, std::vector<std::string>& report) {
+        std::string host;
+        try {
+            host = context_.files.hostPath(file.dosPath);
+        } catch (const Failure& failure) {
+            report.push_back("  " + file.dosPath + "  (" + file.role + ", " + useNames[static_cast<int>(file.use)] +
+                             ")");
+            report.push_back("      -> " + failure.detail);
+            if (file.required) problems_.push_back(file.dosPath + " (" + file.role + "): " + failure.detail);
+            return;
+        }
+        std::string problem;
+        std::string status = statusOf(file, host, problem);
+        report.push_back("  " + file.dosPath + "  (" + file.role + ", " + useNames[static_cast<int>(file.use)] + ")");
+        report.push_back("      -> " + host + ": " + status);
+        if (!problem.empty()) problems_.push_back(file.dosPath + " (" + file.role + "): " + problem);
+    }
+
+    // The file's state in words; problem is set when the run cannot do with it.
+    static std::string statusOf(const PlannedFile& file, const std::string& host, std::string& problem) {
+        HostAccess self = hostAccess(host);
+        HostAccess folder = hostAccess(std::filesystem::path(host).parent_path().string());
+        bool wantFolder = file.use == Use::folder;
+        bool writes = file.use != Use::read;
+        bool folderWritten = file.use == Use::rewrite || file.use == Use::edit;
+        if (self.exists && self.isFolder != wantFolder) {
+            problem = wantFolder ? "is not a folder" : "is a folder";
+            return problem;
+        }
+        if (!self.exists) {
+            std::string folderState = !folder.exists                ? "its folder is missing too"
+                                      : writes && !folder.writable ? "its folder cannot be written"
+                                                                   : "";
+            std::string missing = folderState.empty() ? "missing" : "missing, " + folderState;
+            if (file.use == Use::edit || file.required) {
+                problem = missing;
+                return missing;
+            }
+            if (!writes) return "not there (optional)";
+            if (!folderState.empty()) {
+                problem = "cannot be created: " + folderState;
+                return "not there, and " + folderState;
+            }
+            return "not there yet, can be created";
+        }
+        std::string status = "exists";
+        status += self.readable ? ", can be read" : ", CANNOT be read";
+        if (!self.readable) problem = "cannot be read";
+        if (writes) {
+            bool writable = self.writable && (!folderWritten || folder.writable);
+            status += writable ? ", can be written" : ", CANNOT be written";
+            if (!writable && problem.empty()) problem = "cannot be written";
+        }
+        return status;
+    }
+
+    void describePrograms(std::vector<std::string>& report) {
+        report.push_back("Programs of /U (archive type " + context_.host.archiveExtension + "):");
+        for (const std::string& program : programsOfArchiveType(context_.host)) {
+            std::string verdict = programVerdict(program);
+            report.push_back("  " + program + ": " + verdict);
+        }
+    }
+
+    std::string programVerdict(const std::string& program) {
+        auto found = findProgram(services_.searchPath, program);
+        if (!found) {
+            problems_.push_back(program + ": not found on PATH nor among the adapters in " + services_.adapterFolder);
+            return "NOT found";
+        }
+        if (std::filesystem::path(*found).parent_path() != std::filesystem::path(services_.adapterFolder)) {
+            return *found + " (a program of its own, not tried)";
+        }
+        services_.commands.beginExitCapture();
+        services_.commands.run(program + adapterProbe);
+        int code = services_.commands.endExitCapture();
+        if (code == 0) return *found + " (adapter; its host program is installed)";
+        problems_.push_back(program + ": the adapter " + *found + " cannot run: its host program is not installed");
+        return *found + " (adapter; its host program is NOT installed)";
+    }
+
+    const SetupCheckServices& services_;
+    RecordingConsole console_;
+    std::unique_ptr<FileSystem> files_;
+    RunContext context_;
+    std::vector<std::string> problems_;
+};
+
+}  // namespace
+
+int checkSetup(const SetupCheckServices& services, const std::vector<std::string>& switches,
+               std::vector<std::string>& report) {
+    SetupCheck check(services, switches);
+    return check.run(report);
+}
+
+}  // namespace korvex
