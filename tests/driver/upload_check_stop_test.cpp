@@ -71,6 +71,9 @@ public:
         change(path);
         host_.makeDirectory(path);
     }
+    // The stops are those of a process, not of the machine: what was written
+    // survives them without a flush to the disk itself.
+    void syncDirectory(std::string_view) override {}
     void removeDirectory(std::string_view path) override {
         change(path);
         host_.removeDirectory(path);
@@ -82,8 +85,6 @@ private:
         explicit StoppingOut(std::unique_ptr<OutFile> file) : file_(std::move(file)) {}
         void write(std::string_view bytes) override { file_->write(bytes); }
         void flush() override { file_->flush(); }
-        // The stops are those of a process, not of the machine: what was
-        // written survives them without a flush to the disk itself.
         void flushToDisk() override { file_->flush(); }
 
     private:
