@@ -119,10 +119,13 @@ private:
         context_.options = readSwitches(context_.commandTail);
         for (const FindingStep& step : findingSteps) {
             if (!step.guard(context_)) continue;
+            std::size_t shown = console_.lines.size();
             try {
                 context_.trap.stage(step.process, [&] { step.run(context_); });
             } catch (const RunEnded&) {
-                problems_.push_back(console_.lines.empty() ? "the run would stop" : console_.lines.back());
+                // The stop's own text is the problem; the line that explains
+                // its path follows it among the console lines shown above.
+                problems_.push_back(console_.lines.size() > shown ? console_.lines[shown] : "the run would stop");
                 if (step.run == readConfiguration) return false;
             }
         }
