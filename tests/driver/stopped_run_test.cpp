@@ -131,8 +131,14 @@ TEST_F(StoppedRun, CtrlCBeforeAnyLineUndoesTheRun) {
 }
 
 // Each sweep is split into shards (every fourth operation), so that the
-// shards run side by side.
+// shards run side by side. Under the sanitizers, whose runs are several
+// times slower, every second operation of each shard is swept.
 constexpr int shards = 4;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int sanitizerStride = 2;
+#else
+constexpr int sanitizerStride = 1;
+#endif
 
 class StoppedRunSweep : public StoppedRun, public ::testing::WithParamInterface<std::tuple<Scenario, int>> {
 protected:
@@ -143,7 +149,9 @@ protected:
         std::vector<int> chosen;
         int stride = std::get<0>(GetParam()).strideBeforeCommit;
         for (int at = shard() + 1; at <= operations; at += shards) {
-            if (at >= firstCommitRename - 1 || (at - 1) / shards % stride == 0) chosen.push_back(at);
+            int round = (at - 1) / shards;
+            bool swept = at >= firstCommitRename - 1 || round % stride == 0;
+            if (swept && round % sanitizerStride == 0) chosen.push_back(at);
         }
         return chosen;
     }
