@@ -50,6 +50,7 @@ void mergeStoredNewCallers(RunContext& context) {
     while (list.count + static_cast<int>(stored.size()) < newCallerCapacity && reader.next(text)) {
         stored.push_back(text);
     }
+    context.log.longLines("KORVEX.GUY", reader.longLines());
     for (const std::string& storedLine : stored) list.lines[static_cast<std::size_t>(++list.count)] = storedLine;
 }
 

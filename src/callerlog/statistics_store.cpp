@@ -59,11 +59,19 @@ bool readCallerRecord(RunContext& context, LineReader& reader) {
     });
 }
 
-void loadHourlyCounts(RunContext& context) {
+// Opens a store file under the trap, names it in a label, reads it with
+// `read` and notes its long lines.
+template <class Read>
+void readStoreFile(RunContext& context, int process, const char* name, std::string ErrorTrap::*label, Read&& read) {
     std::unique_ptr<InFile> file;
-    context.trap.currentFile1 = hourlyFile;
-    if (!context.trap.step(3, [&] { file = context.files.openRead(hourlyFile); })) return;
+    context.trap.*label = name;
+    if (!context.trap.step(process, [&] { file = context.files.openRead(name); })) return;
     LineReader reader(*file);
+    read(reader, file);
+    context.log.longLines(name, reader.longLines());
+}
+
+void readHourlyCounts(RunContext& context, LineReader& reader) {
     Statistics& stats = context.stats;
     std::string line;
     if (!readStoreLine(context, 3, reader, line)) return;
@@ -74,11 +82,7 @@ void loadHourlyCounts(RunContext& context) {
     }
 }
 
-void loadWorkFile(RunContext& context) {
-    std::unique_ptr<InFile> file;
-    context.trap.currentFile1 = workFile;
-    if (!context.trap.step(3, [&] { file = context.files.openRead(workFile); })) return;
-    LineReader reader(*file);
+void readWorkFile(RunContext& context, LineReader& reader) {
     std::string line;
     if (!readStoreLine(context, 3, reader, line)) return;
     context.trap.step(3, [&] { context.state.logPosition = parseStatNumber(line); });
@@ -87,11 +91,7 @@ void loadWorkFile(RunContext& context) {
     }
 }
 
-void loadStoredTallyCounts(RunContext& context) {
-    std::unique_ptr<InFile> file;
-    context.trap.currentFile2 = tallyFile;
-    if (!context.trap.step(5, [&] { file = context.files.openRead(tallyFile); })) return;
-    LineReader reader(*file);
+void readStoredTallyCounts(RunContext& context, LineReader& reader, std::unique_ptr<InFile>& file) {
     Statistics& stats = context.stats;
     std::string line;
     if (!readStoreLine(context, 5, reader, line)) return;
@@ -123,14 +123,12 @@ void loadTopTable(RunContext& context, const TopTableFile& source) {
     TopTable& table = context.stats.*source.table;
     table.entries.clear();
     if (!context.files.exists(source.name)) return;
-    std::unique_ptr<InFile> file;
-    context.trap.currentFile2 = source.name;
-    if (!context.trap.step(6, [&] { file = context.files.openRead(source.name); })) return;
-    LineReader reader(*file);
-    std::string line;
-    while (table.entries.size() < table.capacity && reader.next(line)) {
-        context.trap.step(6, [&] { table.entries.push_back(topEntryOf(line)); });
-    }
+    readStoreFile(context, 6, source.name, &ErrorTrap::currentFile2, [&](LineReader& reader, auto&) {
+        std::string line;
+        while (table.entries.size() < table.capacity && reader.next(line)) {
+            context.trap.step(6, [&] { table.entries.push_back(topEntryOf(line)); });
+        }
+    });
 }
 
 }  // namespace
@@ -152,8 +150,12 @@ void loadWorkFiles(RunContext& context) {
         state.freshStart = true;
         return;
     }
-    loadWorkFile(context);
-    if (context.files.exists(hourlyFile)) loadHourlyCounts(context);
+    readStoreFile(context, 3, workFile, &ErrorTrap::currentFile1,
+                  [&](LineReader& reader, auto&) { readWorkFile(context, reader); });
+    if (context.files.exists(hourlyFile)) {
+        readStoreFile(context, 3, hourlyFile, &ErrorTrap::currentFile1,
+                      [&](LineReader& reader, auto&) { readHourlyCounts(context, reader); });
+    }
 }
 
 void loadTallyCounts(RunContext& context) {
@@ -164,7 +166,11 @@ void loadTallyCounts(RunContext& context) {
         deleteIfPresent(context, tallyFile);
         return;
     }
-    if (context.files.exists(tallyFile)) loadStoredTallyCounts(context);
+    if (context.files.exists(tallyFile)) {
+        readStoreFile(context, 5, tallyFile, &ErrorTrap::currentFile2, [&](LineReader& reader, auto& file) {
+            readStoredTallyCounts(context, reader, file);
+        });
+    }
 }
 
 void loadOrDeleteTopTables(RunContext& context) {

@@ -2,6 +2,7 @@
 
 #include "common/path_report.h"
 #include "platform/bytes.h"
+#include "platform/text_files.h"
 
 namespace korvex {
 
@@ -49,16 +50,18 @@ char byteAt(InFile& file, std::int64_t offset) {
     return byte.empty() ? '\0' : byte[0];
 }
 
-// The text from an offset to the first NUL byte (or the end of the file).
+// The text from an offset to the first NUL byte (or the end of the file),
+// kept to its first lineLimit bytes as a line would be.
 std::string textAt(InFile& file, std::int64_t offset) {
     std::string text;
-    for (;; offset += userRecordSize) {
+    for (; text.size() < lineLimit; offset += userRecordSize) {
         std::string part = file.readAt(offset, userRecordSize);
         auto end = part.find('\0');
-        if (end != std::string::npos) return text + part.substr(0, end);
+        if (end != std::string::npos) return (text + part.substr(0, end)).substr(0, lineLimit);
         text += part;
-        if (part.size() < userRecordSize) return text;
+        if (part.size() < userRecordSize) return text.substr(0, lineLimit);
     }
+    return text.substr(0, lineLimit);
 }
 
 // The first occurrence of key with a NUL byte 150 bytes after its start

@@ -1,5 +1,6 @@
 #pragma once
 // KORVEX.LOG: message lines of date, blank, time and text, appended.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,9 @@ public:
     void message(std::string_view text);
     // Appends a line as it stands.
     void rawLine(std::string_view line);
+    // Notes, when there were any, the lines of a file that its reader cut to
+    // the longest line it keeps.
+    void longLines(std::string_view file, std::int64_t count);
 
 private:
     FileSystem& files_;

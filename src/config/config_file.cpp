@@ -35,6 +35,7 @@ public:
         return reader_->nextOrFail();
     }
     bool atEnd() { return !reader_ || reader_->atEnd(); }
+    std::int64_t longLines() const { return reader_ ? reader_->longLines() : 0; }
 
 private:
     std::optional<LineReader> reader_;
@@ -106,6 +107,7 @@ void readConfiguration(RunContext& context) {
     for (std::size_t k = 1; k <= 9; ++k) config.eventTexts[k] = upper(fixedEventTexts[k - 1]);
     readCustomEvents(context, reader);
     readTallyItems(context, reader);
+    context.log.longLines(configurationFile, reader.longLines());
 }
 
 }  // namespace korvex

@@ -126,6 +126,7 @@ void loadWatchList(RunContext& context) {
     for (std::string line; reader.next(line);) {
         context.trap.step(fileAreaProcess, [&] { appendWithin(watch, watchListCapacity, line); });
     }
+    context.log.longLines("KORVEX.CHK", reader.longLines());
 }
 
 }  // namespace

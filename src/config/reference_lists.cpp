@@ -24,13 +24,15 @@ void addWithinCapacity(RunContext& context, int process, std::vector<std::string
 }
 
 // The non-empty lines of a line file in upper case, until the capacity is reached.
-std::vector<std::string> upperCaseLines(InFile& file, std::size_t capacity) {
+std::vector<std::string> upperCaseLines(RunContext& context, const char* name, InFile& file,
+                                        std::size_t capacity) {
     std::vector<std::string> entries;
     LineReader reader(file, LineRule::editor);
     std::string line;
     while (entries.size() < capacity && reader.next(line)) {
         if (!line.empty()) entries.push_back(upper(line));
     }
+    context.log.longLines(name, reader.longLines());
     return entries;
 }
 
@@ -57,7 +59,7 @@ void loadExcludedFileNames(RunContext& context) {
     context.trap.step(2, [&] {
         context.trap.currentFile1 = "KORVEX.TTX";
         auto file = context.files.openRead("KORVEX.TTX");
-        context.lists.excludedFileNames = upperCaseLines(*file, excludedFileNameCapacity);
+        context.lists.excludedFileNames = upperCaseLines(context, "KORVEX.TTX", *file, excludedFileNameCapacity);
     });
 }
 
@@ -81,6 +83,7 @@ void loadDoorMenu(RunContext& context) {
         LineReader header(*file);
         header.nextOrFail();
         file->seek(header.position());
+        context.log.longLines("DOORS.MNU", header.longLines());
     });
     ItemReader items(*file);
     while (!items.atEnd()) {
@@ -101,7 +104,7 @@ void loadExclusionList(RunContext& context) {
     context.trap.step(5, [&] {
         context.trap.currentFile2 = "KORVEX.XCL";
         auto file = context.files.openRead("KORVEX.XCL");
-        context.lists.exclusionList = upperCaseLines(*file, exclusionCapacity);
+        context.lists.exclusionList = upperCaseLines(context, "KORVEX.XCL", *file, exclusionCapacity);
     });
 }
 

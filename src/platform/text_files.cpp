@@ -18,6 +18,28 @@ std::int64_t textStart(InFile& file, LineRule rule) {
     if (rule != LineRule::editor) return 0;
     return file.readAt(0, byteOrderMark.size()) == byteOrderMark ? static_cast<std::int64_t>(byteOrderMark.size()) : 0;
 }
+
+// Keeps the first `limit` bytes of a text and notes whether anything but
+// blanks came after them, so that a cut text loses its trailing blanks
+// exactly as the whole text would have.
+class BoundedText {
+public:
+    explicit BoundedText(std::size_t limit) : limit_(limit) {}
+    void add(char c) {
+        if (text_.size() < limit_) {
+            text_.push_back(c);
+        } else if (c != ' ') {
+            filledBeyond_ = true;
+        }
+    }
+    std::string unquoted() const { return filledBeyond_ ? text_ : trimRight(text_); }
+    const std::string& kept() const { return text_; }
+
+private:
+    std::size_t limit_;
+    std::string text_;
+    bool filledBeyond_ = false;
+};
 }  // namespace
 
 std::string asDosText(std::string_view text) {
@@ -32,6 +54,14 @@ std::string asDosText(std::string_view text) {
 }
 
 void skipByteOrderMark(InFile& file) { file.seek(textStart(file, LineRule::editor)); }
+
+std::string longLinesMessage(std::string_view file, std::int64_t count) {
+    std::string limit = std::to_string(lineLimit);
+    std::string lines = count == 1 ? " line" : " lines";
+    std::string their = count == 1 ? "its" : "their";
+    return " " + std::string(file) + " holds " + std::to_string(count) + lines + " longer than " + limit +
+           " bytes; only " + their + " first " + limit + " bytes were read";
+}
 
 LineReader::LineReader(InFile& file, std::int64_t start, std::int64_t limit)
     : file_(file), buffer_(blockSize), position_(start), limit_(limit) {
@@ -69,13 +99,19 @@ bool LineReader::atEnd() { return !fill(); }
 bool LineReader::next(std::string& line) {
     line.clear();
     if (!fill()) return false;
+    bool cut = false;
     while (fill()) {
         const char* start = buffer_.data() + begin_;
         const char* stop = buffer_.data() + end_;
         const char* cr = lineEnd(start, stop);
         const char* last = cr != nullptr ? cr : stop;
         for (const char* p = start; p < last; ++p) {
-            if (*p != '\0') line.push_back(*p);
+            if (*p == '\0') continue;
+            if (line.size() < lineLimit) {
+                line.push_back(*p);
+            } else {
+                cut = true;
+            }
         }
         std::size_t taken = static_cast<std::size_t>(last - start) + (cr != nullptr ? 1 : 0);
         begin_ += taken;
@@ -85,9 +121,10 @@ bool LineReader::next(std::string& line) {
                 ++begin_;
                 ++position_;
             }
-            return true;
+            break;
         }
     }
+    if (cut) ++longLines_;
     return true;
 }
 
@@ -133,40 +170,41 @@ std::string ItemReader::text() {
     skipLeading();
     int c = peek();
     if (c < 0) fail(situation::inputPastEnd, "end of file");
-    std::string item;
+    BoundedText item(itemLimit);
+    std::string result;
     if (c == '"') {
         advance();
         for (c = peek(); c >= 0 && c != '"'; c = peek()) {
-            item.push_back(static_cast<char>(c));
+            item.add(static_cast<char>(c));
             advance();
         }
         if (c == '"') advance();
         for (c = peek(); c >= 0 && !endsItem(c); c = peek()) advance();
+        result = item.kept();
     } else {
         for (; c >= 0 && !endsItem(c); c = peek()) {
-            item.push_back(static_cast<char>(c));
+            item.add(static_cast<char>(c));
             advance();
         }
-        item = trimRight(item);
+        result = item.unquoted();
     }
     consumeSeparator();
-    if (item.size() > itemLimit) item.resize(itemLimit);
-    return item;
+    return result;
 }
 
 std::int64_t ItemReader::number() {
     skipLeading();
     int c = peek();
     if (c < 0) fail(situation::inputPastEnd, "end of file");
-    std::string token;
+    BoundedText token(lineLimit);
     for (; c >= 0 && c != ' ' && !endsItem(c); c = peek()) {
-        token.push_back(static_cast<char>(c));
+        token.add(static_cast<char>(c));
         advance();
     }
     while (peek() == ' ') advance();
     consumeSeparator();
-    if (token.empty()) return 0;
-    return parseStatNumber(token);
+    if (token.kept().empty()) return 0;
+    return parseStatNumber(token.kept());
 }
 
 std::vector<std::string> readLines(FileSystem& fs, std::string_view path, LineRule rule) {

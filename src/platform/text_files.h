@@ -16,10 +16,18 @@ namespace korvex {
 // lone LF ends a line too, and a UTF-8 byte-order mark at the start is
 // skipped.
 enum class LineRule { dos, editor };
+// The longest line a reader keeps: a longer line gives its first lineLimit
+// bytes, and the rest up to its line end is passed over.
+inline constexpr std::size_t lineLimit = 65536;
+
+// The KORVEX.LOG text (it begins with a blank) for a file that held count
+// lines longer than lineLimit.
+std::string longLinesMessage(std::string_view file, std::int64_t count);
 
 // Reads a file line by line in large blocks. A line ends at CR; a LF right
 // after the CR goes with it; NUL bytes are dropped; the last line may lack
-// its CR. Reading can be bounded to the first `limit` bytes.
+// its CR. Reading can be bounded to the first `limit` bytes. A line longer
+// than lineLimit is cut to it and counted.
 class LineReader {
 public:
     explicit LineReader(InFile& file, std::int64_t start = 0, std::int64_t limit = -1);
@@ -32,6 +40,8 @@ public:
     bool atEnd();
     // 0-based offset of the next byte to be read.
     std::int64_t position() const { return position_; }
+    // Lines read so far that were cut to lineLimit.
+    std::int64_t longLines() const { return longLines_; }
 
 private:
     bool fill();
@@ -43,12 +53,14 @@ private:
     std::int64_t position_;
     std::int64_t limit_;
     LineRule rule_ = LineRule::dos;
+    std::int64_t longLines_ = 0;
 };
 
 // Reads a file as a stream of items: separated by commas or line ends;
 // leading blanks, tabs and line feeds skipped; a quoted item runs to the next
 // double quote; an unquoted item loses its trailing blanks; at most 255
-// characters. Reading past the end is situation 62.
+// characters (a longer one is cut, in bounded memory). Reading past the end
+// is situation 62.
 class ItemReader {
 public:
     explicit ItemReader(InFile& file, LineRule rule = LineRule::dos);

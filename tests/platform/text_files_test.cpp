@@ -99,12 +99,41 @@ TEST_F(TextFixture, LineFileAcrossBlockBoundaries) {
     EXPECT_EQ(linesOf(first + "\r\nyy\r\n"), (Lines{first, "yy"}));
     // CR LF exactly at the end of the first block.
     EXPECT_EQ(linesOf(std::string(block - 2, 'x') + "\r\n" + "z"), (Lines{std::string(block - 2, 'x'), "z"}));
-    // A line longer than two blocks, and a NUL on the boundary.
-    std::string longLine(2 * block + 10, 'q');
-    EXPECT_EQ(linesOf(longLine + "\r\n"), (Lines{longLine}));
+    // A NUL on the boundary.
     EXPECT_EQ(linesOf(first + std::string(1, '\0') + "w\r\n"), (Lines{first + "w"}));
     // A CR at the end of a block followed by a bare text in the next.
     EXPECT_EQ(linesOf(first + "\rA"), (Lines{first, "A"}));
+}
+
+// A line longer than the limit gives its first lineLimit bytes and is
+// counted; the next line and the positions are as without the cut.
+TEST_F(TextFixture, LongLinesAreCutToTheLimitAndCounted) {
+    const std::string full(lineLimit, 'x');
+    struct Case {
+        std::string bytes;
+        Lines lines;
+        std::int64_t longLines;
+    };
+    const Case cases[] = {
+        {full + "\r\nnext", {full, "next"}, 0},
+        {full + "y\r\nnext", {full, "next"}, 1},
+        {full + std::string(3, '\0') + "\r\n", {full}, 0},
+        {std::string(3 * lineLimit + 7, 'q') + "\r\n" + full + "z\rlast", {std::string(lineLimit, 'q'), full, "last"}, 2},
+        {full + "\n" + full + "\r\n", {full}, 1},
+    };
+    for (const auto& c : cases) {
+        auto in = file(c.bytes);
+        LineReader reader(*in);
+        Lines lines;
+        for (std::string line; reader.next(line);) lines.push_back(line);
+        EXPECT_EQ(lines, c.lines) << c.bytes.size();
+        EXPECT_EQ(reader.longLines(), c.longLines) << c.bytes.size();
+        EXPECT_EQ(reader.position(), static_cast<std::int64_t>(c.bytes.size()));
+    }
+    EXPECT_EQ(longLinesMessage("KORVEX.CFG", 1),
+              " KORVEX.CFG holds 1 line longer than 65536 bytes; only its first 65536 bytes were read");
+    EXPECT_EQ(longLinesMessage("KORVEX.DLD", 3),
+              " KORVEX.DLD holds 3 lines longer than 65536 bytes; only their first 65536 bytes were read");
 }
 
 TEST_F(TextFixture, LineReaderPositionsStartAndLimit) {
@@ -150,6 +179,19 @@ TEST_F(TextFixture, ItemFileLimitsAnItemTo255Characters) {
     ItemReader items(*in);
     EXPECT_EQ(items.text(), std::string(255, 'L'));
     EXPECT_EQ(items.text(), std::string(255, 'L'));
+    EXPECT_EQ(items.text(), "x");
+}
+
+// A very long item is cut as the whole item would have been: trailing
+// blanks go only when nothing but blanks follows.
+TEST_F(TextFixture, ItemFileCutsAVeryLongItemAsTheWholeItem) {
+    const std::string head = std::string(250, 'L') + std::string(10, ' ');
+    auto in = file(head + std::string(1 << 20, ' ') + "," + head + std::string(1 << 20, 'T') + ",\"" +
+                   std::string(1 << 20, 'Q') + "\",x\r\n");
+    ItemReader items(*in);
+    EXPECT_EQ(items.text(), std::string(250, 'L'));
+    EXPECT_EQ(items.text(), head.substr(0, 255));
+    EXPECT_EQ(items.text(), std::string(255, 'Q'));
     EXPECT_EQ(items.text(), "x");
 }
 
