@@ -60,17 +60,9 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 bool equalFolded(std::string_view a, std::string_view b) { return a.size() == b.size() && upper(a) == upper(b); }
 
-// One command line taken apart: the words, and the targets of "<" and ">".
-struct ParsedLine {
-    std::vector<std::string> words;
-    std::optional<std::string> input;
-    std::optional<std::string> output;
-    bool syntaxError = false;
-};
+}  // namespace
 
-// Words end at blanks and at "<" or ">", which take the next word as their
-// target, with or without blanks around them ("DIR>NUL", "< file").
-ParsedLine parseLine(std::string_view line) {
+ParsedLine parseCommandLine(std::string_view line) {
     ParsedLine parsed;
     std::optional<std::string>* pendingTarget = nullptr;
     std::string word;
@@ -99,6 +91,8 @@ ParsedLine parseLine(std::string_view line) {
     if (pendingTarget != nullptr) parsed.syntaxError = true;
     return parsed;
 }
+
+namespace {
 
 // Open file descriptors of one command, closed when it ends.
 class Descriptor {
@@ -191,7 +185,7 @@ public:
 
 protected:
     std::optional<int> execute(std::string_view commandLine) override {
-        ParsedLine parsed = parseLine(commandLine);
+        ParsedLine parsed = parseCommandLine(commandLine);
         if (parsed.syntaxError) return commandStatus::failed;
         if (parsed.words.empty()) return std::nullopt;
         Descriptor input(parsed.input ? openRedirection(*parsed.input, O_RDONLY)

@@ -45,6 +45,18 @@ private:
     int capturedCode_ = 0;
 };
 
+// One command line taken apart: the words, and the targets of "<" and ">".
+struct ParsedLine {
+    std::vector<std::string> words;
+    std::optional<std::string> input;
+    std::optional<std::string> output;
+    bool syntaxError = false;
+};
+
+// Words end at blanks and at "<" or ">", which take the next word as their
+// target, with or without blanks around them ("DIR>NUL", "< file").
+ParsedLine parseCommandLine(std::string_view line);
+
 // Exit statuses the interpreter reports for a program it could not run.
 namespace commandStatus {
 inline constexpr int failed = 1;           // a built-in command failed, or a redirection

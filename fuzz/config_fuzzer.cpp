@@ -1,0 +1,18 @@
+// KORVEX.CFG read from fuzzed bytes, then the door menu of the board it
+// names (the demo board), which appends to the same tally list.
+#include "config/config_file.h"
+#include "config/reference_lists.h"
+#include "fuzz_support.h"
+
+using namespace korvex;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    auto work = fuzz::scratch() / "work";
+    std::filesystem::remove_all(work);
+    fuzz::writeFile(work / "KORVEX.CFG", fuzz::bytesOf(data, size));
+    fuzz::StageRig rig(work);
+    rig.stage(1, [&] { readConfiguration(rig.context()); });
+    rig.stage(3, [&] { loadDoorMenu(rig.context()); });
+    if (rig.context().config.tallyItems.size() > tallyCapacity) __builtin_trap();
+    return 0;
+}

@@ -1,0 +1,68 @@
+#include "fuzz_support.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+
+#include "driver/run.h"
+#include "platform/command_interpreter.h"
+#include "platform/drive_map.h"
+
+namespace korvex::fuzz {
+namespace {
+
+// Removes the scratch folder at the end of the process.
+struct ScratchFolder {
+    std::filesystem::path path;
+    ScratchFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "korvex-fuzz-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+        path = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+}  // namespace
+
+const std::filesystem::path& scratch() {
+    static ScratchFolder folder;
+    return folder.path;
+}
+
+void writeFile(const std::filesystem::path& path, std::string_view bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::filesystem::path freshDemoBoard() {
+    std::filesystem::path board = scratch() / "board";
+    std::filesystem::remove_all(board);
+    std::filesystem::copy(std::filesystem::path(KORVEX_SOURCE_DIR) / "examples" / "demo-bbs", board,
+                          std::filesystem::copy_options::recursive);
+    return board;
+}
+
+void runBoard(const std::filesystem::path& board, const std::vector<std::string>& arguments) {
+    std::string work = (board / "work").string();
+    std::vector<std::string> problems;
+    DriveMap drives = loadDriveMap(work, problems);
+    test::FakeClock clock;
+    test::FakeConsole console;
+    test::FakeKeyboard keyboard;
+    auto files = makeHostFileSystem(work, drives);
+    auto commands = makeHostCommandInterpreter(*files, {});
+    runKorvex({clock, console, keyboard, *files, commands.get()}, arguments);
+}
+
+StageRig::StageRig(const std::filesystem::path& workFolder, DriveMap drives)
+    : files_(makeHostFileSystem(workFolder.string(), std::move(drives))),
+      context_(std::make_unique<RunContext>(Services{clock_, console_, keyboard_, *files_}, "")) {
+    context_->trap.arm();
+    context_->state.workDir = files_->currentDirectory() + "\\";
+}
+
+}  // namespace korvex::fuzz

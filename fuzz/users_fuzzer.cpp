@@ -1,0 +1,24 @@
+// USERS.DAT from fuzzed bytes; the first line of the input is the caller
+// name that the from look-up and the name look-up search for.
+#include "callerlog/user_lookups.h"
+#include "fuzz_support.h"
+
+using namespace korvex;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string bytes = fuzz::bytesOf(data, size);
+    auto end = bytes.find('\n');
+    if (end == std::string::npos) return 0;
+    std::string name = bytes.substr(0, end);
+    auto work = fuzz::scratch() / "work";
+    std::filesystem::remove_all(work);
+    fuzz::writeFile(work / "MWORK" / "USERS.DAT", bytes.substr(end + 1));
+    fuzz::StageRig rig(work);
+    RunContext& context = rig.context();
+    context.config.bbsDir = context.state.workDir;
+    rig.stage(15, [&] {
+        if (fromLookup(context, name).size() != 23) __builtin_trap();
+    });
+    rig.stage(19, [&] { nameLookup(context, name); });
+    return 0;
+}
