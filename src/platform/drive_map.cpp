@@ -1,6 +1,7 @@
 #include "platform/drive_map.h"
 
 #include <filesystem>
+#include <functional>
 
 #include "platform/bytes.h"
 #include "platform/failure.h"
@@ -23,10 +24,18 @@ std::string trimBlanksAndTabs(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-// The lines of the file, as a sysop's editor may write them.
-std::vector<std::string> driveFileLines(const std::filesystem::path& path) {
+// The ignored lines named one by one; the rest are counted.
+constexpr std::size_t namedProblems = 20;
+
+// Each line of the file with its number, as a sysop's editor may write them,
+// one at a time (a line kept to its first 64 KiB).
+void forEachDriveFileLine(const std::filesystem::path& path,
+                          const std::function<void(std::size_t, const std::string&)>& take) {
     auto files = makeHostFileSystem(path.parent_path().string());
-    return readLines(*files, path.filename().string(), LineRule::editor);
+    auto file = files->openRead(path.filename().string());
+    LineReader reader(*file, LineRule::editor);
+    std::string line;
+    for (std::size_t number = 1; reader.next(line); ++number) take(number, line);
 }
 
 }  // namespace
@@ -42,26 +51,28 @@ DriveMap loadDriveMap(const std::string& workFolder, std::vector<std::string>& p
     auto path = findDriveFile(workFolder);
     if (path.empty()) return drives;
     source.present = true;
-    std::vector<std::string> lines;
-    try {
-        lines = driveFileLines(path);
-    } catch (const Failure& failure) {
-        problems.push_back("KORVEX.DRV: cannot be read (situation " + digits(failure.situation) + ")");
-    }
-    for (std::size_t number = 1; number <= lines.size(); ++number) {
-        const std::string& line = lines[number - 1];
+    std::size_t ignored = 0;
+    auto take = [&](std::size_t number, const std::string& line) {
         std::string text = trimBlanksAndTabs(line);
-        if (text.empty() || text[0] == ';') continue;
+        if (text.empty() || text[0] == ';') return;
         char letter = upperChar(text[0]);
         std::string folder = text.size() > 2 ? trimBlanksAndTabs(text.substr(2)) : "";
         if (letter < 'A' || letter > 'Z' || text.size() < 2 || text[1] != ':' || folder.empty()) {
-            problems.push_back("KORVEX.DRV: line ignored: " + line);
-            continue;
+            if (++ignored <= namedProblems) problems.push_back("KORVEX.DRV: line ignored: " + line);
+            return;
         }
         std::filesystem::path host(folder);
         if (host.is_relative()) host = std::filesystem::path(workFolder) / host;
         drives[letter] = host.lexically_normal().string();
         source.lines[letter] = "line " + digits(static_cast<std::int64_t>(number)) + " \"" + text + "\"";
+    };
+    try {
+        forEachDriveFileLine(path, take);
+    } catch (const Failure& failure) {
+        problems.push_back("KORVEX.DRV: cannot be read (situation " + digits(failure.situation) + ")");
+    }
+    if (ignored > namedProblems) {
+        problems.push_back("KORVEX.DRV: " + std::to_string(ignored - namedProblems) + " more lines ignored");
     }
     return drives;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/failure.h"
+#include "platform/text_files.h"
 #include "support/fakes.h"
 
 namespace korvex {
@@ -28,6 +29,22 @@ TEST(DriveMap, ReadsLettersAndFoldersAndReportsBadLines) {
     EXPECT_EQ(drives, expected);
     EXPECT_EQ(problems, (std::vector<std::string>{"KORVEX.DRV: line ignored: nonsense", "KORVEX.DRV: line ignored: F:",
                                                   "KORVEX.DRV: line ignored: 1: /x"}));
+}
+
+// A file of any size costs bounded memory: long lines are cut, and past the
+// twentieth ignored line the rest are only counted.
+TEST(DriveMap, LongLinesAndManyBadLinesStayBounded) {
+    test::TempTree tree;
+    std::string bytes = "C: /" + std::string(100000, 'c') + "\n";
+    for (int k = 0; k < 25; ++k) bytes += "bad " + std::to_string(k) + "\r\n";
+    tree.write("work/KORVEX.DRV", bytes + "D: /d");
+    std::vector<std::string> problems;
+    DriveMap drives = loadDriveMap(tree.path("work").string(), problems);
+    EXPECT_EQ(drives.at('C'), "/" + std::string(lineLimit - 4, 'c'));
+    EXPECT_EQ(drives.at('D'), "/d");
+    ASSERT_EQ(problems.size(), 21u);
+    EXPECT_EQ(problems[19], "KORVEX.DRV: line ignored: bad 19");
+    EXPECT_EQ(problems[20], "KORVEX.DRV: 5 more lines ignored");
 }
 
 TEST(DriveMap, MissingFileIsAnEmptyMap) {
