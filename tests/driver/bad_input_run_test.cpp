@@ -1,0 +1,324 @@
+// What a nightly run does with bad input: one whole run on a small board per
+// kind of bad input (as the README's table lists them), with what it writes to
+// KORVEX.LOG and which files it must leave byte for byte as they were.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "driver/e2e_tree.h"
+#include "driver/run.h"
+#include "platform/bytes.h"
+#include "platform/failure.h"
+#include "platform/text_files.h"
+#include "support/forwarding_file_system.h"
+
+namespace korvex {
+namespace {
+
+using namespace e2e;
+using test::crlfLines;
+
+const std::string games = "C:\\BBS\\FILES\\GAMES.LST";
+const std::string utils = "C:\\BBS\\FILES\\UTILS.LST";
+const std::string gamesListing = entry("WOLF3D.ZIP", "700502", "05-05-92", "Wolfenstein 3-D") +
+                                 entry("DOOM.ZIP", "2393061", "12-10-93", "Doom shareware") + counter("41", "12-01-1993");
+const std::string utilsListing = entry("PKZ204G.EXE", "202574", "02-01-93", "PKZIP 2.04g archiver");
+
+const Lines seenCall = {"****************************************",
+                        "Joe Bloggs Logged on at 12-20-93 20:05, at 9600 baud", "    Read bulletin 1",
+                        "Joe Bloggs Logged off at 12-20-93 20:30"};
+const Lines newCalls = {"****************************************",
+                        "Ann Lee Logged on at 12-21-93 01:05, at 2400 baud",
+                        "    Downloaded file: DOOM.ZIP     (Zmodem)",
+                        "    Downloaded file: PKZ204G.EXE  (Zmodem)",
+                        "Ann Lee Logged off at 12-21-93 01:30"};
+
+// Which calls of the file system fail, and with which situation.
+struct Fault {
+    enum Kind { none, reading, writing, wholeWrites };
+    Kind kind = none;
+    std::string pathEnd;  // the calls on paths ending so (upper case); empty: every path
+    int situation = 0;
+};
+
+bool endsWith(std::string_view path, const std::string& end) {
+    return path.size() >= end.size() && upper(path.substr(path.size() - end.size())) == end;
+}
+
+// A file whose every write fails, as on a full disk.
+class FailingOutFile : public OutFile {
+public:
+    explicit FailingOutFile(int situation) : situation_(situation) {}
+    void write(std::string_view) override { fail(situation_); }
+    void flush() override {}
+    void flushToDisk() override {}
+
+private:
+    int situation_;
+};
+
+// The host file system with one fault injected: a file that cannot be read,
+// a file that cannot be replaced or renamed (read-only), or a disk on which
+// every whole-file write fails (appends still go through, so KORVEX.LOG shows
+// what happened).
+class FaultyFiles : public test::ForwardingFileSystem {
+public:
+    FaultyFiles(FileSystem& host, Fault fault) : ForwardingFileSystem(host), fault_(std::move(fault)) {}
+    std::unique_ptr<InFile> openRead(std::string_view path) override {
+        if (hits(Fault::reading, path)) fail(fault_.situation);
+        return ForwardingFileSystem::openRead(path);
+    }
+    std::unique_ptr<OutFile> openWrite(std::string_view path) override {
+        if (hits(Fault::writing, path)) fail(fault_.situation);
+        if (hits(Fault::wholeWrites, path)) return std::make_unique<FailingOutFile>(fault_.situation);
+        return ForwardingFileSystem::openWrite(path);
+    }
+    std::unique_ptr<OutFile> openAppend(std::string_view path) override {
+        if (hits(Fault::writing, path)) fail(fault_.situation);
+        return ForwardingFileSystem::openAppend(path);
+    }
+    void rename(std::string_view from, std::string_view to) override {
+        if (hits(Fault::writing, from) || hits(Fault::writing, to)) fail(fault_.situation);
+        ForwardingFileSystem::rename(from, to);
+    }
+    void renameOver(std::string_view from, std::string_view to) override {
+        if (hits(Fault::writing, to)) fail(fault_.situation);
+        ForwardingFileSystem::renameOver(from, to);
+    }
+    void remove(std::string_view path) override {
+        if (hits(Fault::writing, path)) fail(fault_.situation);
+        ForwardingFileSystem::remove(path);
+    }
+
+private:
+    bool hits(Fault::Kind kind, std::string_view path) const {
+        return fault_.kind == kind && endsWith(path, fault_.pathEnd);
+    }
+    Fault fault_;
+};
+
+// The board of every case: drive C: holds C:\BBS with two file areas (GAMES
+// with an index file, UTILS without), old bulletins and statistics files of
+// an earlier run, and a caller log of one call seen by that run and one new.
+void smallBoard(const test::TempTree& tree) {
+    tree.writeLines("work/KORVEX.CFG",
+                    {"Test BBS", "C:\\BBS", "no", "LAST", "TALLY", "NEW", "TOP", "HOURS", "NONE", "NONE", "NONE"});
+    tree.writeLines("c/BBS/NWORK/DOORS.MNU", {"header"});
+    tree.write("c/BBS/SYSDAT1.DAT", hostData("Hank Brovik", "ZIP"));
+    tree.write("c/BBS/MWORK/USERS.DAT", user("Ann Lee", "Boston, MA") + user("Joe Bloggs", "Dayton, OH"));
+    tree.write("c/BBS/MWORK/FAREA.DAT", areaFile({{"", games, "", "C:\\BBS\\FILES\\GAMES.IDX"}, {"", utils, "", ""}}));
+    tree.write("c/BBS/FILES/GAMES.IDX", "WOLF3D.ZIP DOOM.ZIP\r\n");
+    tree.write("c/BBS/FILES/GAMES.LST", gamesListing);
+    tree.write("c/BBS/FILES/UTILS.LST", utilsListing);
+    for (const char* name : {"LAST", "TALLY", "NEW", "TOP", "HOURS"}) {
+        tree.write(std::string("c/BBS/DISPLAY/") + name + ".ANS", "old bulletin");
+        tree.write(std::string("c/BBS/DISPLAY/") + name + ".BBS", "old bulletin");
+    }
+    std::string earlier = crlfLines(seenCall);
+    tree.writeLines("work/KORVEX.WRK", {" " + std::to_string(earlier.size()) + " ", "Joe Bloggs", "12-20-93 20:05",
+                                        "9600", "20:30", "", "", "", "", "", "", ""});
+    tree.writeLines("work/KORVEX.TIM", {" 1 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ",
+                                        " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ",
+                                        " 0 ", " 1 ", " 0 ", " 0 ", " 0 "});
+    tree.writeLines("work/KORVEX.DLD", {"Joe Bloggs, 3 "});
+    tree.writeLines("work/KORVEX.FIL", {"WOLF3D.ZIP, 3 "});
+    tree.write("c/BBS/MWORK/CALLERS.LOG", earlier + crlfLines(newCalls));
+}
+
+// KORVEX.LOG as message texts: the date and time in front of a message line
+// taken off (the error trap's file-label lines stay whole).
+Lines loggedTexts(const test::TempTree& tree) {
+    if (!tree.exists("work/KORVEX.LOG")) return {};
+    Lines texts;
+    for (const std::string& line : linesOf(tree.read("work/KORVEX.LOG"))) {
+        bool dated = line.size() > 20 && line[2] == '-' && line[5] == '-' && line[13] == ':' && line[19] == ' ';
+        texts.push_back(dated ? line.substr(20) : line);
+    }
+    return texts;
+}
+
+struct BadInput {
+    const char* kind;
+    std::function<void(const test::TempTree&)> spoil;
+    Lines switches;
+    Fault fault;
+    Lines logged;       // KORVEX.LOG afterwards
+    Lines untouched;    // files of the tree that keep their bytes
+    Lines changed;      // files of the tree that the run rewrites
+};
+
+struct Outcome {
+    std::map<std::string, std::string> before;
+    std::map<std::string, std::string> after;
+    Lines logged;
+    Lines console;
+};
+
+Outcome runWith(const BadInput& input) {
+    test::TempTree tree;
+    smallBoard(tree);
+    input.spoil(tree);
+    Outcome outcome;
+    outcome.before = tree.snapshot();
+    test::FakeClock clock;
+    test::FakeConsole console;
+    test::FakeKeyboard keyboard;
+    auto host = makeHostFileSystem(tree.path("work").string(), {{'C', tree.path("c").string()}});
+    FaultyFiles files(*host, input.fault);
+    runKorvex({clock, console, keyboard, files, nullptr}, input.switches);
+    outcome.after = tree.snapshot();
+    outcome.logged = loggedTexts(tree);
+    outcome.console = shown(console);
+    return outcome;
+}
+
+std::string bigLine(std::size_t size) { return std::string(size, 'Q'); }
+
+const BadInput badInputs[] = {
+    {"a truncated record: FAREA.DAT with a part of a third record, SYSDAT1.DAT cut inside the name",
+     [](const test::TempTree& tree) {
+         tree.write("c/BBS/MWORK/FAREA.DAT", tree.read("c/BBS/MWORK/FAREA.DAT") + std::string(100, 'x'));
+         tree.write("c/BBS/SYSDAT1.DAT", tree.read("c/BBS/SYSDAT1.DAT").substr(0, 45));
+     },
+     {},
+     {},
+     {},
+     {"c/BBS/SYSDAT1.DAT", "c/BBS/MWORK/FAREA.DAT"},
+     {"c/BBS/FILES/GAMES.LST", "c/BBS/FILES/UTILS.LST", "work/KORVEX.WRK"}},
+    {"a listing whose length is not a multiple of 78: the bytes after the last whole record",
+     [](const test::TempTree& tree) { tree.write("c/BBS/FILES/GAMES.LST", gamesListing + "TAIL"); },
+     {},
+     {},
+     {},
+     {},
+     {"c/BBS/FILES/GAMES.LST", "c/BBS/FILES/UTILS.LST"}},
+    {"garbage and NUL bytes: a line of binary garbage in KORVEX.FIL, NUL bytes inside caller-log lines",
+     [](const test::TempTree& tree) {
+         tree.write("work/KORVEX.FIL", std::string("\x01\xFF garbage\x00\x02\r\n", 14) + "WOLF3D.ZIP, 3 \r\n");
+         std::string log = tree.read("c/BBS/MWORK/CALLERS.LOG");
+         log.insert(log.find("Ann Lee Logged on") + 3, std::string(2, '\0'));
+         tree.write("c/BBS/MWORK/CALLERS.LOG", log);
+     },
+     {},
+     {},
+     {"Situation 5 encountered in process 6", "CALLERS.LOG   KORVEX.FIL"},
+     {"c/BBS/MWORK/CALLERS.LOG"},
+     {"work/KORVEX.FIL", "work/KORVEX.WRK", "c/BBS/FILES/GAMES.LST"}},
+    {"garbage: a KORVEX.TIM of binary garbage, whose two bad lines reach the error limit",
+     [](const test::TempTree& tree) {
+         tree.write("work/KORVEX.TIM", std::string("\x01\xFF garbage\x00\x02\r\n\xFE", 14));
+     },
+     {},
+     {},
+     {"Situation 13 encountered in process 3", "KORVEX.TIM    ", "Situation 62 encountered in process 3",
+      "KORVEX.TIM    "},
+     {"work/KORVEX.TIM", "work/KORVEX.WRK", "work/KORVEX.DLD", "c/BBS/FILES/GAMES.LST", "c/BBS/DISPLAY/LAST.BBS"},
+     {}},
+    {"an empty file: an empty KORVEX.DLD and an empty index file",
+     [](const test::TempTree& tree) {
+         tree.write("work/KORVEX.DLD", "");
+         tree.write("c/BBS/FILES/GAMES.IDX", "");
+     },
+     {},
+     {},
+     {"DOOM.ZIP Was not found in any area!"},
+     {"c/BBS/FILES/GAMES.LST"},
+     {"work/KORVEX.DLD", "c/BBS/FILES/UTILS.LST"}},
+    {"an empty file: an empty KORVEX.WRK",
+     [](const test::TempTree& tree) { tree.write("work/KORVEX.WRK", ""); },
+     {},
+     {},
+     {"Situation 62 encountered in process 3", "KORVEX.WRK    "},
+     {"c/BBS/FILES/GAMES.LST", "c/BBS/FILES/UTILS.LST", "work/KORVEX.DLD", "work/KORVEX.FIL"},
+     {"work/KORVEX.WRK"}},
+    {"a folder where a file is expected: KORVEX.WRK is a folder",
+     [](const test::TempTree& tree) {
+         std::filesystem::remove(tree.path("work/KORVEX.WRK"));
+         std::filesystem::create_directories(tree.path("work/KORVEX.WRK"));
+     },
+     {},
+     {},
+     {"Situation 75 encountered in process 8", "KORVEX.WRK    "},
+     {"c/BBS/FILES/GAMES.LST", "c/BBS/FILES/UTILS.LST"},
+     {"c/BBS/DISPLAY/LAST.BBS"}},
+    {"a folder where a file is expected: CALLERS.LOG is a folder",
+     [](const test::TempTree& tree) {
+         std::filesystem::remove(tree.path("c/BBS/MWORK/CALLERS.LOG"));
+         std::filesystem::create_directories(tree.path("c/BBS/MWORK/CALLERS.LOG"));
+     },
+     {},
+     {},
+     {"No CALLERS.LOG found! Program terminated!"},
+     {"work/KORVEX.WRK", "work/KORVEX.TIM", "c/BBS/DISPLAY/LAST.BBS", "c/BBS/FILES/GAMES.LST"},
+     {}},
+    {"a file that cannot be read: KORVEX.DLD",
+     [](const test::TempTree&) {},
+     {},
+     {Fault::reading, "KORVEX.DLD", situation::permissionDenied},
+     {"Situation 70 encountered in process 6", "CALLERS.LOG   FAREA.DAT"},
+     {},
+     {"work/KORVEX.DLD", "work/KORVEX.FIL", "c/BBS/FILES/GAMES.LST"}},
+    {"a read-only listing: GAMES.LST cannot be replaced or renamed",
+     [](const test::TempTree&) {},
+     {},
+     {Fault::writing, "GAMES.LST", situation::permissionDenied},
+     {"Situation 70 encountered in process 13", "CALLERS.LOG   C:\\BBS\\FILES\\GAMES.LST"},
+     {"c/BBS/FILES/GAMES.LST"},
+     {"c/BBS/FILES/UTILS.LST", "work/KORVEX.WRK"}},
+    {"a full disk: every file written whole fails with situation 61",
+     [](const test::TempTree&) {},
+     {},
+     {Fault::wholeWrites, "", situation::diskFull},
+     {"Situation 61 encountered in process 13", "CALLERS.LOG   C:\\BBS\\FILES\\GAMES.LST",
+      "Situation 61 encountered in process 13", "CALLERS.LOG   C:\\BBS\\FILES\\UTILS.LST"},
+     {"c/BBS/FILES/GAMES.LST", "c/BBS/FILES/UTILS.LST", "work/KORVEX.WRK", "work/KORVEX.TIM", "work/KORVEX.DLD",
+      "work/KORVEX.FIL", "c/BBS/DISPLAY/LAST.ANS", "c/BBS/DISPLAY/LAST.BBS", "c/BBS/DISPLAY/HOURS.BBS"},
+     {}},
+    {"a line of 1 MB: a tally item of KORVEX.CFG",
+     [](const test::TempTree& tree) {
+         tree.write("work/KORVEX.CFG", tree.read("work/KORVEX.CFG") + bigLine(1 << 20) + "\r\nRead bulletin\r\n");
+     },
+     {},
+     {},
+     {"KORVEX.CFG holds 1 line longer than 65536 bytes; only its first 65536 bytes were read"},
+     {"work/KORVEX.CFG"},
+     {"work/KORVEX.WRK", "c/BBS/FILES/GAMES.LST"}},
+    {"a KORVEX.CFG with fewer than 11 lines: 10 lines",
+     [](const test::TempTree& tree) {
+         tree.writeLines("work/KORVEX.CFG",
+                         {"Test BBS", "C:\\BBS", "no", "LAST", "TALLY", "NEW", "TOP", "HOURS", "NONE", "NONE"});
+     },
+     {},
+     {},
+     {"Situation 62 encountered in process 1", "KORVEX.CFG    "},
+     {"work/KORVEX.CFG"},
+     {"work/KORVEX.WRK", "c/BBS/FILES/GAMES.LST"}},
+    {"a KORVEX.CFG with fewer than 11 lines: an empty one",
+     [](const test::TempTree& tree) { tree.write("work/KORVEX.CFG", ""); },
+     {},
+     {},
+     {"Situation 62 encountered in process 1", "KORVEX.CFG    ", "Situation 62 encountered in process 1",
+      "KORVEX.CFG    "},
+     {"work/KORVEX.WRK", "work/KORVEX.TIM", "c/BBS/DISPLAY/LAST.BBS", "c/BBS/FILES/GAMES.LST"},
+     {}},
+};
+
+TEST(BadInput, EachKindIsLoggedAndLeavesWhatItMustAlone) {
+    for (const BadInput& input : badInputs) {
+        Outcome outcome = runWith(input);
+        EXPECT_EQ(outcome.logged, input.logged) << input.kind << testing::PrintToString(outcome.console);
+        for (const std::string& file : input.untouched) {
+            EXPECT_EQ(outcome.after.count(file), 1u) << input.kind << ": " << file;
+            EXPECT_TRUE(outcome.before.at(file) == outcome.after[file]) << input.kind << ": " << file << " changed";
+        }
+        for (const std::string& file : input.changed) {
+            EXPECT_TRUE(outcome.before[file] != outcome.after[file]) << input.kind << ": " << file << " kept";
+        }
+        for (const auto& [file, bytes] : outcome.after) {
+            EXPECT_EQ(file.find("$$$"), std::string::npos) << input.kind << ": temporary file " << file << " left";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace korvex
