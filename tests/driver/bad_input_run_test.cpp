@@ -251,6 +251,16 @@ const BadInput badInputs[] = {
      {"No CALLERS.LOG found! Program terminated!"},
      {"work/KORVEX.WRK", "work/KORVEX.TIM", "c/BBS/DISPLAY/LAST.BBS", "c/BBS/FILES/GAMES.LST"},
      {}},
+    {"a folder where a file is expected: KORVEX.CFG is a folder",
+     [](const test::TempTree& tree) {
+         std::filesystem::remove(tree.path("work/KORVEX.CFG"));
+         std::filesystem::create_directories(tree.path("work/KORVEX.CFG"));
+     },
+     {},
+     {},
+     {},
+     {"work/KORVEX.WRK", "work/KORVEX.TIM", "c/BBS/DISPLAY/LAST.BBS", "c/BBS/FILES/GAMES.LST"},
+     {}},
     {"a file that cannot be read: KORVEX.DLD",
      [](const test::TempTree&) {},
      {},
@@ -264,7 +274,7 @@ const BadInput badInputs[] = {
      {Fault::writing, "GAMES.LST", situation::permissionDenied},
      {"Situation 70 encountered in process 13", "CALLERS.LOG   C:\\BBS\\FILES\\GAMES.LST"},
      {"c/BBS/FILES/GAMES.LST"},
-     {"c/BBS/FILES/UTILS.LST", "work/KORVEX.WRK"}},
+     {"c/BBS/FILES/UTILS.LST", "work/KORVEX.WRK", "work/KORVEX.DLD", "work/KORVEX.FIL"}},
     {"a full disk: every file written whole fails with situation 61",
      [](const test::TempTree&) {},
      {},
@@ -293,6 +303,17 @@ const BadInput badInputs[] = {
      {"Situation 62 encountered in process 1", "KORVEX.CFG    "},
      {"work/KORVEX.CFG"},
      {"work/KORVEX.WRK", "c/BBS/FILES/GAMES.LST"}},
+    {"a KORVEX.CFG with fewer than 11 lines: 9 lines",
+     [](const test::TempTree& tree) {
+         tree.writeLines("work/KORVEX.CFG",
+                         {"Test BBS", "C:\\BBS", "no", "LAST", "TALLY", "NEW", "TOP", "HOURS", "NONE"});
+     },
+     {},
+     {},
+     {"Situation 62 encountered in process 1", "KORVEX.CFG    ", "Situation 62 encountered in process 1",
+      "KORVEX.CFG    "},
+     {"work/KORVEX.WRK", "work/KORVEX.TIM", "c/BBS/DISPLAY/LAST.BBS", "c/BBS/FILES/GAMES.LST"},
+     {}},
     {"a KORVEX.CFG with fewer than 11 lines: an empty one",
      [](const test::TempTree& tree) { tree.write("work/KORVEX.CFG", ""); },
      {},
