@@ -1,5 +1,6 @@
 #include "callerlog/statistics_store.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -54,7 +55,7 @@ bool readCallerRecord(RunContext& context, LineReader& reader) {
     return context.trap.step(3, [&] {
         if (callers.rowPointer >= callerRows) fail(situation::subscriptOutOfRange, "caller table full");
         CallerRecord record;
-        for (auto& text : record) text = trim(reader.nextOrFail());
+        for (auto& text : record) text = trim(reader.nextOrFail()).substr(0, tableTextLimit);
         callers.rows[static_cast<std::size_t>(++callers.rowPointer)] = record;
     });
 }
@@ -116,7 +117,7 @@ void readStoredTallyCounts(RunContext& context, LineReader& reader, std::unique_
 TopEntry topEntryOf(const std::string& line) {
     auto comma = line.rfind(',');
     if (comma == std::string::npos) fail(situation::illegalFunctionCall, "no comma");
-    return {line.substr(0, comma), counterValue(parseStatNumber(line.substr(comma + 1)))};
+    return {line.substr(0, std::min(comma, tableTextLimit)), counterValue(parseStatNumber(line.substr(comma + 1)))};
 }
 
 void loadTopTable(RunContext& context, const TopTableFile& source) {

@@ -11,7 +11,12 @@ void loadWorkFiles(RunContext& context);          // process 3: "/F", KORVEX.WRK
 void loadTallyCounts(RunContext& context);        // process 5: KORVEX.DOR loaded or deleted
 void loadOrDeleteTopTables(RunContext& context);  // process 6: KORVEX.DLD, .UPL, .FIL
 
-// The add-one rule of the three top tables.
+// The longest text a caller record field or a top-table name keeps (its
+// first bytes): the tables stay small whatever the files or the log hold.
+inline constexpr std::size_t tableTextLimit = 4096;
+
+// The add-one rule of the three top tables; the name is taken to its first
+// tableTextLimit bytes.
 void addOne(TopTable& table, const std::string& name);
 
 // KORVEX.WRK: callerLogLength, then the given caller rows (process 8).
