@@ -190,6 +190,10 @@ void loadOrDeleteTopTables(RunContext& context) {
 // or over entry N when no count is below 10. The index finds both entries
 // without a search.
 void addOne(TopTable& table, const std::string& name) {
+    if (name.size() > tableTextLimit) {
+        addOne(table, name.substr(0, tableTextLimit));
+        return;
+    }
     auto& entries = table.entries;
     TopIndex& index = table.index;
     if (!index.fits(entries)) index.build(entries);
