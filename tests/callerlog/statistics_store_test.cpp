@@ -178,6 +178,30 @@ TEST_F(Store, TopTablesDeletedOnAFreshStartAndLeftAloneOtherwise) {
     EXPECT_FALSE(bbs.workExists("KORVEX.DLD") || bbs.workExists("KORVEX.UPL") || bbs.workExists("KORVEX.FIL"));
 }
 
+// Texts longer than the tables keep: the first 4096 bytes of a field or a
+// name are loaded, and a log name of the same start counts in that entry.
+// A line beyond the line limit is noted in KORVEX.LOG.
+TEST_F(Store, LongTextsAreKeptToTheirFirst4096Bytes) {
+    const std::string longName = std::string(tableTextLimit, 'N') + "tail";
+    std::vector<std::string> work = {" 500 ", longName};
+    for (int k = 1; k < 11; ++k) work.push_back(std::string(70000, 'f'));
+    bbs.workLines("KORVEX.WRK", work);
+    bbs.workLines("KORVEX.FIL", {longName + ", 7 "});
+    ScanHarness& r = run();
+    load(3, loadWorkFiles);
+    load(6, loadOrDeleteTopTables);
+    EXPECT_EQ(r.context.callers.rows[1][field::name], longName.substr(0, tableTextLimit));
+    EXPECT_EQ(r.context.callers.rows[1][field::logonStamp], std::string(tableTextLimit, 'f'));
+    TopTable& files = r.context.stats.topFiles;
+    ASSERT_EQ(files.entries.size(), 1u);
+    addOne(files, longName + " other tail");
+    EXPECT_EQ(files.entries[0].name, longName.substr(0, tableTextLimit));
+    EXPECT_EQ(files.entries[0].count, 8);
+    EXPECT_NE(r.activityLog().find(" KORVEX.WRK holds 10 lines longer than 65536 bytes; only their first 65536 "
+                                   "bytes were read\r\n"),
+              std::string::npos);
+}
+
 TopTable fullTable(const std::vector<std::int32_t>& firstCounts) {
     TopTable table{100, {}};
     for (std::size_t k = 0; k < 100; ++k) {
