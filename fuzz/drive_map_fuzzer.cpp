@@ -8,16 +8,15 @@
 using namespace korvex;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::string bytes = fuzz::bytesOf(data, size);
-    auto end = bytes.find('\n');
-    if (end == std::string::npos) return 0;
+    std::string paths;
+    std::string driveFile;
+    if (!fuzz::splitAtFirstLine(data, size, paths, driveFile)) return 0;
     auto work = fuzz::scratch() / "work";
     std::filesystem::remove_all(work);
-    fuzz::writeFile(work / "KORVEX.DRV", bytes.substr(end + 1));
+    fuzz::writeFile(work / "KORVEX.DRV", driveFile);
     std::vector<std::string> problems;
     DriveMap drives = loadDriveMap(work.string(), problems);
     auto files = makeHostFileSystem(work.string(), drives);
-    std::string paths = bytes.substr(0, end);
     for (std::size_t at = 0; at <= paths.size();) {
         std::size_t bar = std::min(paths.find('|', at), paths.size());
         try {

@@ -21,6 +21,17 @@ inline std::string bytesOf(const std::uint8_t* data, std::size_t size) {
     return std::string(reinterpret_cast<const char*>(data), size);
 }
 
+// The fuzzer's bytes split at the first LF: the text before it and the
+// bytes after it. False when there is no LF.
+inline bool splitAtFirstLine(const std::uint8_t* data, std::size_t size, std::string& first, std::string& rest) {
+    std::string bytes = bytesOf(data, size);
+    auto end = bytes.find('\n');
+    if (end == std::string::npos) return false;
+    first = bytes.substr(0, end);
+    rest = bytes.substr(end + 1);
+    return true;
+}
+
 // A folder of this process, removed when the process ends.
 const std::filesystem::path& scratch();
 

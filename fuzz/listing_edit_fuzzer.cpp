@@ -9,11 +9,9 @@
 using namespace korvex;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::string bytes = fuzz::bytesOf(data, size);
-    auto end = bytes.find('\n');
-    if (end == std::string::npos) return 0;
-    std::string name = bytes.substr(0, end);
-    std::string listing = bytes.substr(end + 1);
+    std::string name;
+    std::string listing;
+    if (!fuzz::splitAtFirstLine(data, size, name, listing)) return 0;
     entryNames(listing);
     for (bool uploader : {false, true}) {
         std::optional<std::string> edited;

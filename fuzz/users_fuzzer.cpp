@@ -6,13 +6,12 @@
 using namespace korvex;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::string bytes = fuzz::bytesOf(data, size);
-    auto end = bytes.find('\n');
-    if (end == std::string::npos) return 0;
-    std::string name = bytes.substr(0, end);
+    std::string name;
+    std::string users;
+    if (!fuzz::splitAtFirstLine(data, size, name, users)) return 0;
     auto work = fuzz::scratch() / "work";
     std::filesystem::remove_all(work);
-    fuzz::writeFile(work / "MWORK" / "USERS.DAT", bytes.substr(end + 1));
+    fuzz::writeFile(work / "MWORK" / "USERS.DAT", users);
     fuzz::StageRig rig(work);
     RunContext& context = rig.context();
     context.config.bbsDir = context.state.workDir;
