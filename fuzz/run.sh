@@ -6,9 +6,10 @@
 # Usage: fuzz/run.sh BUILD-FOLDER SECONDS [TARGET...]
 set -eu
 BUILD=$(cd "$1" && pwd)
+HERE=$(cd "$(dirname "$0")" && pwd)
 SECONDS_EACH=$2
 shift 2
-sh "$(dirname "$0")/seeds.sh" "$BUILD"
+sh "$HERE/seeds.sh" "$BUILD"
 if [ $# -eq 0 ]; then
     set -- $(cd "$BUILD" && ls *_fuzzer)
 fi
@@ -18,9 +19,11 @@ if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDI
 pids=
 for target; do
     mkdir -p "$BUILD/corpus/$target"
+    dictionary=$HERE/$target.dict
+    if [ -f "$dictionary" ]; then dictionary=-dict=$dictionary; else dictionary=; fi
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=16:malloc_context_size=20 \
         "$BUILD/$target" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=${FUZZ_RSS_MB:-160} -malloc_limit_mb=32 \
-        -max_len=16384 -print_final_stats=1 -artifact_prefix="$BUILD/findings/$target-" \
+        -max_len=16384 -print_final_stats=1 $dictionary -artifact_prefix="$BUILD/findings/$target-" \
         "$BUILD/corpus/$target" "$BUILD/seeds/$target" > "$BUILD/fuzz-logs/$target.log" 2>&1 &
     pids="$pids $!:$target"
 done
