@@ -17,8 +17,10 @@ seed() {
 }
 byte() { printf "\\$(printf '%03o' "$1")"; }
 
-for mode in 0 3 10 143 204; do
-    { byte $mode; cat "$HOME_DIR/MWORK/CALLERS.LOG" "$DEMO/CALLERS-NEXT.LOG"; } | seed run_log_fuzzer "mode$mode"
+for modes in "0 0" "3 2" "10 1" "143 20" "204 64"; do
+    set -- $modes
+    { byte "$1"; byte "$2"; cat "$HOME_DIR/MWORK/CALLERS.LOG" "$DEMO/CALLERS-NEXT.LOG"; } |
+        seed run_log_fuzzer "mode$1-$2"
 done
 
 seed config_fuzzer demo < "$DEMO/work/KORVEX.CFG"
