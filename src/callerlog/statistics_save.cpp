@@ -1,5 +1,7 @@
 #include "callerlog/statistics_store.h"
 
+#include <algorithm>
+
 #include "callerlog/log_fingerprint.h"
 #include "platform/bytes.h"
 #include "platform/text_files.h"
@@ -11,11 +13,15 @@ std::string line(std::string_view text) { return std::string(text) + std::string
 std::string numberLine(std::int64_t value) { return line(statNumber(value)); }
 
 // Rewrites a statistics file of the work directory whole; the label names it
-// before it is opened, so that a failure to open it names it too.
-void saveStatisticsFile(RunContext& context, const char* name, std::string ErrorTrap::*label,
+// before it is opened, so that a failure to open it names it too. A file
+// this run could not read keeps its content; false then.
+bool saveStatisticsFile(RunContext& context, const char* name, std::string ErrorTrap::*label,
                         const std::string& content) {
+    const auto& unreadable = context.stats.unreadableFiles;
+    if (std::find(unreadable.begin(), unreadable.end(), name) != unreadable.end()) return false;
     context.trap.*label = name;
     replaceFile(context.files, context.state.workDir + name, [&](OutFile& out) { out.write(content); });
+    return true;
 }
 
 }  // namespace
@@ -25,8 +31,8 @@ void saveWorkFile(RunContext& context, const std::vector<int>& shownRows) {
     for (int row : shownRows) {
         for (const std::string& text : context.callers.rows[static_cast<std::size_t>(row)]) content += line(text);
     }
-    saveStatisticsFile(context, "KORVEX.WRK", &ErrorTrap::currentFile1, content);
-    saveLogFingerprint(context);
+    // The fingerprint belongs to the saved position: both stay or both change.
+    if (saveStatisticsFile(context, "KORVEX.WRK", &ErrorTrap::currentFile1, content)) saveLogFingerprint(context);
 }
 
 void saveTallyCounts(RunContext& context) {

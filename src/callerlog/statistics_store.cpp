@@ -66,7 +66,10 @@ template <class Read>
 void readStoreFile(RunContext& context, int process, const char* name, std::string ErrorTrap::*label, Read&& read) {
     std::unique_ptr<InFile> file;
     context.trap.*label = name;
-    if (!context.trap.step(process, [&] { file = context.files.openRead(name); })) return;
+    if (!context.trap.step(process, [&] { file = context.files.openRead(name); })) {
+        context.stats.unreadableFiles.push_back(name);
+        return;
+    }
     LineReader reader(*file);
     read(reader, file);
     context.log.longLines(name, reader.longLines());

@@ -170,6 +170,9 @@ struct Statistics {
     NewCallerList newCallers;
     bool uploadsTallied = false;
     bool downloadsRecorded = false;
+    // Statistics files that exist but could not be opened in this run: they
+    // are not rewritten, so that their earlier content is not lost.
+    std::vector<std::string> unreadableFiles;
 };
 
 struct Services {
