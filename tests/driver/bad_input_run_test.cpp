@@ -35,7 +35,7 @@ const Lines newCalls = {"****************************************",
 
 // Which calls of the file system fail, and with which situation.
 struct Fault {
-    enum Kind { none, reading, writing, wholeWrites };
+    enum Kind { none, reading, writing, wholeWrites, allWrites };
     Kind kind = none;
     std::string pathEnd;  // the calls on paths ending so (upper case); empty: every path
     int situation = 0;
@@ -70,11 +70,14 @@ public:
     }
     std::unique_ptr<OutFile> openWrite(std::string_view path) override {
         if (hits(Fault::writing, path)) fail(fault_.situation);
-        if (hits(Fault::wholeWrites, path)) return std::make_unique<FailingOutFile>(fault_.situation);
+        if (hits(Fault::wholeWrites, path) || hits(Fault::allWrites, path)) {
+            return std::make_unique<FailingOutFile>(fault_.situation);
+        }
         return ForwardingFileSystem::openWrite(path);
     }
     std::unique_ptr<OutFile> openAppend(std::string_view path) override {
         if (hits(Fault::writing, path)) fail(fault_.situation);
+        if (hits(Fault::allWrites, path)) return std::make_unique<FailingOutFile>(fault_.situation);
         return ForwardingFileSystem::openAppend(path);
     }
     void rename(std::string_view from, std::string_view to) override {
@@ -145,6 +148,7 @@ struct BadInput {
     Lines logged;       // KORVEX.LOG afterwards
     Lines untouched;    // files of the tree that keep their bytes
     Lines changed;      // files of the tree that the run rewrites
+    std::string shownLast = {};  // the last console line, when it matters
 };
 
 struct Outcome {
@@ -291,6 +295,15 @@ const BadInput badInputs[] = {
      {"c/BBS/FILES/GAMES.LST", "c/BBS/FILES/UTILS.LST", "work/KORVEX.WRK", "work/KORVEX.TIM", "work/KORVEX.DLD",
       "work/KORVEX.FIL", "c/BBS/DISPLAY/LAST.ANS", "c/BBS/DISPLAY/LAST.BBS", "c/BBS/DISPLAY/HOURS.BBS"},
      {}},
+    {"a full disk: appends to KORVEX.LOG fail too",
+     [](const test::TempTree&) {},
+     {},
+     {Fault::allWrites, "", situation::diskFull},
+     {},
+     {"c/BBS/FILES/GAMES.LST", "c/BBS/FILES/UTILS.LST", "work/KORVEX.WRK", "work/KORVEX.TIM", "work/KORVEX.DLD",
+      "work/KORVEX.FIL", "c/BBS/DISPLAY/LAST.ANS", "c/BBS/DISPLAY/LAST.BBS", "c/BBS/DISPLAY/HOURS.BBS"},
+     {},
+     "4 KORVEX.LOG could not be written (situation 61); run ended."},
     {"a line of 1 MB: a tally item of KORVEX.CFG",
      [](const test::TempTree& tree) {
          tree.write("work/KORVEX.CFG", tree.read("work/KORVEX.CFG") + bigLine(1 << 20) + "\r\nRead bulletin\r\n");
@@ -341,6 +354,9 @@ TEST(BadInput, EachKindIsLoggedAndLeavesWhatItMustAlone) {
         }
         for (const std::string& file : input.changed) {
             EXPECT_TRUE(outcome.before[file] != outcome.after[file]) << input.kind << ": " << file << " kept";
+        }
+        if (!input.shownLast.empty()) {
+            EXPECT_EQ(outcome.console.empty() ? "" : outcome.console.back(), input.shownLast) << input.kind;
         }
         for (const auto& [file, bytes] : outcome.after) {
             EXPECT_EQ(file.find("$$$"), std::string::npos) << input.kind << ": temporary file " << file << " left";
