@@ -27,7 +27,8 @@ seed config_fuzzer demo < "$DEMO/work/KORVEX.CFG"
 
 for file in "$DEMO/work/KORVEX.CFG" "$DEMO/work/KORVEX.CHK" "$HOME_DIR/NWORK/DOORS.MNU"; do
     for pattern in 0 170; do
-        { byte $pattern; cat "$file"; } | seed text_files_fuzzer "$(basename "$file").$pattern"
+        { byte $pattern; byte 0; cat "$file"; } | seed text_files_fuzzer "$(basename "$file").$pattern"
+        { byte $pattern; byte 200; cat "$file"; } | seed text_files_fuzzer "$(basename "$file").$pattern.long"
     done
 done
 

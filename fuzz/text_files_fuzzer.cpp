@@ -1,4 +1,4 @@
-// The line reader and the item reader over fuzzed bytes. Every line is at
+// The line reader and the item reader over fuzzed bytes, short or stretched. Every line is at
 // most lineLimit bytes and holds no NUL; every item at most 255; the line
 // reader's position ends at the end of the bytes.
 #include "fuzz_support.h"
@@ -36,11 +36,26 @@ void readItemsOf(const std::string& bytes, unsigned pattern) {
     }
 }
 
+// Each byte repeated `times` times, up to 256 KiB in all: short inputs reach
+// lines and items longer than the readers keep.
+std::string stretched(const std::string& bytes, std::size_t times) {
+    constexpr std::size_t most = 1 << 18;
+    std::string out;
+    for (char c : bytes) {
+        if (out.size() >= most) break;
+        out.append(std::min(times, most - out.size()), c);
+    }
+    return out;
+}
+
 }  // namespace
 
+// The first byte gives the order of texts and numbers for the item reader,
+// the second how often each further byte is repeated (times 512, 0 for once).
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) return 0;
-    std::string bytes = fuzz::bytesOf(data + 1, size - 1);
+    if (size < 2) return 0;
+    std::string bytes = fuzz::bytesOf(data + 2, size - 2);
+    if (data[1] != 0) bytes = stretched(bytes, data[1] * std::size_t{512});
     readLinesOf(bytes);
     readItemsOf(bytes, data[0]);
     return 0;
