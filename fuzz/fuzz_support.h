@@ -2,6 +2,7 @@
 // What the fuzz targets share: a scratch folder of this process, a fresh copy
 // of the demo board in it, whole runs and single stages with the fake clock,
 // console and keyboard, and an in-memory file to read from.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -30,6 +31,18 @@ inline bool splitAtFirstLine(const std::uint8_t* data, std::size_t size, std::st
     first = bytes.substr(0, end);
     rest = bytes.substr(end + 1);
     return true;
+}
+
+// Each byte repeated `times` times, up to 256 KiB in all: short inputs reach
+// lines and items longer than the readers keep.
+inline std::string stretched(const std::string& bytes, std::size_t times) {
+    constexpr std::size_t most = 1 << 18;
+    std::string out;
+    for (char c : bytes) {
+        if (out.size() >= most) break;
+        out.append(std::min(times, most - out.size()), c);
+    }
+    return out;
 }
 
 // A folder of this process, removed when the process ends.

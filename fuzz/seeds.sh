@@ -51,7 +51,7 @@ for name in KORVEX.WRK KORVEX.TIM KORVEX.DOR KORVEX.DLD KORVEX.UPL KORVEX.FIL KO
             printf '"@CLS@@MOREOFF@","@MOREON@@MORE@"\r\n'
         done > "$file"
     fi
-    [ -f "$file" ] && { byte $index; cat "$file"; } | seed statistics_fuzzer "$name"
+    [ -f "$file" ] && { byte $index; byte 0; cat "$file"; } | seed statistics_fuzzer "$name"
     index=$((index + 1))
 done
 

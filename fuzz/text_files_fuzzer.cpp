@@ -36,18 +36,6 @@ void readItemsOf(const std::string& bytes, unsigned pattern) {
     }
 }
 
-// Each byte repeated `times` times, up to 256 KiB in all: short inputs reach
-// lines and items longer than the readers keep.
-std::string stretched(const std::string& bytes, std::size_t times) {
-    constexpr std::size_t most = 1 << 18;
-    std::string out;
-    for (char c : bytes) {
-        if (out.size() >= most) break;
-        out.append(std::min(times, most - out.size()), c);
-    }
-    return out;
-}
-
 }  // namespace
 
 // The first byte gives the order of texts and numbers for the item reader,
@@ -55,7 +43,7 @@ std::string stretched(const std::string& bytes, std::size_t times) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     std::string bytes = fuzz::bytesOf(data + 2, size - 2);
-    if (data[1] != 0) bytes = stretched(bytes, data[1] * std::size_t{512});
+    if (data[1] != 0) bytes = fuzz::stretched(bytes, data[1] * std::size_t{512});
     readLinesOf(bytes);
     readItemsOf(bytes, data[0]);
     return 0;
