@@ -96,22 +96,21 @@ bool LineReader::fill() {
 
 bool LineReader::atEnd() { return !fill(); }
 
-bool LineReader::next(std::string& line) {
-    line.clear();
+// Hands the bytes of the next line to take, between its NUL bytes; false
+// at the end.
+template <class Take>
+bool LineReader::readLine(Take&& take) {
     if (!fill()) return false;
-    bool cut = false;
     while (fill()) {
         const char* start = buffer_.data() + begin_;
         const char* stop = buffer_.data() + end_;
         const char* cr = lineEnd(start, stop);
         const char* last = cr != nullptr ? cr : stop;
-        for (const char* p = start; p < last; ++p) {
-            if (*p == '\0') continue;
-            if (line.size() < lineLimit) {
-                line.push_back(*p);
-            } else {
-                cut = true;
-            }
+        for (const char* p = start; p < last;) {
+            const char* nul = static_cast<const char*>(std::memchr(p, '\0', static_cast<std::size_t>(last - p)));
+            const char* runEnd = nul != nullptr ? nul : last;
+            if (runEnd > p) take(std::string_view(p, static_cast<std::size_t>(runEnd - p)));
+            p = runEnd + (nul != nullptr ? 1 : 0);
         }
         std::size_t taken = static_cast<std::size_t>(last - start) + (cr != nullptr ? 1 : 0);
         begin_ += taken;
@@ -124,9 +123,22 @@ bool LineReader::next(std::string& line) {
             break;
         }
     }
-    if (cut) ++longLines_;
     return true;
 }
+
+bool LineReader::next(std::string& line) {
+    line.clear();
+    bool cut = false;
+    bool read = readLine([&](std::string_view piece) {
+        std::size_t room = lineLimit - line.size();
+        if (piece.size() > room) cut = true;
+        line.append(piece.substr(0, room));
+    });
+    if (cut) ++longLines_;
+    return read;
+}
+
+bool LineReader::nextInPieces(const std::function<void(std::string_view)>& take) { return readLine(take); }
 
 std::string LineReader::nextOrFail() {
     std::string line;

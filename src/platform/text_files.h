@@ -35,6 +35,9 @@ public:
     LineReader(InFile& file, LineRule rule);
     // The next line, or false at the end.
     bool next(std::string& line);
+    // Like next, but the whole line, however long, goes to take in pieces
+    // (NUL bytes dropped as ever); for copying lines in bounded memory.
+    bool nextInPieces(const std::function<void(std::string_view)>& take);
     // Like next, but the end of the file is input past end (situation 62).
     std::string nextOrFail();
     bool atEnd();
@@ -46,6 +49,8 @@ public:
 private:
     bool fill();
     const char* lineEnd(const char* start, const char* stop) const;
+    template <class Take>
+    bool readLine(Take&& take);
     InFile& file_;
     std::vector<char> buffer_;
     std::size_t begin_ = 0;

@@ -136,6 +136,22 @@ TEST_F(TextFixture, LongLinesAreCutToTheLimitAndCounted) {
               " KORVEX.DLD holds 3 lines longer than 65536 bytes; only their first 65536 bytes were read");
 }
 
+// Pieces give every byte of a line, however long, and are not counted as
+// cut lines.
+TEST_F(TextFixture, LongLinesInPiecesKeepEveryByte) {
+    std::string longLine = std::string(3 * lineLimit, 'p') + "end";
+    std::string withNuls = longLine;
+    withNuls.insert(lineLimit, std::string(1, '\0'));
+    auto in = file(withNuls + "\r\nshort\rlast");
+    LineReader reader(*in);
+    Lines lines;
+    for (std::string line; reader.nextInPieces([&](std::string_view piece) { line += piece; }); line.clear()) {
+        lines.push_back(line);
+    }
+    EXPECT_EQ(lines, (Lines{longLine, "short", "last"}));
+    EXPECT_EQ(reader.longLines(), 0);
+}
+
 TEST_F(TextFixture, LineReaderPositionsStartAndLimit) {
     auto in = file("one\r\ntwo\rthree\r\nfour");
     LineReader reader(*in);
