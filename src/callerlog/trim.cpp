@@ -62,7 +62,8 @@ void saveCutLines(RunContext& context, const KeptPart& kept) {
     auto log = context.files.openRead(logPath(context));
     LineReader reader(*log, 0, kept.restStart);
     appendTo(context.files, trimFilePath(context), [&](OutFile& trimFile) {
-        for (std::string line; reader.next(line);) trimFile.writeLine(line);
+        // In pieces, so that a line of any length is saved whole.
+        while (reader.nextInPieces([&](std::string_view piece) { trimFile.write(piece); })) trimFile.write(crlf);
         trimFile.flushToDisk();
     });
 }

@@ -51,6 +51,24 @@ TEST_F(Trim, NothingBelowOnePointTwoTimesTheLimitThenAtTheFirstBoundaryAfterTheC
     EXPECT_FALSE(bbs.workExists("KORVEX.LOG"));
 }
 
+// Lines far longer than the line readers keep are copied whole, into the
+// kept part and into CALLERS.TRM alike, and the boundary line may be one.
+TEST_F(Trim, LongLinesAreCopiedWhole) {
+    const std::string longText = "    " + std::string(200000, 'L');
+    const std::string longBoundary = std::string(40, '*') + std::string(100000, '-');
+    // The cut point falls inside the last line of the cut call.
+    std::string cut = crlfLines({std::string(40, '*'), longText, "    end" + std::string(2000, '.')});
+    std::string kept = crlfLines({longBoundary, longText, std::string(40, '*'), "    short"});
+    std::string limit = std::to_string((kept.size() + 1 + 999) / 1000);
+    for (const char* save : {"", " /ST"}) {
+        bbs.logBytes(cut + kept);
+        ScanHarness run(bbs, "/T" + limit + std::string(save));
+        ASSERT_TRUE(run.runThroughScan());
+        EXPECT_TRUE(bbs.logContent() == kept) << save;
+    }
+    EXPECT_TRUE(bbs.bbsContent("MWORK/CALLERS.TRM") == cut + crlfLines({longBoundary}));
+}
+
 // Without "/ST" reading starts at the cut point itself: the rest of a
 // separator row counts when it still holds ten stars.
 TEST_F(Trim, CutInsideASeparatorRow) {
