@@ -35,12 +35,15 @@ const Lines newCalls = {"****************************************",
 
 // Which calls of the file system fail, and with which situation.
 struct Fault {
-    enum Kind { none, reading, writing, wholeWrites, allWrites };
+    enum Kind { none, reading, replacing, wholeWrites, allWrites };
     Kind kind = none;
-    std::string pathEnd;  // the calls on paths ending so (upper case); empty: every path
+    // The calls on paths that hold this (upper case; a file to replace: that
+    // end exactly, not its copies); empty: every path.
+    std::string pathPart;
     int situation = 0;
 };
 
+bool holds(std::string_view path, const std::string& part) { return upper(path).find(part) != std::string::npos; }
 bool endsWith(std::string_view path, const std::string& end) {
     return path.size() >= end.size() && upper(path.substr(path.size() - end.size())) == end;
 }
@@ -58,9 +61,9 @@ private:
 };
 
 // The host file system with one fault injected: a file that cannot be read,
-// a file that cannot be replaced or renamed (read-only), or a disk on which
+// a file that cannot be replaced or renamed (read-only), a disk on which
 // every whole-file write fails (appends still go through, so KORVEX.LOG shows
-// what happened).
+// what happened), or every write.
 class FaultyFiles : public test::ForwardingFileSystem {
 public:
     FaultyFiles(FileSystem& host, Fault fault) : ForwardingFileSystem(host), fault_(std::move(fault)) {}
@@ -69,33 +72,32 @@ public:
         return ForwardingFileSystem::openRead(path);
     }
     std::unique_ptr<OutFile> openWrite(std::string_view path) override {
-        if (hits(Fault::writing, path)) fail(fault_.situation);
         if (hits(Fault::wholeWrites, path) || hits(Fault::allWrites, path)) {
             return std::make_unique<FailingOutFile>(fault_.situation);
         }
         return ForwardingFileSystem::openWrite(path);
     }
     std::unique_ptr<OutFile> openAppend(std::string_view path) override {
-        if (hits(Fault::writing, path)) fail(fault_.situation);
         if (hits(Fault::allWrites, path)) return std::make_unique<FailingOutFile>(fault_.situation);
         return ForwardingFileSystem::openAppend(path);
     }
     void rename(std::string_view from, std::string_view to) override {
-        if (hits(Fault::writing, from) || hits(Fault::writing, to)) fail(fault_.situation);
+        if (hits(Fault::replacing, from) || hits(Fault::replacing, to)) fail(fault_.situation);
         ForwardingFileSystem::rename(from, to);
     }
     void renameOver(std::string_view from, std::string_view to) override {
-        if (hits(Fault::writing, to)) fail(fault_.situation);
+        if (hits(Fault::replacing, to)) fail(fault_.situation);
         ForwardingFileSystem::renameOver(from, to);
     }
     void remove(std::string_view path) override {
-        if (hits(Fault::writing, path)) fail(fault_.situation);
+        if (hits(Fault::replacing, path)) fail(fault_.situation);
         ForwardingFileSystem::remove(path);
     }
 
 private:
     bool hits(Fault::Kind kind, std::string_view path) const {
-        return fault_.kind == kind && endsWith(path, fault_.pathEnd);
+        if (fault_.kind != kind) return false;
+        return kind == Fault::replacing ? endsWith(path, fault_.pathPart) : holds(path, fault_.pathPart);
     }
     Fault fault_;
 };
@@ -242,9 +244,9 @@ const BadInput badInputs[] = {
      },
      {},
      {},
-     {"Situation 75 encountered in process 8", "KORVEX.WRK    "},
-     {"c/BBS/FILES/GAMES.LST", "c/BBS/FILES/UTILS.LST"},
-     {"c/BBS/DISPLAY/LAST.BBS"}},
+     {"Situation 75 encountered in process 12", "KORVEX.JNL    "},
+     {"c/BBS/FILES/GAMES.LST", "c/BBS/FILES/UTILS.LST", "c/BBS/DISPLAY/LAST.BBS"},
+     {}},
     {"a folder where a file is expected: CALLERS.LOG is a folder",
      [](const test::TempTree& tree) {
          std::filesystem::remove(tree.path("c/BBS/MWORK/CALLERS.LOG"));
@@ -279,19 +281,29 @@ const BadInput badInputs[] = {
      {"Situation 70 encountered in process 3", "DOORS.MNU     "},
      {"work/KORVEX.WRK", "work/KORVEX.TIM", "work/KORVEX.DLD", "work/KORVEX.FIL", "c/BBS/FILES/GAMES.LST"},
      {"c/BBS/DISPLAY/LAST.BBS"}},
-    {"a read-only listing: GAMES.LST cannot be replaced or renamed",
+    {"a read-only listing: replacing or renaming GAMES.LST is refused",
      [](const test::TempTree&) {},
      {},
-     {Fault::writing, "GAMES.LST", situation::permissionDenied},
-     {"Situation 70 encountered in process 13", "CALLERS.LOG   C:\\BBS\\FILES\\GAMES.LST"},
-     {"c/BBS/FILES/GAMES.LST"},
-     {"c/BBS/FILES/UTILS.LST", "work/KORVEX.WRK", "work/KORVEX.DLD", "work/KORVEX.FIL"}},
+     {Fault::replacing, "GAMES.LST", situation::permissionDenied},
+     {"Situation 70 encountered in process 12", "KORVEX.JNL    "},
+     {"c/BBS/FILES/GAMES.LST", "c/BBS/FILES/UTILS.LST", "work/KORVEX.WRK", "work/KORVEX.DLD", "work/KORVEX.FIL",
+      "c/BBS/DISPLAY/LAST.BBS"},
+     {}},
     {"a full disk: every file written whole fails with situation 61",
      [](const test::TempTree&) {},
      {},
      {Fault::wholeWrites, "", situation::diskFull},
-     {"Situation 61 encountered in process 13", "CALLERS.LOG   C:\\BBS\\FILES\\GAMES.LST",
-      "Situation 61 encountered in process 13", "CALLERS.LOG   C:\\BBS\\FILES\\UTILS.LST"},
+     {"Situation 61 encountered in process 0", "              "},
+     {"c/BBS/FILES/GAMES.LST", "c/BBS/FILES/UTILS.LST", "work/KORVEX.WRK", "work/KORVEX.TIM", "work/KORVEX.DLD",
+      "work/KORVEX.FIL", "c/BBS/DISPLAY/LAST.ANS", "c/BBS/DISPLAY/LAST.BBS", "c/BBS/DISPLAY/HOURS.BBS"},
+     {},
+     "4 KORVEX.JNL could not be set up; run ended."},
+    {"a full disk part-way: the bulletins cannot be written",
+     [](const test::TempTree&) {},
+     {},
+     {Fault::wholeWrites, "DISPLAY\\", situation::diskFull},
+     {"Situation 61 encountered in process 8", "KORVEX.WRK    C:\\BBS\\DISPLAY\\LAST",
+      "Situation 61 encountered in process 8", "KORVEX.WRK    C:\\BBS\\DISPLAY\\LAST"},
      {"c/BBS/FILES/GAMES.LST", "c/BBS/FILES/UTILS.LST", "work/KORVEX.WRK", "work/KORVEX.TIM", "work/KORVEX.DLD",
       "work/KORVEX.FIL", "c/BBS/DISPLAY/LAST.ANS", "c/BBS/DISPLAY/LAST.BBS", "c/BBS/DISPLAY/HOURS.BBS"},
      {}},
