@@ -55,12 +55,13 @@ std::string asDosText(std::string_view text) {
 
 void skipByteOrderMark(InFile& file) { file.seek(textStart(file, LineRule::editor)); }
 
-std::string longLinesMessage(std::string_view file, std::int64_t count) {
+std::string longLinesMessage(std::string_view file, std::int64_t count, std::string_view outcome) {
     std::string limit = std::to_string(lineLimit);
     std::string lines = count == 1 ? " line" : " lines";
     std::string their = count == 1 ? "its" : "their";
-    return " " + std::string(file) + " holds " + std::to_string(count) + lines + " longer than " + limit +
-           " bytes; only " + their + " first " + limit + " bytes were read";
+    std::string done = outcome.empty() ? "only " + their + " first " + limit + " bytes were read" : std::string(outcome);
+    return " " + std::string(file) + " holds " + std::to_string(count) + lines + " longer than " + limit + " bytes; " +
+           done;
 }
 
 LineReader::LineReader(InFile& file, std::int64_t start, std::int64_t limit)

@@ -21,8 +21,9 @@ enum class LineRule { dos, editor };
 inline constexpr std::size_t lineLimit = 65536;
 
 // The KORVEX.LOG text (it begins with a blank) for a file that held count
-// lines longer than lineLimit.
-std::string longLinesMessage(std::string_view file, std::int64_t count);
+// lines longer than lineLimit, and what was done with them: by default, that
+// only their first lineLimit bytes were read.
+std::string longLinesMessage(std::string_view file, std::int64_t count, std::string_view outcome = {});
 
 // Reads a file line by line in large blocks. A line ends at CR; a LF right
 // after the CR goes with it; NUL bytes are dropped; the last line may lack
