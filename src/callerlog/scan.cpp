@@ -10,6 +10,7 @@
 #include "callerlog/user_lookups.h"
 #include "platform/bytes.h"
 #include "platform/processors.h"
+#include "platform/text_files.h"
 
 namespace korvex {
 namespace {
@@ -337,9 +338,9 @@ void reportLogShape(RunContext& context, const MatchedLog& log, bool bytesScanne
     if (log.longLines() > 0) {
         std::string limit = digits(static_cast<std::int64_t>(MatchedLog::longestWholeLine));
         context.trap.step(scanProcess, [&] {
-            context.log.message(" " + callerLogPath(context) + " holds " +
-                                digits(static_cast<std::int64_t>(log.longLines())) + " line(s) longer than " + limit +
-                                " bytes: each was searched whole, only its first " + limit + " bytes were used");
+            context.log.message(longLinesMessage(callerLogPath(context), static_cast<std::int64_t>(log.longLines()),
+                                                 "each was searched whole, only its first " + limit +
+                                                     " bytes were used"));
         });
     }
     if (bytesScanned && !log.sawCrLf() && (log.sawLineFeed() || log.longLines() > 0)) {

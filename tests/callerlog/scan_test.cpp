@@ -386,7 +386,7 @@ TEST(Scan, LineLongerThan64KiB) {
     EXPECT_EQ(run.hooks.downloads, (std::vector<std::string>{longDownload.substr(0, 65536), "    Downloaded file: SHORT.ZIP"}));
     EXPECT_EQ(run.context.callers.rows[1][field::downloads], "2");
     EXPECT_EQ(run.context.callers.callLineCount, 3);
-    EXPECT_NE(run.activityLog().find(" C:\\BBS\\MWORK\\CALLERS.LOG holds 2 line(s) longer than 65536 bytes"),
+    EXPECT_NE(run.activityLog().find(" C:\\BBS\\MWORK\\CALLERS.LOG holds 2 lines longer than 65536 bytes"),
               std::string::npos)
         << run.activityLog();
 }
