@@ -316,6 +316,33 @@ const BadInput badInputs[] = {
       "work/KORVEX.FIL", "c/BBS/DISPLAY/LAST.ANS", "c/BBS/DISPLAY/LAST.BBS", "c/BBS/DISPLAY/HOURS.BBS"},
      {},
      "4 KORVEX.LOG could not be written (situation 61); run ended."},
+    {"a log with LF line ends: the new calls copied with LF alone",
+     [](const test::TempTree& tree) {
+         std::string lines;
+         for (const std::string& line : newCalls) lines += line + "\n";
+         tree.write("c/BBS/MWORK/CALLERS.LOG", crlfLines(seenCall) + lines);
+     },
+     {},
+     {},
+     {"C:\\BBS\\MWORK\\CALLERS.LOG has no CR LF line ends in the part scanned, so its lines were not told apart: "
+      "convert it to CR LF line ends (for example with unix2dos)"},
+     {"c/BBS/FILES/GAMES.LST", "c/BBS/FILES/UTILS.LST", "work/KORVEX.DLD", "work/KORVEX.FIL",
+      "c/BBS/MWORK/CALLERS.LOG"},
+     {"work/KORVEX.WRK"},
+     "4 C:\\BBS\\MWORK\\CALLERS.LOG has no CR LF line ends in the part scanned, so its lines were not told apart: "
+     "convert it to CR LF line ends (for example with unix2dos)"},
+    {"a line of 1 MB: in the caller log, inside a call",
+     [](const test::TempTree& tree) {
+         Lines calls = newCalls;
+         calls.insert(calls.begin() + 2, "    " + bigLine(1 << 20));
+         tree.write("c/BBS/MWORK/CALLERS.LOG", crlfLines(seenCall) + crlfLines(calls));
+     },
+     {},
+     {},
+     {"C:\\BBS\\MWORK\\CALLERS.LOG holds 1 line longer than 65536 bytes; each was searched whole, only its first "
+      "65536 bytes were used"},
+     {"c/BBS/MWORK/CALLERS.LOG"},
+     {"c/BBS/FILES/GAMES.LST", "c/BBS/FILES/UTILS.LST", "work/KORVEX.WRK", "work/KORVEX.DLD"}},
     {"a line of 1 MB: a tally item of KORVEX.CFG",
      [](const test::TempTree& tree) {
          tree.write("work/KORVEX.CFG", tree.read("work/KORVEX.CFG") + bigLine(1 << 20) + "\r\nRead bulletin\r\n");
