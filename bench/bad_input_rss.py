@@ -31,6 +31,12 @@ def long_lines(count, text):
     return b"".join(text(k) + b"\r\n" for k in range(count))
 
 
+def lf_log():
+    with open(os.path.join(SOURCE, "examples/demo-bbs/drive-c/TRIBBS/MWORK/CALLERS.LOG"), "rb") as f:
+        calls = f.read().replace(b"\r\n", b"\n")
+    return calls * ((MEGABYTES << 19) // len(calls))
+
+
 def demo_cfg():
     with open(os.path.join(SOURCE, "examples/demo-bbs/work/KORVEX.CFG"), "rb") as f:
         return f.read()
@@ -63,6 +69,7 @@ CASES = [
     ("USERS.DAT without NUL bytes, /R", "drive-c/TRIBBS/MWORK/USERS.DAT",
      lambda: (b"Joe Bloggs" + b"j" * 246) * ((MEGABYTES << 20) // 256), ["/R"]),
     ("CALLERS.LOG of one huge line", "drive-c/TRIBBS/MWORK/CALLERS.LOG", lambda: huge_line(), ["/F"]),
+    ("CALLERS.LOG with LF line ends (half the size)", "drive-c/TRIBBS/MWORK/CALLERS.LOG", lambda: lf_log(), ["/F"]),
 ]
 
 
