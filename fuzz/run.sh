@@ -1,8 +1,10 @@
 #!/bin/sh
 # Runs every fuzz target of a fuzz build for SECONDS each, all at once, from
 # the seed corpora (fuzz/seeds.sh) and the corpus kept from earlier runs.
-# A crash, a hang, a sanitizer report or a memory blow-up leaves its input in
-# BUILD/findings and makes the script fail.
+# A crash, a hang, a sanitizer report or a memory blow-up (one allocation
+# above 32 MB, or the process above FUZZ_RSS_MB, default 192, which leaves
+# room for the sanitizers' own memory) leaves its input in BUILD/findings
+# and makes the script fail.
 # Usage: fuzz/run.sh BUILD-FOLDER SECONDS [TARGET...]
 set -eu
 BUILD=$(cd "$1" && pwd)
@@ -22,7 +24,7 @@ for target; do
     dictionary=$HERE/$target.dict
     if [ -f "$dictionary" ]; then dictionary=-dict=$dictionary; else dictionary=; fi
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=16:malloc_context_size=20 \
-        "$BUILD/$target" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=${FUZZ_RSS_MB:-160} -malloc_limit_mb=32 \
+        "$BUILD/$target" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=${FUZZ_RSS_MB:-192} -malloc_limit_mb=32 \
         -max_len=16384 -print_final_stats=1 $dictionary -artifact_prefix="$BUILD/findings/$target-" \
         "$BUILD/corpus/$target" "$BUILD/seeds/$target" > "$BUILD/fuzz-logs/$target.log" 2>&1 &
     pids="$pids $!:$target"
