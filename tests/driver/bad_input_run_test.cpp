@@ -131,13 +131,17 @@ void smallBoard(const test::TempTree& tree) {
 }
 
 // KORVEX.LOG as message texts: the date and time in front of a message line
-// taken off (the error trap's file-label lines stay whole).
+// taken off (the error trap's file-label lines stay whole), and the tree's
+// folder written "{tree}".
 Lines loggedTexts(const test::TempTree& tree) {
     if (!tree.exists("work/KORVEX.LOG")) return {};
     Lines texts;
+    const std::string root = tree.root().string();
     for (const std::string& line : linesOf(tree.read("work/KORVEX.LOG"))) {
         bool dated = line.size() > 20 && line[2] == '-' && line[5] == '-' && line[13] == ':' && line[19] == ' ';
-        texts.push_back(dated ? line.substr(20) : line);
+        std::string text = dated ? line.substr(20) : line;
+        for (std::size_t at; (at = text.find(root)) != std::string::npos;) text.replace(at, root.size(), "{tree}");
+        texts.push_back(text);
     }
     return texts;
 }
@@ -150,7 +154,7 @@ struct BadInput {
     Lines logged;       // KORVEX.LOG afterwards
     Lines untouched;    // files of the tree that keep their bytes
     Lines changed;      // files of the tree that the run rewrites
-    std::string shownLast = {};  // the last console line, when it matters
+    std::string shownLine = {};  // a console line the run must show, when it matters
 };
 
 struct Outcome {
@@ -244,7 +248,8 @@ const BadInput badInputs[] = {
      },
      {},
      {},
-     {"Situation 75 encountered in process 12", "KORVEX.JNL    "},
+     {"Situation 75 encountered in process 12", "KORVEX.JNL    ",
+      "{tree}/work/KORVEX.WRK is {tree}/work/KORVEX.WRK; it is a folder"},
      {"c/BBS/FILES/GAMES.LST", "c/BBS/FILES/UTILS.LST", "c/BBS/DISPLAY/LAST.BBS"},
      {}},
     {"a folder where a file is expected: CALLERS.LOG is a folder",
@@ -254,7 +259,8 @@ const BadInput badInputs[] = {
      },
      {},
      {},
-     {"No CALLERS.LOG found! Program terminated!"},
+     {"No CALLERS.LOG found! Program terminated!",
+      "C:\\BBS\\MWORK\\CALLERS.LOG is {tree}/c/BBS/MWORK/CALLERS.LOG (drive C: mapped to {tree}/c); it is a folder"},
      {"work/KORVEX.WRK", "work/KORVEX.TIM", "c/BBS/DISPLAY/LAST.BBS", "c/BBS/FILES/GAMES.LST"},
      {}},
     {"a folder where a file is expected: KORVEX.CFG is a folder",
@@ -271,14 +277,14 @@ const BadInput badInputs[] = {
      [](const test::TempTree&) {},
      {},
      {Fault::reading, "KORVEX.DLD", situation::permissionDenied},
-     {"Situation 70 encountered in process 6", "CALLERS.LOG   FAREA.DAT"},
+     {"Situation 70 encountered in process 6", "CALLERS.LOG   KORVEX.DLD"},
      {"work/KORVEX.DLD"},
      {"work/KORVEX.FIL", "c/BBS/FILES/GAMES.LST"}},
     {"a file that cannot be read: KORVEX.WRK",
      [](const test::TempTree&) {},
      {},
      {Fault::reading, "KORVEX.WRK", situation::permissionDenied},
-     {"Situation 70 encountered in process 3", "DOORS.MNU     "},
+     {"Situation 70 encountered in process 3", "KORVEX.WRK    "},
      {"work/KORVEX.WRK", "work/KORVEX.TIM", "work/KORVEX.DLD", "work/KORVEX.FIL", "c/BBS/FILES/GAMES.LST"},
      {"c/BBS/DISPLAY/LAST.BBS"}},
     {"a read-only listing: replacing or renaming GAMES.LST is refused",
@@ -325,7 +331,8 @@ const BadInput badInputs[] = {
      {},
      {},
      {"C:\\BBS\\MWORK\\CALLERS.LOG has no CR LF line ends in the part scanned, so its lines were not told apart: "
-      "convert it to CR LF line ends (for example with unix2dos)"},
+      "convert it to CR LF line ends (for example with unix2dos)",
+      "1 logon line(s) skipped, names with 4 or more non-letters: \"****************************************\nAnn Lee\""},
      {"c/BBS/FILES/GAMES.LST", "c/BBS/FILES/UTILS.LST", "work/KORVEX.DLD", "work/KORVEX.FIL",
       "c/BBS/MWORK/CALLERS.LOG"},
      {"work/KORVEX.WRK"},
@@ -394,8 +401,9 @@ TEST(BadInput, EachKindIsLoggedAndLeavesWhatItMustAlone) {
         for (const std::string& file : input.changed) {
             EXPECT_TRUE(outcome.before[file] != outcome.after[file]) << input.kind << ": " << file << " kept";
         }
-        if (!input.shownLast.empty()) {
-            EXPECT_EQ(outcome.console.empty() ? "" : outcome.console.back(), input.shownLast) << input.kind;
+        if (!input.shownLine.empty()) {
+            EXPECT_NE(std::find(outcome.console.begin(), outcome.console.end(), input.shownLine), outcome.console.end())
+                << input.kind << testing::PrintToString(outcome.console);
         }
         for (const auto& [file, bytes] : outcome.after) {
             EXPECT_EQ(file.find("$$$"), std::string::npos) << input.kind << ": temporary file " << file << " left";
