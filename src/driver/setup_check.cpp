@@ -177,7 +177,8 @@ private:
             files_->exists("KORVEX.JNL") ? "journal left by a stopped run: the next run finishes or undoes it"
                                          : "journal of the run's changes");
         add(areaPhase, "FILECHK.DAT", Use::append, false, "watched downloads report");
-        add(options.uploadSwitch, "UPCHK.DAT", Use::append, false, "upload queue");
+        add(options.uploadSwitch, std::string(uploadQueueFile), Use::append, false, "upload queue");
+        add(options.uploadSwitch, std::string(uploadProgressFile), Use::rewrite, false, "how far the upload check got");
         add(options.uploadSwitch, "$TMP", Use::folder, false, "scratch folder of the upload check");
         add(true, bbs + "SYSDAT1.DAT", Use::read, false, "host system data");
         add(true, bbs + "NWORK\\DOORS.MNU", Use::read, false, "door menu");
