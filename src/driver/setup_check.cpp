@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "callerlog/caller_log.h"
+#include "callerlog/log_fingerprint.h"
 #include "callerlog/statistics_store.h"
 #include "callerlog/trim.h"
 #include "config/colour_sets.h"
@@ -22,7 +23,6 @@ namespace korvex {
 namespace {
 
 constexpr const char* adapterProbe = " --korvex-check > NUL";
-constexpr std::int64_t smallestTrimLimit = 1000;
 
 // Keeps what the readers print, to show it in the report.
 class RecordingConsole final : public Console {
@@ -41,9 +41,7 @@ private:
 
 bool always(const RunContext&) { return true; }
 bool uploadSwitchGiven(const RunContext& c) { return c.options.uploadSwitch; }
-bool trimNumberTooSmall(const RunContext& c) {
-    return c.options.trimRequested && c.options.trimLimit < smallestTrimLimit;
-}
+bool trimRequested(const RunContext& c) { return c.options.trimRequested; }
 
 struct FindingStep {
     int process;
@@ -63,7 +61,8 @@ constexpr FindingStep findingSteps[] = {
     {3, always, loadWorkFiles},
     {3, always, loadColourSets},
     {4, always, openCallerLog},
-    {4, trimNumberTooSmall, trimCallerLog},
+    {4, trimRequested, checkTrimOption},
+    {4, always, checkLogFingerprint},
     {4, always, adjustLogPosition},
     {5, always, loadTallyCounts},
     {5, always, loadExclusionList},
@@ -178,7 +177,8 @@ private:
             files_->exists("KORVEX.JNL") ? "journal left by a stopped run: the next run finishes or undoes it"
                                          : "journal of the run's changes");
         add(areaPhase, "FILECHK.DAT", Use::append, false, "watched downloads report");
-        add(options.uploadSwitch, "UPCHK.DAT", Use::append, false, "upload queue");
+        add(options.uploadSwitch, std::string(uploadQueueFile), Use::append, false, "upload queue");
+        add(options.uploadSwitch, std::string(uploadProgressFile), Use::rewrite, false, "how far the upload check got");
         add(options.uploadSwitch, "$TMP", Use::folder, false, "scratch folder of the upload check");
         add(true, bbs + "SYSDAT1.DAT", Use::read, false, "host system data");
         add(true, bbs + "NWORK\\DOORS.MNU", Use::read, false, "door menu");
@@ -206,21 +206,29 @@ private:
         return planned;
     }
 
+    // A path on a drive letter whose folder the drive map does not give
+    // resolves to nothing.
+    bool onReachableDrive(const std::string& path) {
+        bool drive = path.size() >= 2 && path[1] == ':' && upperChar(path[0]) >= 'A' && upperChar(path[0]) <= 'Z';
+        return !drive || context_.files.directoryExists(path.substr(0, 2) + "\\");
+    }
+
     void describe(const PlannedFile& file, std::vector<std::string>& report) {
-        std::string host;
-        try {
-            host = context_.files.hostPath(file.dosPath);
-        } catch (const Failure& failure) {
-            report.push_back("  " + file.dosPath + "  (" + file.role + ", " + useNames[static_cast<int>(file.use)] +
-                             ")");
-            report.push_back("      -> " + failure.detail);
-            if (file.required) problems_.push_back(file.dosPath + " (" + file.role + "): " + failure.detail);
+        report.push_back("  " + file.dosPath + "  (" + file.role + ", " + useNames[static_cast<int>(file.use)] + ")");
+        // How the path resolves, said without the path in front and without
+        // the note that the entry exists, which the state after it gives.
+        std::string where = context_.files.explainPath(file.dosPath).substr(file.dosPath.size() + 1);
+        for (std::string_view said : {"; it exists", "; it is a folder"}) {
+            if (where.ends_with(said)) where.resize(where.size() - said.size());
+        }
+        if (!onReachableDrive(file.dosPath)) {
+            report.push_back("      " + where);
+            if (file.required) problems_.push_back(file.dosPath + " (" + file.role + ") " + where);
             return;
         }
         std::string problem;
-        std::string status = statusOf(file, host, problem);
-        report.push_back("  " + file.dosPath + "  (" + file.role + ", " + useNames[static_cast<int>(file.use)] + ")");
-        report.push_back("      -> " + host + ": " + status);
+        std::string status = statusOf(file, context_.files.hostPath(file.dosPath), problem);
+        report.push_back("      " + where + ": " + status);
         if (!problem.empty()) problems_.push_back(file.dosPath + " (" + file.role + "): " + problem);
     }
 

@@ -235,13 +235,16 @@ void updateListing(RunContext& context, const std::string& name, const std::stri
 
 // Rewrites the listing once with all its downloads counted, through its
 // backup name, so that the listing is replaced only by complete content.
-void rewriteListing(RunContext& context, ListingUpdates::Listing& listing) {
-    if (listing.downloads.empty()) return;
+// The bytes it read.
+std::int64_t rewriteListing(RunContext& context, ListingUpdates::Listing& listing) {
+    std::int64_t bytes = 0;
+    if (listing.downloads.empty()) return bytes;
     std::stable_sort(listing.downloads.begin(), listing.downloads.end(),
                      [](const EntryDownload& a, const EntryDownload& b) { return a.record < b.record; });
     EditStep editStep = [&](const std::function<void()>& edit) { context.trap.step(recorderProcess, edit); };
     context.trap.step(recorderProcess, [&] {
         auto in = context.files.openRead(listing.path);
+        bytes = in->size();
         context.trap.currentFile2 = listing.path;
         replaceFile(
             context.files, listing.path,
@@ -251,6 +254,7 @@ void rewriteListing(RunContext& context, ListingUpdates::Listing& listing) {
             },
             listing.backup);
     });
+    return bytes;
 }
 
 void reportUnknownFile(RunContext& context, const std::string& name) {
@@ -287,7 +291,9 @@ void recordDownload(RunContext& context, const std::string& logLine) {
 void applyListingUpdates(RunContext& context) {
     context.fileAreas.searchCache.reset();
     if (!context.fileAreas.listingUpdates) return;
-    for (auto& listing : context.fileAreas.listingUpdates->listings) rewriteListing(context, listing);
+    auto& listings = context.fileAreas.listingUpdates->listings;
+    ProgressReport progress(context.console, "Updating listings", static_cast<std::int64_t>(listings.size()));
+    for (auto& listing : listings) progress.advance(rewriteListing(context, listing), 1);
     context.fileAreas.listingUpdates.reset();
 }
 

@@ -22,13 +22,14 @@ double steadySeconds() {
 constexpr double quietSeconds = 1.0;    // work shorter than this shows no progress
 constexpr double redrawSeconds = 0.1;  // the line is rewritten at most this often
 
-std::string progressText(std::string_view what, std::int64_t done, std::int64_t total, double elapsed) {
+std::string progressText(std::string_view what, std::int64_t bytes, std::int64_t done, std::int64_t total,
+                         double elapsed) {
     constexpr double megabyte = 1024.0 * 1024.0;
+    double megabytes = static_cast<double>(bytes) / megabyte;
     double percent = total > 0 ? 100.0 * static_cast<double>(done) / static_cast<double>(total) : 100.0;
-    char text[160];
-    std::snprintf(text, sizeof text, ": %.1f of %.1f MB, %.0f%%, %.1f MB/s", static_cast<double>(done) / megabyte,
-                  static_cast<double>(total) / megabyte, percent,
-                  elapsed > 0 ? static_cast<double>(done) / megabyte / elapsed : 0.0);
+    char text[120];
+    std::snprintf(text, sizeof text, ": %.1f MB, %.0f%%, %.1f MB/s", megabytes, percent,
+                  elapsed > 0 ? megabytes / elapsed : 0.0);
     return std::string(what) + text;
 }
 
@@ -65,7 +66,7 @@ public:
         flushNowAndThen();
     }
 
-    void progress(std::string_view what, std::int64_t done, std::int64_t total) override {
+    void progress(std::string_view what, std::int64_t bytes, std::int64_t done, std::int64_t total) override {
         if (!terminal_) return;
         double now = seconds_();
         if (!working_) {
@@ -75,7 +76,7 @@ public:
         }
         if (now - started_ < quietSeconds || now - drawn_ < redrawSeconds) return;
         drawn_ = now;
-        put("\r" + progressText(what, done, total, now - started_) + "\x1b[K");
+        put("\r" + progressText(what, bytes, done, total, now - started_) + "\x1b[K");
         std::fflush(stdout);
         shown_ = true;
     }

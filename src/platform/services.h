@@ -33,10 +33,12 @@ public:
     virtual void banner(std::string_view text) = 0;
     // One line in the given colour; the colour goes back to 2 afterwards.
     virtual void line(std::string_view text, int colour = colour::green) = 0;
-    // How far a long piece of work is: done of total bytes. A console may
-    // show it in one line of its own, which progressEnd takes away again;
-    // nothing of it is part of the run's output.
-    virtual void progress(std::string_view /*what*/, std::int64_t /*done*/, std::int64_t /*total*/) {}
+    // How far a long piece of work is: the bytes it has handled so far, and
+    // done of its total parts (bytes of one file, listings of a list). A
+    // console may show it in one line of its own, which progressEnd takes
+    // away again; nothing of it is part of the run's output.
+    virtual void progress(std::string_view /*what*/, std::int64_t /*bytes*/, std::int64_t /*done*/,
+                          std::int64_t /*total*/) {}
     virtual void progressEnd() {}
 };
 
@@ -46,20 +48,24 @@ class ProgressReport {
 public:
     ProgressReport(Console& console, std::string_view what, std::int64_t total)
         : console_(console), what_(what), total_(total) {
-        console_.progress(what_, 0, total_);
+        console_.progress(what_, 0, 0, total_);
     }
     ProgressReport(const ProgressReport&) = delete;
     ProgressReport& operator=(const ProgressReport&) = delete;
     ~ProgressReport() { console_.progressEnd(); }
-    void advance(std::int64_t bytes) {
-        done_ += bytes;
-        console_.progress(what_, done_, total_);
+    // More bytes handled, which are as many parts of the total.
+    void advance(std::int64_t bytes) { advance(bytes, bytes); }
+    void advance(std::int64_t bytes, std::int64_t parts) {
+        bytes_ += bytes;
+        done_ += parts;
+        console_.progress(what_, bytes_, done_, total_);
     }
 
 private:
     Console& console_;
     std::string what_;
     std::int64_t total_;
+    std::int64_t bytes_ = 0;
     std::int64_t done_ = 0;
 };
 

@@ -62,26 +62,33 @@ TEST_F(DemoBoardCheck, ShowsEveryFileAndProgramAndWritesNothing) {
     EXPECT_EQ(lines.front(), "korvex --check: the files and programs of a run with \"/F /T1 /ST /U\"");
     EXPECT_EQ(lines.back(), "A run would go through.");
     EXPECT_EQ(problemsOf(lines), Lines{});
+    // Where a path resolves, as the report says it; a missing one names
+    // what is missing.
+    auto inWork = [&](const std::string& name) { return " is " + host("work/" + name) + " (from " + host("work") + ")"; };
+    auto onC = [&](const std::string& relative) {
+        return " is " + host("drive-c/" + relative) + " (drive C: mapped by KORVEX.DRV line 2 \"C: ../drive-c\")";
+    };
+    auto missing = [&](const std::string& relative) { return "; there is no " + host(relative); };
     const Lines expected = {
-        "KORVEX.CFG  (configuration, read) -> " + host("work/KORVEX.CFG") + ": exists, can be read",
-        "KORVEX.WRK  (statistics, read and rewritten) -> " + host("work/KORVEX.WRK") +
-            ": exists, can be read, can be written",
-        "KORVEX.JNL  (journal left by a stopped run: the next run finishes or undoes it, read and rewritten) -> " +
-            host("work/KORVEX.JNL") + ": exists, can be read, can be written",
-        "KORVEX.ACX  (accepted upload extensions, read) -> " + host("work/KORVEX.ACX") + ": not there (optional)",
-        "$TMP  (scratch folder of the upload check, folder used) -> " + host("work/$TMP") +
+        "KORVEX.CFG  (configuration, read)" + inWork("KORVEX.CFG") + ": exists, can be read",
+        "KORVEX.WRK  (statistics, read and rewritten)" + inWork("KORVEX.WRK") + ": exists, can be read, can be written",
+        "KORVEX.JNL  (journal left by a stopped run: the next run finishes or undoes it, read and rewritten)" +
+            inWork("KORVEX.JNL") + ": exists, can be read, can be written",
+        "KORVEX.ACX  (accepted upload extensions, read)" + inWork("KORVEX.ACX") + missing("work/KORVEX.ACX") +
+            ": not there (optional)",
+        "$TMP  (scratch folder of the upload check, folder used)" + inWork("$TMP") + missing("work/$TMP") +
             ": not there yet, can be created",
-        "C:\\TRIBBS\\MWORK\\CALLERS.LOG  (caller log, edited) -> " + host("drive-c/TRIBBS/MWORK/CALLERS.LOG") +
+        "C:\\TRIBBS\\MWORK\\CALLERS.LOG  (caller log, edited)" + onC("TRIBBS/MWORK/CALLERS.LOG") +
             ": exists, can be read, can be written",
-        "C:\\TRIBBS\\MWORK\\CALLERS.TRM  (trimmed caller-log lines, appended to) -> " +
-            host("drive-c/TRIBBS/MWORK/CALLERS.TRM") + ": not there yet, can be created",
-        "C:\\TRIBBS\\MWORK\\FAREA.DAT  (file-area definitions, read) -> " + host("drive-c/TRIBBS/MWORK/FAREA.DAT") +
+        "C:\\TRIBBS\\MWORK\\CALLERS.TRM  (trimmed caller-log lines, appended to)" + onC("TRIBBS/MWORK/CALLERS.TRM") +
+            missing("drive-c/TRIBBS/MWORK/CALLERS.TRM") + ": not there yet, can be created",
+        "C:\\TRIBBS\\MWORK\\FAREA.DAT  (file-area definitions, read)" + onC("TRIBBS/MWORK/FAREA.DAT") +
             ": exists, can be read",
-        "C:\\TRIBBS\\DISPLAY\\HOURLY.BBS  (bulletin, read and rewritten) -> " +
-            host("drive-c/TRIBBS/DISPLAY/HOURLY.BBS") + ": exists, can be read, can be written",
-        "C:\\TRIBBS\\FILES\\UTILS.IDX  (index of file area 2, read) -> " + host("drive-c/TRIBBS/FILES/UTILS.IDX") +
+        "C:\\TRIBBS\\DISPLAY\\HOURLY.BBS  (bulletin, read and rewritten)" + onC("TRIBBS/DISPLAY/HOURLY.BBS") +
+            ": exists, can be read, can be written",
+        "C:\\TRIBBS\\FILES\\UTILS.IDX  (index of file area 2, read)" + onC("TRIBBS/FILES/UTILS.IDX") +
             ": exists, can be read",
-        "C:\\TRIBBS\\UPLOADS  (upload folder, folder used) -> " + host("drive-c/TRIBBS/UPLOADS") +
+        "C:\\TRIBBS\\UPLOADS  (upload folder, folder used)" + onC("TRIBBS/UPLOADS") +
             ": exists, can be read, can be written",
     };
     for (const auto& line : expected) {
@@ -110,13 +117,16 @@ TEST_F(DemoBoardCheck, NamesEveryBrokenPathOnItsOwnLine) {
     EXPECT_EQ(problemsOf(lines),
               (Lines{"PROBLEM: Can NOT find the CALLERS.LOG! Program terminated!",
                      "PROBLEM: C:\\TRIBBS\\MWORK\\CALLERS.LOG (caller log): missing",
-                     "PROBLEM: E:\\FILES\\GENERAL.LST (listing of file area 1): E: is not in the drive map",
+                     "PROBLEM: E:\\FILES\\GENERAL.LST (listing of file area 1) is on drive E:, which no line of "
+                     "KORVEX.DRV maps (it maps C:)",
                      "PROBLEM: C:\\TRIBBS\\FILES\\MISSING.LST (listing of file area 2): missing",
                      "PROBLEM: C:\\TRIBBS\\FILE\\GAMES.LST (listing of file area 3): missing, its folder is missing too",
                      "PROBLEM: C:\\TRIBBS\\FILES\\UP.LST (upload listing): missing"}));
     EXPECT_EQ(lines.back(), "A run would not go through: 6 problem(s).");
     EXPECT_EQ(stateOf(lines, "C:\\TRIBBS\\FILES\\MISSING.LST"),
-              "C:\\TRIBBS\\FILES\\MISSING.LST  (listing of file area 2, edited) -> " +
+              "C:\\TRIBBS\\FILES\\MISSING.LST  (listing of file area 2, edited) is " +
+                  host("drive-c/TRIBBS/FILES/MISSING.LST") +
+                  " (drive C: mapped by KORVEX.DRV line 2 \"C: ../drive-c\"); there is no " +
                   host("drive-c/TRIBBS/FILES/MISSING.LST") + ": missing");
 }
 

@@ -107,9 +107,9 @@ TEST(HostConsole, ProgressOnlyOnATerminalAndOnlyForLongWork) {
     if (!openTerminal(master, terminal)) GTEST_SKIP() << "no pseudo terminal";
     EXPECT_EQ(consoleOutput(terminal, master, work({0.5, 1.5, 1.55, 2.0}), seconds),
               "\x1b[32m"
-              "\rScanning: 2.0 of 4.0 MB, 50%, 1.3 MB/s\x1b[K"
+              "\rScanning: 2.0 MB, 50%, 1.3 MB/s\x1b[K"
               "\r\x1b[K" "Download\n"
-              "\rScanning: 4.0 of 4.0 MB, 100%, 2.0 MB/s\x1b[K"
+              "\rScanning: 4.0 MB, 100%, 2.0 MB/s\x1b[K"
               "\r\x1b[K"
               "\x1b[0m");
     ASSERT_TRUE(openTerminal(master, terminal));
