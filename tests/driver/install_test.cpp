@@ -39,7 +39,7 @@ struct InstalledTree : ::testing::Test {
 TEST_F(InstalledTree, RunsAndChecksUploadsThroughTheInstalledAdapters) {
     for (const char* file : {"bin/korvex", "bin/korvex-view", "libexec/korvex/adapters/PKZIP",
                              "libexec/korvex/adapters/SCAN", "libexec/korvex/adapters/adapter-lib.sh",
-                             "share/man/man1/korvex.1", "share/man/man1/korvex-view.1",
+                             "share/man/man1/korvex.1", "share/man/man1/korvex-view.1", "share/man/man5/korvex.5",
                              "share/doc/korvex/examples/nightly/korvex.timer",
                              "share/doc/korvex/examples/nightly/korvex.service",
                              "share/doc/korvex/examples/nightly/korvex.cron",
