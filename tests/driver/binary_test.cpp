@@ -18,13 +18,7 @@ constexpr const char* banner = "Brovik's-Utility V3.06\n\n";
 
 // Standard output alone, standard error dropped.
 std::string standardOutput(const std::filesystem::path& workFolder) {
-    std::string command = "cd '" + workFolder.string() + "' && '" + KORVEX_BINARY + "' 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string output;
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
-    ::pclose(pipe);
-    return output;
+    return test::commandOutput("cd '" + workFolder.string() + "' && '" + KORVEX_BINARY + "' 2>/dev/null");
 }
 
 struct BinaryFixture : ::testing::Test {

@@ -8,17 +8,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/fakes.h"
+
 namespace korvex {
 namespace {
-
-std::string outputOf(const std::string& command) {
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string text;
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, got);
-    ::pclose(pipe);
-    return text;
-}
 
 TEST(FilesManual, IsMadeFromTheFileReference) {
     if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
@@ -26,7 +19,7 @@ TEST(FilesManual, IsMadeFromTheFileReference) {
     std::ifstream page(source / "docs/man/korvex.5", std::ios::binary);
     std::stringstream stored;
     stored << page.rdbuf();
-    std::string made = outputOf("python3 '" + (source / "scripts/files_man.py").string() + "' '" +
+    std::string made = test::commandOutput("python3 '" + (source / "scripts/files_man.py").string() + "' '" +
                                 (source / "docs/files.md").string() + "'");
     EXPECT_FALSE(made.empty());
     EXPECT_EQ(made, stored.str()) << "run: python3 scripts/files_man.py docs/files.md > docs/man/korvex.5";

@@ -40,16 +40,6 @@ std::string missingProgram(const std::vector<std::string>& programs) {
         if (!missing.empty()) GTEST_SKIP() << missing << " is not installed (see the README: Debian packages)"; \
     } while (false)
 
-// Standard output of a shell command.
-std::string output(const std::string& command) {
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string text;
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, got);
-    ::pclose(pipe);
-    return text;
-}
-
 void sh(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
 
 std::uint16_t crc16(const std::string& bytes) {
@@ -172,11 +162,11 @@ TEST_F(UploadToolsTest, ZipBoardWithInfoZipAndClamscan) {
     EXPECT_EQ(listing.substr(78), rec("README.ZIP", readmeSize, "12-21-93", "Read this first"));
     EXPECT_GT(std::stoi(readmeSize), 0);
 
-    std::string good = output("unzip -Z1 '" + up("GOOD.ZIP") + "'");
+    std::string good = test::commandOutput("unzip -Z1 '" + up("GOOD.ZIP") + "'");
     EXPECT_EQ(good, "README.DOC\nsub/\nsub/NOTE.TXT\nDESC.SDI\n");
-    EXPECT_EQ(output("unzip -p '" + up("GOOD.ZIP") + "' DESC.SDI"), padRight("Good tools", 40) + "\r\n");
-    EXPECT_EQ(output("unzip -Z1 '" + up("README.ZIP") + "'"), "README.TXT\nDESC.SDI\n");
-    EXPECT_NE(output("unzip -z '" + up("README.ZIP") + "'").find("Welcome to the board"), std::string::npos);
+    EXPECT_EQ(test::commandOutput("unzip -p '" + up("GOOD.ZIP") + "' DESC.SDI"), padRight("Good tools", 40) + "\r\n");
+    EXPECT_EQ(test::commandOutput("unzip -Z1 '" + up("README.ZIP") + "'"), "README.TXT\nDESC.SDI\n");
+    EXPECT_NE(test::commandOutput("unzip -z '" + up("README.ZIP") + "'").find("Welcome to the board"), std::string::npos);
     EXPECT_FALSE(fs::exists(up("README.TXT")));
     EXPECT_FALSE(fs::exists(up("SICK.ZIP")));
     EXPECT_FALSE(fs::exists(up("BROKEN.ZIP")));
@@ -209,13 +199,13 @@ TEST_F(UploadToolsTest, ArjBoardRepacksZipLzhAndArcUploadsFlat) {
     EXPECT_EQ(shown(), expected);
     EXPECT_FALSE(tree.exists("work/KORVEX.LOG"));
     auto members = [&](const std::string& archive) {
-        return output("arj l '" + up(archive) + "' | awk '/^-----/ { n++; next } n == 1 { print $1 }'");
+        return test::commandOutput("arj l '" + up(archive) + "' | awk '/^-----/ { n++; next } n == 1 { print $1 }'");
     };
     EXPECT_EQ(members("SYM.ARJ"), "A.TXT\nNOTE.TXT\nDESC.SDI\n");  // flat, and the link left out
     EXPECT_EQ(members("GOOD.ARJ"), "hello.txt\nDESC.SDI\n");
     EXPECT_EQ(members("OLD.ARJ"), "OLD.DOC\nDESC.SDI\n");
-    EXPECT_NE(output("arj l '" + up("OLD.ARJ") + "'").find("Welcome to the board"), std::string::npos);
-    EXPECT_EQ(output("cd '" + up() + "' && ls"), "GOOD.ARJ\nOLD.ARJ\nSYM.ARJ\nUPLOAD.LST\n");
+    EXPECT_NE(test::commandOutput("arj l '" + up("OLD.ARJ") + "'").find("Welcome to the board"), std::string::npos);
+    EXPECT_EQ(test::commandOutput("cd '" + up() + "' && ls"), "GOOD.ARJ\nOLD.ARJ\nSYM.ARJ\nUPLOAD.LST\n");
     std::string listing = tree.read("c/BBS/UP/UPLOAD.LST");
     ASSERT_EQ(listing.size(), 3 * 78u);
     EXPECT_EQ(listing.substr(0, 12) + listing.substr(78, 12) + listing.substr(156, 12),
@@ -225,7 +215,7 @@ TEST_F(UploadToolsTest, ArjBoardRepacksZipLzhAndArcUploadsFlat) {
 
 TEST_F(UploadToolsTest, LzhBoardWithoutAPackerKeepsTheOriginal) {
     REQUIRE_PROGRAMS("zip", "unzip", "clamscan");
-    if (missingProgram({"lha"}).empty() && output("lha 2>&1").find("Lhasa") == std::string::npos) {
+    if (missingProgram({"lha"}).empty() && test::commandOutput("lha 2>&1").find("Lhasa") == std::string::npos) {
         GTEST_SKIP() << "an LZH packer is installed, so the repack would not fail";
     }
     board("LZH", "LHA m ", "");
@@ -241,7 +231,7 @@ TEST_F(UploadToolsTest, LzhBoardWithoutAPackerKeepsTheOriginal) {
                               "4 *Problems repacking the archive X.ZIP, Original retained!"}));
     EXPECT_EQ(tree.read("c/BBS/UP/X.ZIP"), before);
     EXPECT_EQ(tree.read("c/BBS/UP/UPLOAD.LST"), entry);
-    EXPECT_EQ(output("cd '" + up() + "' && ls"), "UPLOAD.LST\nX.ZIP\n");
+    EXPECT_EQ(test::commandOutput("cd '" + up() + "' && ls"), "UPLOAD.LST\nX.ZIP\n");
     expectCleanEnd();
 }
 
@@ -261,8 +251,8 @@ TEST_F(UploadToolsTest, PakBoardPacksWithArcAndReportsTheMissingComment) {
                               "4 *Problems adding PAK comment to R.PAK", "5 LONG.ZIP Passed Intregrity Check!",
                               "5 LONG.ZIP Passed Virus Check!", "6 Repacking LONG.ZIP in PAK format!",
                               "4 *Problems repacking the archive LONG.ZIP, Original retained!"}));
-    EXPECT_EQ(output("nomarch -U -l '" + up("R.PAK") + "' | cut -f1 | tr -d ' '"), "A.TXT\nFILE_ID.DIZ\n");
-    EXPECT_EQ(output("cd '" + up() + "' && ls"), "LONG.ZIP\nR.PAK\nUPLOAD.LST\n");
+    EXPECT_EQ(test::commandOutput("nomarch -U -l '" + up("R.PAK") + "' | cut -f1 | tr -d ' '"), "A.TXT\nFILE_ID.DIZ\n");
+    EXPECT_EQ(test::commandOutput("cd '" + up() + "' && ls"), "LONG.ZIP\nR.PAK\nUPLOAD.LST\n");
     expectCleanEnd();
 }
 

@@ -109,7 +109,10 @@ RunResult runBinary(const std::filesystem::path& workFolder, const std::string& 
 
 RunResult runProgram(const std::string& program, const std::filesystem::path& workFolder,
                      const std::string& arguments) {
-    std::string command = "cd '" + workFolder.string() + "' && '" + program + "' " + arguments + " 2>&1";
+    return runCommand("cd '" + workFolder.string() + "' && '" + program + "' " + arguments + " 2>&1");
+}
+
+RunResult runCommand(const std::string& command) {
     FILE* pipe = ::popen(command.c_str(), "r");
     std::string output;
     char buffer[4096];
@@ -117,5 +120,7 @@ RunResult runProgram(const std::string& program, const std::filesystem::path& wo
     int status = ::pclose(pipe);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
+
+std::string commandOutput(const std::string& command) { return runCommand(command).console; }
 
 }  // namespace korvex::test

@@ -109,5 +109,8 @@ RunResult runBinary(const std::filesystem::path& workFolder, const std::string& 
 // The same for another program.
 RunResult runProgram(const std::string& program, const std::filesystem::path& workFolder,
                      const std::string& arguments);
+// A shell command's exit code and standard output, or the output alone.
+RunResult runCommand(const std::string& command);
+std::string commandOutput(const std::string& command);
 
 }  // namespace korvex::test
