@@ -39,11 +39,16 @@ void writeFile(const std::filesystem::path& path, std::string_view bytes) {
 }
 
 std::filesystem::path freshDemoBoard() {
+    std::filesystem::path demo = std::filesystem::path(KORVEX_SOURCE_DIR) / "examples" / "demo-bbs";
     std::filesystem::path board = scratch() / "board";
-    std::filesystem::remove_all(board);
-    std::filesystem::copy(std::filesystem::path(KORVEX_SOURCE_DIR) / "examples" / "demo-bbs", board,
-                          std::filesystem::copy_options::recursive);
-    return board;
+    // libFuzzer's timer signal may interrupt the copy: it is tried again.
+    for (int attempt = 1;; ++attempt) {
+        std::error_code ec;
+        std::filesystem::remove_all(board);
+        std::filesystem::copy(demo, board, std::filesystem::copy_options::recursive, ec);
+        if (!ec) return board;
+        if (ec != std::errc::interrupted || attempt == 10) throw std::filesystem::filesystem_error("copy", demo, board, ec);
+    }
 }
 
 void runBoard(const std::filesystem::path& board, const std::vector<std::string>& arguments) {
