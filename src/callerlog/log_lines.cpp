@@ -261,7 +261,9 @@ void MatchedLog::release() {
         std::lock_guard lock(state_);
         blocks_[nextToTake_ % blocks_.size()].ready = false;
         ++nextToTake_;
-        wake = workersWaiting_ > 0;
+        // A waiting worker is woken once half the blocks are free, so that it
+        // fills several on one wake-up rather than one per block taken.
+        wake = workersWaiting_ > 0 && nextToFill_ + blocks_.size() / 2 <= nextToTake_ + blocks_.size();
     }
     if (wake) blockFree_.notify_one();
 }
