@@ -87,16 +87,23 @@ std::int64_t logonHour(const std::string& stamp) {
     return static_cast<std::int64_t>(basicVal(hour));
 }
 
-// The line upper-cased into a buffer of the scan's, for the searches of
-// the event texts in it.
-std::string_view upperCased(std::string_view text, std::string& buffer) {
-    buffer.resize(text.size());
-    char* out = buffer.data();
-    for (std::size_t k = 0; k < text.size(); ++k) {
-        auto byte = static_cast<unsigned char>(text[k]);
-        out[k] = static_cast<char>(byte - (static_cast<unsigned char>(byte - 'a') < 26 ? 32 : 0));
+char upperByte(char c) {
+    auto byte = static_cast<unsigned char>(c);
+    return static_cast<char>(byte - (static_cast<unsigned char>(byte - 'a') < 26 ? 32 : 0));
+}
+
+// Where the upper-cased line first holds the text from the given place on,
+// as std::string_view::find would tell in a copy of the line upper-cased.
+std::size_t findUpperCased(std::string_view line, std::string_view upperText, std::size_t from = 0) {
+    if (upperText.empty()) return from <= line.size() ? from : std::string_view::npos;
+    if (line.size() < upperText.size()) return std::string_view::npos;
+    for (std::size_t at = from; at <= line.size() - upperText.size(); ++at) {
+        if (upperByte(line[at]) != upperText[0]) continue;
+        std::size_t k = 1;
+        while (k < upperText.size() && upperByte(line[at + k]) == upperText[k]) ++k;
+        if (k == upperText.size()) return at;
     }
-    return buffer;
+    return std::string_view::npos;
 }
 
 // A logon name is refused when it is empty or holds four or more characters
@@ -113,10 +120,10 @@ bool refusedName(std::string_view name) {
 // The word after the second " AT " of the logon line (found in its
 // upper-cased form), up to the next blank. Without a blank after it the
 // speed cannot be cut out.
-std::string connectSpeed(std::string_view line, std::string_view upperLine) {
-    auto first = upperLine.find(" AT ");
+std::string connectSpeed(std::string_view line) {
+    auto first = findUpperCased(line, " AT ");
     std::size_t secondFrom = first == std::string_view::npos ? 0 : first + 1;
-    auto second = upperLine.find(" AT ", secondFrom);
+    auto second = findUpperCased(line, " AT ", secondFrom);
     std::size_t start = second == std::string_view::npos ? 3 : second + 4;  // 0-based
     auto blank = line.find(' ', start + 1);
     if (blank == std::string_view::npos) fail(situation::illegalFunctionCall, "speed without a blank after it");
@@ -196,8 +203,7 @@ private:
 
     void logonLine(std::string_view text) {
         closeCall();
-        std::string_view upperText = upperCased(text, upperLine_);
-        auto at = upperText.find(context_.config.eventTexts[event::logon]);
+        auto at = findUpperCased(text, context_.config.eventTexts[event::logon]);
         std::string name(text.substr(0, at));
         if (refusedName(name)) {
             context_.state.skippedLogons.note(name);
@@ -215,7 +221,7 @@ private:
         for (auto& value : caller) value.clear();
         caller[field::name] = name;
         caller[field::logonStamp].assign(text.substr(std::min(at + 13, text.size()), 14));
-        context_.trap.step(scanProcess, [&] { caller[field::speed] = connectSpeed(text, upperText); });
+        context_.trap.step(scanProcess, [&] { caller[field::speed] = connectSpeed(text); });
         const std::string& stamp = caller[field::logonStamp];
         if (context_.stats.tallyDate.empty()) context_.stats.tallyDate = stamp.substr(0, 2) + "-" + mid(stamp, 4, 2);
         if (incremental_) show(fixedWidth(name, consoleNameWidth), " Logged on at ", stamp, " ", caller[field::speed]);
@@ -288,7 +294,7 @@ private:
 
     // The logoff time stands after "Logged off at", a blank, the date and a blank.
     void logoff(std::string_view text) {
-        auto at = upperCased(text, upperLine_).find(context_.config.eventTexts[event::logoff]);
+        auto at = findUpperCased(text, context_.config.eventTexts[event::logoff]);
         std::string& time = row()[field::logoffTime];
         time = std::string(text.substr(std::min(at + 23, text.size()), 5));
         callers_.callOpen = false;
@@ -324,7 +330,6 @@ private:
     LineFacts facts_;
     std::string handedLine_;  // the line handed to a hook
     std::string shown_;       // the console line being put together
-    std::string upperLine_;   // the line upper-cased
 };
 
 std::string callerLogPath(const RunContext& context) { return context.config.bbsDir + "MWORK\\CALLERS.LOG"; }
