@@ -91,13 +91,24 @@ void reportWatchedDownload(RunContext& context, const std::string& name) {
     });
 }
 
+// The console line of a download found in an area, put together in one string.
+void showDownload(RunContext& context, const std::string& name, const std::string& listing) {
+    const std::string& caller = callerName(context);
+    std::string line;
+    line.reserve(32 + name.size() + caller.size() + listing.size());
+    line.append("Download:      ");
+    line.append(name, 0, 14);
+    line.append(14 - std::min<std::size_t>(14, name.size()), ' ');
+    line.append("by ").append(caller).append(" From ").append(listing);
+    context.console.line(line);
+}
+
 // The number of the first area that holds the name, or 0.
 int searchAreas(RunContext& context, const std::string& name) {
     const auto& areas = context.fileAreas.areas;
     for (std::size_t i = 0; i < areas.size(); ++i) {
         if (!areaHolds(context, areas[i], name)) continue;
-        context.console.line("Download:      " + fixedWidth(name, 14) + "by " + callerName(context) + " From " +
-                             areas[i].listingFile);
+        showDownload(context, name, areas[i].listingFile);
         if (context.state.incremental()) reportWatchedDownload(context, name);
         return static_cast<int>(i + 1);
     }
@@ -124,7 +135,8 @@ void countInTopTables(RunContext& context, const std::string& name, int area) {
         context.console.line("Download: " + name + " excluded from Top 15 list!", colour::magenta);
         return;
     }
-    if (anyOccursIn(context.lists.exclusionList, upper(callerName(context)))) return;
+    const auto& exclusionList = context.lists.exclusionList;
+    if (!exclusionList.empty() && anyOccursIn(exclusionList, upper(callerName(context)))) return;
     addOne(context.stats.topFiles, name);
     addOne(context.stats.topDownloaders, trimRight(callerName(context)));
 }
