@@ -77,6 +77,26 @@ std::string userFileName(InFile& file, const std::string& key, const std::string
     });
     return result;
 }
+
+// A search of USERS.DAT that completed is kept for the rest of the run, up
+// to a bounded number of names; the search leaves its file name with the
+// error trap, and so does a search found kept.
+constexpr std::size_t lookupsKept = 4096;
+
+template <class Search>
+std::string keptLookup(RunContext& context, int process, std::unordered_map<std::string, std::string>& kept,
+                       const std::string& key, std::string result, Search&& search) {
+    if (auto known = kept.find(key); known != kept.end()) {
+        context.trap.currentFile2 = "USERS.DAT";
+        return known->second;
+    }
+    bool completed = context.trap.step(process, [&] {
+        context.trap.currentFile2 = "USERS.DAT";
+        search(result);
+    });
+    if (completed && kept.size() < lookupsKept) kept.emplace(key, result);
+    return result;
+}
 }  // namespace
 
 std::string fromLookup(RunContext& context, const std::string& callerName) {
@@ -86,10 +106,9 @@ std::string fromLookup(RunContext& context, const std::string& callerName) {
         reportPathOnce(context, usersFile(context), PathReport::consoleOnly);
         return from;
     }
-    context.trap.step(15, [&] {
-        context.trap.currentFile2 = "USERS.DAT";
+    std::string name = trimRight(callerName);
+    return keptLookup(context, 15, context.state.fromTexts, name, from, [&](std::string& found) {
         auto file = context.files.openRead(usersFile(context));
-        std::string name = trimRight(callerName);
         auto records = static_cast<std::size_t>(file->size()) / userRecordSize;
         // From the last record to the first, a block of records at a time.
         for (std::size_t end = records; end > 0;) {
@@ -101,13 +120,12 @@ std::string fromLookup(RunContext& context, const std::string& callerName) {
                 if (!contains(record, name)) continue;
                 auto stop = record.find('\0', fromOffset + 1);
                 if (stop == std::string::npos) fail(situation::illegalFunctionCall, "from text without end");
-                from = fixedWidth(record.substr(fromOffset, stop - fromOffset), fromWidth);
+                found = fixedWidth(record.substr(fromOffset, stop - fromOffset), fromWidth);
                 return;
             }
             end = first;
         }
     });
-    return from;
 }
 
 void recordNewCaller(RunContext& context) {
@@ -131,13 +149,10 @@ std::string nameLookup(RunContext& context, const std::string& logonName) {
         reportPathOnce(context, usersFile(context), PathReport::consoleOnly);
         return logonName;
     }
-    std::string result = logonName;
-    context.trap.step(19, [&] {
-        context.trap.currentFile2 = "USERS.DAT";
+    return keptLookup(context, 19, context.state.userFileNames, logonName, logonName, [&](std::string& found) {
         auto file = context.files.openRead(usersFile(context));
-        result = userFileName(*file, trimRight(logonName), logonName);
+        found = userFileName(*file, trimRight(logonName), logonName);
     });
-    return result;
 }
 
 }  // namespace korvex

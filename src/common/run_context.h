@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/activity_log.h"
@@ -67,6 +68,10 @@ struct RunState {
     std::int64_t scanStart() const { return logPosition > 1 && !wholeLogIsNew ? logPosition : 0; }
     std::set<std::string> reportedPaths;  // paths whose resolution this run has explained
     SkippedLogons skippedLogons;
+    // What USERS.DAT gave this run: the from text of a caller name, and the
+    // name a logon name stands for. USERS.DAT does not change during a run.
+    std::unordered_map<std::string, std::string> fromTexts;
+    std::unordered_map<std::string, std::string> userFileNames;
 };
 
 // KORVEX.CFG.

@@ -51,6 +51,32 @@ TEST_F(Lookups, FromTextWithoutItsEndGoesToTheErrorTrap) {
                                      "KORVEX.CFG    USERS.DAT\r\n");
 }
 
+// A search is kept for the run: asked again, each name gives what it gave
+// the first time, with the file name left with the error trap. A search
+// that failed is not kept: the next one reads the file again.
+TEST_F(Lookups, SearchesAskedAgain) {
+    std::string broken = userRecord("Ray Dunmore");
+    broken.replace(48, 208, std::string(208, 'x'));
+    std::string users12 = userRecord("Mary Quill", "Portland, OR", "Sparky") + userRecord("Tom Ashgrove", "Salem");
+    users(users12 + broken);
+    for (int round = 0; round < 2; ++round) {
+        context.trap.currentFile2 = "";
+        EXPECT_EQ(fromLookup(context, "Mary Quill "), "Portland, OR           ");
+        EXPECT_EQ(fromLookup(context, "Mary Quill"), "Portland, OR           ");
+        EXPECT_EQ(fromLookup(context, "Nobody"), std::string(23, ' '));
+        EXPECT_EQ(nameLookup(context, "Sparky"), "Mary Quill");
+        EXPECT_EQ(nameLookup(context, "Sparky "), "Mary Quill");
+        EXPECT_EQ(nameLookup(context, "Tom Ashgrove"), "Tom Ashgrove");
+        EXPECT_EQ(nameLookup(context, "Nobody"), "");
+        EXPECT_EQ(context.trap.currentFile2, "USERS.DAT");
+    }
+    EXPECT_EQ(fromLookup(context, "Ray Dunmore"), std::string(23, ' '));
+    EXPECT_EQ(harness.activityLog(), "12-21-1993 07:05:09 Situation 5 encountered in process 15\r\n"
+                                     "KORVEX.CFG    USERS.DAT\r\n");
+    users(users12 + userRecord("Ray Dunmore", "Eugene"));
+    EXPECT_EQ(fromLookup(context, "Ray Dunmore"), "Eugene                 ");
+}
+
 TEST_F(Lookups, WithoutUserFile) {
     EXPECT_EQ(fromLookup(context, "Mary Quill"), std::string(23, ' '));
     EXPECT_EQ(nameLookup(context, "Mary Quill "), "Mary Quill ");
