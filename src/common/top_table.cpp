@@ -11,11 +11,24 @@ namespace {
 // the low bits used for a slot depend on every byte.
 std::uint64_t hashOf(std::string_view name) {
     std::uint64_t hash = (name.size() + 1) * 0x9e3779b97f4a7c15ull;
-    for (std::size_t at = 0; at < name.size(); at += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, name.data() + at, std::min<std::size_t>(8, name.size() - at));
+    auto mixIn = [&](std::uint64_t word) {
         hash = (hash ^ word) * 0xff51afd7ed558ccdull;
         hash ^= hash >> 32;
+    };
+    std::size_t at = 0;
+    for (; at + 8 <= name.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, name.data() + at, 8);
+        mixIn(word);
+    }
+    // The last bytes one by one: a copy of a length not known in advance
+    // would be a call.
+    if (at < name.size()) {
+        std::uint64_t word = 0;
+        for (std::size_t k = at; k < name.size(); ++k) {
+            word |= std::uint64_t{static_cast<unsigned char>(name[k])} << (8 * (k - at));
+        }
+        mixIn(word);
     }
     hash *= 0xc4ceb9fe1a85ec53ull;
     return hash ^ (hash >> 29);
