@@ -298,6 +298,23 @@ TEST(Scan, ConnectSpeedAndLogonHour) {
     EXPECT_EQ(run.context.stats.hourly[7], 1);
 }
 
+// The logon and logoff texts and " AT " are found whatever the letter case
+// of the line; " At" inside a name is passed over when no blank follows it.
+TEST(Scan, LogonAndLogoffTextsInAnyLetterCase) {
+    BbsTree bbs;
+    bbs.config({"NONE", "NONE", "NONE"});
+    bbs.doors({});
+    bbs.log({"Kat Atwood logged ON At 01-02-94 10:00, aT 19200 baud", "    Selected File Menu",
+             "Kat Atwood LOGGED off AT 01-02-94 10:05"});
+    ScanHarness run(bbs, "");
+    ASSERT_TRUE(run.runThroughScan());
+    const auto& row = run.context.callers.rows[1];
+    EXPECT_EQ(row[field::name], "Kat Atwood ");
+    EXPECT_EQ(row[field::logonStamp], "01-02-94 10:00");
+    EXPECT_EQ(row[field::speed], "19200");
+    EXPECT_EQ(row[field::logoffTime], "10:05");
+}
+
 TEST(Scan, LogonHourAboveTwentyFourGoesToTheErrorTrap) {
     BbsTree bbs;
     bbs.config({"NONE", "NONE", "NONE"});
