@@ -130,7 +130,7 @@ void TopIndex::countChanged(std::size_t k, std::int32_t from, std::int32_t to) {
 
 void TopIndex::appended(std::size_t k) {
     ++size_;
-    if (find((*owner_)[k].name) == none) insertName(k);
+    insertName(k);
     mark((*owner_)[k].count, k);
 }
 
@@ -145,7 +145,7 @@ void TopIndex::replaced(std::size_t k, const TopEntry& before) {
             }
         }
     }
-    if (find((*owner_)[k].name) == none) insertName(k);
+    insertName(k);
     mark((*owner_)[k].count, k);
 }
 

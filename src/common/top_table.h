@@ -44,9 +44,9 @@ public:
 
     // Entry k went from one count to another.
     void countChanged(std::size_t k, std::int32_t from, std::int32_t to);
-    // Entry k was added after the others.
+    // Entry k was added after the others, with a name no other entry holds.
     void appended(std::size_t k);
-    // Entry k took the place of another entry.
+    // Entry k took the place of another entry, with a name no other entry holds.
     void replaced(std::size_t k, const TopEntry& before);
 
 private:
