@@ -87,25 +87,6 @@ std::int64_t logonHour(const std::string& stamp) {
     return static_cast<std::int64_t>(basicVal(hour));
 }
 
-char upperByte(char c) {
-    auto byte = static_cast<unsigned char>(c);
-    return static_cast<char>(byte - (static_cast<unsigned char>(byte - 'a') < 26 ? 32 : 0));
-}
-
-// Where the upper-cased line first holds the text from the given place on,
-// as std::string_view::find would tell in a copy of the line upper-cased.
-std::size_t findUpperCased(std::string_view line, std::string_view upperText, std::size_t from = 0) {
-    if (upperText.empty()) return from <= line.size() ? from : std::string_view::npos;
-    if (line.size() < upperText.size()) return std::string_view::npos;
-    for (std::size_t at = from; at <= line.size() - upperText.size(); ++at) {
-        if (upperByte(line[at]) != upperText[0]) continue;
-        std::size_t k = 1;
-        while (k < upperText.size() && upperByte(line[at + k]) == upperText[k]) ++k;
-        if (k == upperText.size()) return at;
-    }
-    return std::string_view::npos;
-}
-
 // A logon name is refused when it is empty or holds four or more characters
 // below "A" or above "z".
 bool refusedName(std::string_view name) {

@@ -6,11 +6,32 @@
 #include "platform/failure.h"
 
 namespace korvex {
+namespace {
+
+// Whether the text stands at the place in the upper-cased line.
+bool holdsUpperCased(std::string_view line, std::size_t at, std::string_view upperText) {
+    for (std::size_t k = 0; k < upperText.size(); ++k) {
+        if (upperChar(line[at + k]) != upperText[k]) return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 std::string upper(std::string_view text) {
     std::string out(text);
     for (char& c : out) c = upperChar(c);
     return out;
+}
+
+std::size_t findUpperCased(std::string_view line, std::string_view upperText, std::size_t from) {
+    constexpr auto npos = std::string_view::npos;
+    if (upperText.empty()) return from <= line.size() ? from : npos;
+    if (line.size() < upperText.size() || from > line.size() - upperText.size()) return npos;
+    for (std::size_t at = from; at <= line.size() - upperText.size(); ++at) {
+        if (upperChar(line[at]) == upperText[0] && holdsUpperCased(line, at, upperText)) return at;
+    }
+    return npos;
 }
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }

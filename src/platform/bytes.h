@@ -14,6 +14,9 @@ inline constexpr std::string_view crlf = "\r\n";
 
 inline char upperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 std::string upper(std::string_view text);
+// Where upper(line) first holds upperText from the place from on, as
+// std::string_view::find tells it, without the upper-cased copy.
+std::size_t findUpperCased(std::string_view line, std::string_view upperText, std::size_t from = 0);
 
 bool contains(std::string_view text, std::string_view part);
 std::string trimRight(std::string_view text);  // trailing blanks

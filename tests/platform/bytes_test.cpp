@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "support/fakes.h"
 
 #include "platform/failure.h"
@@ -13,6 +15,30 @@ using test::situationOf;
 
 TEST(Bytes, UpperCasingChangesOnlyAToZ) {
     EXPECT_EQ(upper("Logged on at 12:00 {az}`@[\x81\x84\xA4]"), "LOGGED ON AT 12:00 {AZ}`@[\x81\x84\xA4]");
+}
+
+// The search in the line as it stands against a search in its upper-cased
+// copy, on random lines of bytes that are near one another when upper-cased
+// and random texts (some with small letters, which no line holds).
+TEST(Bytes, FindUpperCasedAgreesWithFindInTheUpperCasedCopy) {
+    const char byteSet[] = "aAtT @`{\xE1\xC1\x00\x81";
+    const std::string bytes(byteSet, sizeof byteSet - 1);
+    std::mt19937 random(1993);
+    auto pick = [&](std::size_t most) {
+        std::string text(std::uniform_int_distribution<std::size_t>(0, most)(random), ' ');
+        for (char& c : text) c = bytes[std::uniform_int_distribution<std::size_t>(0, bytes.size() - 1)(random)];
+        return text;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        std::string line = pick(12);
+        std::string text = pick(3);
+        if (round % 4 != 0) text = upper(text);
+        std::size_t from = std::uniform_int_distribution<std::size_t>(0, line.size() + 2)(random);
+        ASSERT_EQ(findUpperCased(line, text, from), std::string_view(upper(line)).find(text, from))
+            << "line '" << line << "' text '" << text << "' from " << from;
+    }
+    EXPECT_EQ(findUpperCased("Kat Atwood Logged ON at 10:00, aT 9600", " AT "), 20u);
+    EXPECT_EQ(findUpperCased("Kat Atwood Logged ON at 10:00, aT 9600", " AT ", 21), 30u);
 }
 
 TEST(Bytes, FixedWidthFieldsAndTrimming) {
