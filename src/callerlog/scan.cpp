@@ -138,6 +138,12 @@ public:
         if (callers_.callOpen && tallying_) countTallyItems();
     }
 
+    // A line in which the matcher found nothing: within a call it only
+    // counts as one of the call's lines.
+    void plainLine() {
+        if (callers_.callOpen) ++callers_.callLineCount;
+    }
+
     LineMatcher& matcher() { return matcher_; }
 
 private:
@@ -350,6 +356,10 @@ void scanLines(RunContext& context, const ScanHooks& hooks) {
     auto visit = [&](LineMatcher::Line line) {
         blockBytes += static_cast<std::int64_t>(line.bytes.size()) + 2;
         if (context.keyboard.poll() == ctrlC) throw RunEnded{RunEnd::interrupted};
+        if (!line.holdsNul && line.found.mask == 0 && line.found.others.empty()) {
+            scanner.plainLine();
+            return;
+        }
         if (line.holdsNul) {
             withoutNul.clear();
             for (char c : line.bytes) {
