@@ -145,7 +145,7 @@ void countInTopTables(RunContext& context, const std::string& name, int area) {
 // that already carries that name has no backup name of its own.
 std::string backupPath(const std::string& listing) {
     std::string backup = listing.substr(0, listing.size() < 3 ? 0 : listing.size() - 3) + "BAK";
-    if (listing.size() < 3 || upper(backup) == upper(listing)) {
+    if (listing.size() < 3 || equalFolded(backup, listing)) {
         fail(situation::badFileName, "no backup name for " + listing);
     }
     return backup;

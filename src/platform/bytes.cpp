@@ -18,6 +18,14 @@ bool holdsUpperCased(std::string_view line, std::size_t at, std::string_view upp
 
 }  // namespace
 
+bool equalFolded(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (upperChar(a[i]) != upperChar(b[i])) return false;
+    }
+    return true;
+}
+
 std::string upper(std::string_view text) {
     std::string out(text);
     for (char& c : out) c = upperChar(c);

@@ -14,6 +14,8 @@ inline constexpr std::string_view crlf = "\r\n";
 
 inline char upperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 std::string upper(std::string_view text);
+// Equal texts once a to z are upper-cased.
+bool equalFolded(std::string_view a, std::string_view b);
 // Where upper(line) first holds upperText from the place from on, as
 // std::string_view::find tells it, without the upper-cased copy.
 std::size_t findUpperCased(std::string_view line, std::string_view upperText, std::size_t from = 0);

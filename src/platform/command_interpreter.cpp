@@ -58,7 +58,6 @@ constexpr std::size_t errorLineLimit = 255;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-bool equalFolded(std::string_view a, std::string_view b) { return a.size() == b.size() && upper(a) == upper(b); }
 
 }  // namespace
 

@@ -58,13 +58,6 @@ bool entryExists(const fs::path& path) {
     fail(number, path.string());
 }
 
-bool equalFolded(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (upperChar(a[i]) != upperChar(b[i])) return false;
-    }
-    return true;
-}
 
 bool globMatches(std::string_view pattern, std::string_view name) {
     std::size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;

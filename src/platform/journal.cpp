@@ -74,10 +74,6 @@ std::string_view lastComponent(std::string_view path) {
     return cut == std::string_view::npos ? path : path.substr(cut + 1);
 }
 
-bool endsWith(std::string_view text, std::string_view tail) {
-    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
 std::vector<std::string> wholeLines(const std::string& bytes) {
     std::vector<std::string> lines;
     for (std::size_t at = 0, end; (end = bytes.find(crlf, at)) != std::string::npos; at = end + crlf.size()) {
@@ -293,7 +289,7 @@ std::unique_ptr<OutFile> JournaledFileSystem::openAppend(std::string_view path) 
         std::string key = keyOf(path);
         std::string_view name = lastComponent(key);
         bool unrecorded = std::any_of(unrecordedNames_.begin(), unrecordedNames_.end(),
-                                      [&](const std::string& other) { return upper(other) == upper(name); });
+                                      [&](const std::string& other) { return equalFolded(other, name); });
         if (!unrecorded && !appended_.contains(key)) {
             std::int64_t length = host_.exists(key) ? host_.length(key) : -1;
             record("A " + std::to_string(length) + " " + key);
@@ -306,7 +302,7 @@ std::unique_ptr<OutFile> JournaledFileSystem::openAppend(std::string_view path) 
 std::vector<std::string> JournaledFileSystem::find(std::string_view pattern) {
     std::vector<std::string> names = host_.find(pattern);
     if (!isOpen()) return names;
-    std::erase_if(names, [](const std::string& name) { return endsWith(name, stagedSuffix); });
+    std::erase_if(names, [](const std::string& name) { return name.ends_with(stagedSuffix); });
     bool plainName = lastComponent(pattern).find_first_of("*?") == std::string_view::npos;
     if (names.empty() && plainName && !stagedTarget(pattern).empty()) names.emplace_back(lastComponent(pattern));
     return names;
