@@ -18,8 +18,6 @@ namespace {
 using namespace e2e;
 using test::crlfLines;
 
-const std::string games = "C:\\BBS\\FILES\\GAMES.LST";
-const std::string utils = "C:\\BBS\\FILES\\UTILS.LST";
 const std::string gamesListing = entry("WOLF3D.ZIP", "700502", "05-05-92", "Wolfenstein 3-D") +
                                  entry("DOOM.ZIP", "2393061", "12-10-93", "Doom shareware") + counter("41", "12-01-1993");
 const std::string utilsListing = entry("PKZ204G.EXE", "202574", "02-01-93", "PKZIP 2.04g archiver");

@@ -13,8 +13,6 @@ namespace {
 using namespace e2e;
 using test::crlfLines;
 
-const std::string games = "C:\\BBS\\FILES\\GAMES.LST";
-const std::string utils = "C:\\BBS\\FILES\\UTILS.LST";
 
 // Drive C: holds the board C:\BBS with two file areas: GAMES (with an index
 // file) and UTILS (listing only).

@@ -177,6 +177,9 @@ inline void installFakePrograms(const test::TempTree& tree, const char* program 
 }
 
 inline const std::string uploadListing = "C:\\BBS\\UP\\UPLOAD.LST";
+// The listings of the two file areas of the download boards.
+inline const std::string games = "C:\\BBS\\FILES\\GAMES.LST";
+inline const std::string utils = "C:\\BBS\\FILES\\UTILS.LST";
 
 // A board on drive C: ("c") with one upload folder C:\BBS\UP, its listing
 // and three uploads: GOOD.ARJ that passes, BAD.ZIP with a virus, and OLD.ZIP,

@@ -13,8 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string games = "C:\\BBS\\FILES\\GAMES.LST";
-const std::string utils = "C:\\BBS\\FILES\\UTILS.LST";
 
 Lines call(const std::string& name, const std::string& at, const Lines& events) {
     Lines lines = {"****************************************",
