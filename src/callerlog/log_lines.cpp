@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 namespace korvex {
 namespace {
@@ -25,9 +26,10 @@ unsigned MatchedLog::workersFor(unsigned processors) {
 }
 
 MatchedLog::MatchedLog(InFile& file, std::int64_t start, std::int64_t limit, const LineMatcher& matcher,
-                       Shape shape)
+                       Shape shape, NoteTaker notes)
     : file_(file),
       shape_(shape),
+      notes_(std::move(notes)),
       capacity_(std::max(shape.blockSize, shape.longLine + 2)),
       overlap_(std::max<std::size_t>(matcher.longestText(), 1) - 1),
       remaining_(std::max<std::int64_t>(limit - start, 0)),
@@ -94,6 +96,7 @@ bool MatchedLog::produce(LineMatcher& windowMatcher, bool forScan) {
         block->crLf = bytes.find("\r\n") != std::string_view::npos;
         block->lineFeed = block->crLf || bytes.find('\n') != std::string_view::npos;
         block->matcher->matchBlock(bytes);
+        takeNotes(*block);
     }
     bool wake = false;
     {
@@ -210,6 +213,16 @@ void MatchedLog::readLongLine(Block& block, LineMatcher& windowMatcher) {
         break;
     }
     if (unmatched > 0) matchWindow();
+}
+
+void MatchedLog::takeNotes(Block& block) {
+    block.notes.clear();
+    if (notes_.notedMask == 0) return;
+    block.matcher->forEachLine([&](const LineMatcher::Line& line) {
+        if (line.bytes.size() <= shape_.longLine && noted(line)) {
+            block.notes.push_back(notes_.take(line.bytes, line.found.mask));
+        }
+    });
 }
 
 LineMatcher::Line MatchedLog::cut(const LineMatcher::Line& line) {

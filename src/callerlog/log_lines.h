@@ -8,9 +8,15 @@
 // held in bounded memory: what it contains is worked out over the whole line
 // (in overlapping windows, NUL bytes left out), and it is handed out as its
 // first longLine bytes without NUL bytes.
+//
+// The workers can also take notes for the scan: for each whole line without
+// NUL bytes in which a noted text was found, a few numbers worked out from
+// the line alone, handed out with it.
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,6 +29,12 @@
 
 namespace korvex {
 
+using LineNotes = std::array<std::uint32_t, 3>;
+struct LineNoteTaker {
+    std::uint32_t notedMask = 0;  // lines with any of these mask bits are noted
+    std::function<LineNotes(std::string_view line, std::uint32_t mask)> take;
+};
+
 class MatchedLog {
 public:
     static constexpr std::size_t longestWholeLine = 65536;
@@ -33,25 +45,32 @@ public:
         std::size_t blockSize = bytesPerBlock;      // bytes read at a time (at least longLine + 2 are)
     };
 
-    MatchedLog(InFile& file, std::int64_t start, std::int64_t limit, const LineMatcher& matcher, Shape shape);
+    using Notes = LineNotes;
+    using NoteTaker = LineNoteTaker;
+
+    MatchedLog(InFile& file, std::int64_t start, std::int64_t limit, const LineMatcher& matcher, Shape shape,
+               NoteTaker notes = {});
     ~MatchedLog();
     MatchedLog(const MatchedLog&) = delete;
     MatchedLog& operator=(const MatchedLog&) = delete;
 
-    // The lines of the next block, visited in order; false at the end of the
-    // input. A failure to read is raised here, and again on every later call.
+    // The lines of the next block, visited in order with their notes (null
+    // when the line was not noted); false at the end of the input. A failure
+    // to read is raised here, and again on every later call.
     template <class Visit>
     bool nextBlock(Visit&& visit) {
         const Block* block = take();
         if (block == nullptr) return false;
         if (block->isLong) {
-            visit(LineMatcher::Line{block->longText, false, {block->longMask, block->longOthers}});
+            visit(LineMatcher::Line{block->longText, false, {block->longMask, block->longOthers}},
+                  static_cast<const Notes*>(nullptr));
         } else {
+            const Notes* nextNotes = block->notes.data();
             block->matcher->forEachLine([&](const LineMatcher::Line& line) {
                 if (line.bytes.size() > shape_.longLine) {
-                    visit(cut(line));
+                    visit(cut(line), static_cast<const Notes*>(nullptr));
                 } else {
-                    visit(line);
+                    visit(line, noted(line) ? nextNotes++ : nullptr);
                 }
             });
         }
@@ -83,7 +102,13 @@ private:
         std::string longText;
         std::uint32_t longMask = 0;
         std::vector<std::uint32_t> longOthers;
+        std::vector<Notes> notes;  // of the noted lines, in order
     };
+
+    bool noted(const LineMatcher::Line& line) const {
+        return (line.found.mask & notes_.notedMask) != 0 && !line.holdsNul;
+    }
+    void takeNotes(Block& block);
 
     void work(LineMatcher& windowMatcher);
     bool produce(LineMatcher& windowMatcher, bool forScan);
@@ -98,6 +123,7 @@ private:
 
     InFile& file_;
     const Shape shape_;
+    const NoteTaker notes_;
     const std::size_t capacity_;  // a block: at least a line of longLine bytes with its CR and LF
     const std::size_t overlap_;   // bytes a window shares with the one before it
     std::int64_t remaining_;

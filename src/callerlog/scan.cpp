@@ -45,6 +45,8 @@ constexpr std::uint32_t separatorStars = 13;  // 16 stars: a separator
 constexpr std::uint32_t firstTallyText = 14;
 // The bits of events 2 to 12.
 constexpr std::uint32_t eventsFromDownload = ((1u << 12) - 1) & ~(1u << eventText(1));
+// The lines the scan takes notes on: logons and logoffs.
+constexpr std::uint32_t notedMask = (1u << eventText(event::logon)) | (1u << eventText(event::logoff));
 
 // What the matcher found on one line.
 struct LineFacts {
@@ -98,18 +100,40 @@ bool refusedName(std::string_view name) {
     return name.empty() || nonLetters >= nonLettersRejected;
 }
 
-// The word after the second " AT " of the logon line (found in its
-// upper-cased form), up to the next blank. Without a blank after it the
+// What the scan needs of a logon or logoff line, worked out from the line
+// alone (on the worker threads, as a rule): where the logon text starts (the
+// logoff text on a logoff line), and where the connect speed starts and ends.
+// The speed is the word after the second " AT " of the line (found in its
+// upper-cased form), up to the next blank; without a blank after it the
 // speed cannot be cut out.
-std::string connectSpeed(std::string_view line) {
-    auto first = findUpperCased(line, " AT ");
-    std::size_t secondFrom = first == std::string_view::npos ? 0 : first + 1;
-    auto second = findUpperCased(line, " AT ", secondFrom);
-    std::size_t start = second == std::string_view::npos ? 3 : second + 4;  // 0-based
-    auto blank = line.find(' ', start + 1);
-    if (blank == std::string_view::npos) fail(situation::illegalFunctionCall, "speed without a blank after it");
-    return std::string(line.substr(start, blank - start));
+constexpr std::uint32_t notFound = 0xFFFFFFFFu;
+enum Note { textStart, speedStart, speedEnd };
+
+std::uint32_t noted(std::size_t position) {
+    return position == std::string_view::npos ? notFound : static_cast<std::uint32_t>(position);
 }
+std::size_t position(std::uint32_t note) { return note == notFound ? std::string_view::npos : note; }
+
+struct NoteTexts {
+    std::string logon;
+    std::string logoff;
+
+    MatchedLog::Notes notesOn(std::string_view line, std::uint32_t mask) const {
+        MatchedLog::Notes notes{notFound, notFound, notFound};
+        if ((mask >> eventText(event::logon)) & 1u) {
+            notes[textStart] = noted(findUpperCased(line, logon));
+            auto first = findUpperCased(line, " AT ");
+            std::size_t secondFrom = first == std::string_view::npos ? 0 : first + 1;
+            auto second = findUpperCased(line, " AT ", secondFrom);
+            std::size_t start = second == std::string_view::npos ? 3 : second + 4;  // 0-based
+            notes[speedStart] = noted(start);
+            notes[speedEnd] = noted(line.find(' ', start + 1));
+        } else {
+            notes[textStart] = noted(findUpperCased(line, logoff));
+        }
+        return notes;
+    }
+};
 
 class Scanner {
 public:
@@ -121,12 +145,16 @@ public:
           counting_(incremental_ || context.state.freshStart),
           recordingDownloads_(incremental_ || context.options.forceDownloadRecording || context.state.freshStart),
           tallying_(counting_ && !context.config.tallyItems.empty()),
-          matcher_(matcherTexts(), firstTallyText) {}
+          matcher_(matcherTexts(), firstTallyText),
+          noteTexts_{context.config.eventTexts[event::logon], context.config.eventTexts[event::logoff]} {}
 
-    // One line with what the matcher found in it.
-    void line(std::string_view text, const LineMatcher::Found& found) {
+    // One line with what the matcher found in it, and its notes when the
+    // workers took them.
+    void line(std::string_view text, const LineMatcher::Found& found, const MatchedLog::Notes* notes) {
         facts_.texts = found.mask;
         facts_.tallyItems = found.others;
+        if (notes == nullptr && (found.mask & notedMask) != 0) ownNotes_ = noteTexts_.notesOn(text, found.mask);
+        notes_ = notes != nullptr ? notes : &ownNotes_;
         bool logon = facts_.has(eventText(event::logon));
         if (callers_.callOpen && !facts_.has(openStars) && !logon) {
             callLine(text);
@@ -145,6 +173,13 @@ public:
     }
 
     LineMatcher& matcher() { return matcher_; }
+
+    // The lines the workers take notes on, and how.
+    MatchedLog::NoteTaker noteTaker() const {
+        return {notedMask, [texts = noteTexts_](std::string_view line, std::uint32_t mask) {
+                    return texts.notesOn(line, mask);
+                }};
+    }
 
 private:
     std::vector<LineMatcher::Text> matcherTexts() const {
@@ -190,7 +225,7 @@ private:
 
     void logonLine(std::string_view text) {
         closeCall();
-        auto at = findUpperCased(text, context_.config.eventTexts[event::logon]);
+        std::size_t at = position((*notes_)[textStart]);
         std::string name(text.substr(0, at));
         if (refusedName(name)) {
             context_.state.skippedLogons.note(name);
@@ -208,7 +243,12 @@ private:
         for (auto& value : caller) value.clear();
         caller[field::name] = name;
         caller[field::logonStamp].assign(text.substr(std::min(at + 13, text.size()), 14));
-        context_.trap.step(scanProcess, [&] { caller[field::speed] = connectSpeed(text); });
+        context_.trap.step(scanProcess, [&] {
+            std::size_t start = (*notes_)[speedStart];
+            std::size_t end = position((*notes_)[speedEnd]);
+            if (end == std::string_view::npos) fail(situation::illegalFunctionCall, "speed without a blank after it");
+            caller[field::speed].assign(text.substr(start, end - start));
+        });
         const std::string& stamp = caller[field::logonStamp];
         if (context_.stats.tallyDate.empty()) context_.stats.tallyDate = stamp.substr(0, 2) + "-" + mid(stamp, 4, 2);
         if (incremental_) show(fixedWidth(name, consoleNameWidth), " Logged on at ", stamp, " ", caller[field::speed]);
@@ -281,7 +321,7 @@ private:
 
     // The logoff time stands after "Logged off at", a blank, the date and a blank.
     void logoff(std::string_view text) {
-        auto at = findUpperCased(text, context_.config.eventTexts[event::logoff]);
+        std::size_t at = position((*notes_)[textStart]);
         std::string& time = row()[field::logoffTime];
         time = std::string(text.substr(std::min(at + 23, text.size()), 5));
         callers_.callOpen = false;
@@ -314,7 +354,10 @@ private:
     const bool recordingDownloads_;
     const bool tallying_;
     LineMatcher matcher_;
+    const NoteTexts noteTexts_;
     LineFacts facts_;
+    const MatchedLog::Notes* notes_ = nullptr;
+    MatchedLog::Notes ownNotes_{};
     std::string handedLine_;  // the line handed to a hook
     std::string shown_;       // the console line being put together
 };
@@ -349,11 +392,11 @@ void scanLines(RunContext& context, const ScanHooks& hooks) {
     LineMatcher& matcher = scanner.matcher();
     std::int64_t start = context.state.scanStart();
     MatchedLog log(*context.callerLog, start, context.state.callerLogLength, matcher,
-                   {MatchedLog::workersFor(usableProcessors())});
+                   {MatchedLog::workersFor(usableProcessors())}, scanner.noteTaker());
     ProgressReport progress(context.console, "Scanning CALLERS.LOG", context.state.callerLogLength - start);
     std::int64_t blockBytes = 0;  // bytes of the lines visited in this block, each with its CR LF
     std::string withoutNul;
-    auto visit = [&](LineMatcher::Line line) {
+    auto visit = [&](LineMatcher::Line line, const MatchedLog::Notes* notes) {
         blockBytes += static_cast<std::int64_t>(line.bytes.size()) + 2;
         if (context.keyboard.poll() == ctrlC) throw RunEnded{RunEnd::interrupted};
         if (!line.holdsNul && line.found.mask == 0 && line.found.others.empty()) {
@@ -367,8 +410,9 @@ void scanLines(RunContext& context, const ScanHooks& hooks) {
             }
             line.bytes = withoutNul;
             line.found = matcher.match(withoutNul);
+            notes = nullptr;
         }
-        context.trap.step(scanProcess, [&] { scanner.line(line.bytes, line.found); });
+        context.trap.step(scanProcess, [&] { scanner.line(line.bytes, line.found, notes); });
     };
     for (bool more = true; more;) {
         if (!context.trap.step(scanProcess, [&] { more = log.nextBlock(visit); })) break;

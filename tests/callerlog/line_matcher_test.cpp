@@ -173,20 +173,37 @@ TEST(MatchedLog, GivesWhatMatchingEachWholeLineGives) {
         std::size_t start = round % 3 == 0 ? 0 : random.next() % 500;
         std::size_t limit = round % 4 == 0 ? log.size() : log.size() - random.next() % 500;
 
+        // Notes are taken on the lines kept whole, without NUL bytes, that
+        // hold one of the noted texts: their length, mask and first byte.
+        std::uint32_t notedMask = static_cast<std::uint32_t>(random.next());
+        auto notesOn = [](std::string_view line, std::uint32_t mask) {
+            return MatchedLog::Notes{static_cast<std::uint32_t>(line.size()), mask,
+                                     line.empty() ? 256u : static_cast<unsigned char>(line[0])};
+        };
         std::vector<ReadLine> expected;
+        std::vector<bool> noted;
         std::size_t expectedLong = 0;
         for (const std::string& raw : rawLinesOf(log.substr(start, limit - start))) {
             std::string line = withoutNul(raw);
-            expected.push_back({line.substr(0, raw.size() > longLine ? longLine : line.size()), sorted(reference.match(line))});
+            LineMatcher::Found found = reference.match(line);
+            noted.push_back(raw.size() <= longLine && line == raw && (found.mask & notedMask) != 0);
+            expected.push_back({line.substr(0, raw.size() > longLine ? longLine : line.size()), sorted(found)});
             if (raw.size() > longLine) ++expectedLong;
         }
         auto file = files->openRead("CALLERS.LOG");
         MatchedLog matched(*file, static_cast<std::int64_t>(start), static_cast<std::int64_t>(limit), reference,
-                           {1 + random.next() % 4, longLine, random.next() % 2 == 0 ? 0 : random.next() % 5000});
+                           {1 + random.next() % 4, longLine, random.next() % 2 == 0 ? 0 : random.next() % 5000},
+                           {notedMask, notesOn});
         std::vector<ReadLine> lines;
-        auto visit = [&](const LineMatcher::Line& line) {
+        auto visit = [&](const LineMatcher::Line& line, const MatchedLog::Notes* notes) {
             std::string bytes = withoutNul(std::string(line.bytes));
+            std::size_t k = lines.size();
             lines.push_back({bytes, sorted(line.holdsNul ? reference.match(bytes) : line.found)});
+            ASSERT_LT(k, noted.size()) << "round " << round;
+            ASSERT_EQ(notes != nullptr, noted[k]) << "round " << round << " line " << k;
+            if (notes != nullptr) {
+                EXPECT_EQ(*notes, notesOn(line.bytes, line.found.mask)) << "round " << round;
+            }
         };
         while (matched.nextBlock(visit)) {
         }
