@@ -48,7 +48,6 @@ void TopIndex::clear() {
     size_ = 0;
     duplicateNames_ = false;
     slots_.clear();
-    freedSlots_ = 0;
     for (Bits& bits : countsFrom0_) bits.clear();
     holding_.fill(0);
     negativeCounts_.clear();
@@ -66,8 +65,7 @@ void TopIndex::build(const std::vector<TopEntry>& entries) {
 // hold; a name held twice keeps its first entry.
 void TopIndex::rehash() {
     std::size_t room = std::bit_ceil(std::max<std::size_t>(4 * owner_->size(), 64));
-    slots_.assign(room, emptySlot);
-    freedSlots_ = 0;
+    slots_.assign(room, Slot{});
     for (std::size_t k = 0; k < owner_->size(); ++k) {
         if (find((*owner_)[k].name) == none) {
             insertName(k);
@@ -80,36 +78,45 @@ void TopIndex::rehash() {
 std::size_t TopIndex::find(std::string_view name) const {
     if (slots_.empty()) return none;
     std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = hashOf(name) & mask;; at = (at + 1) & mask) {
-        std::uint32_t slot = slots_[at];
-        if (slot == emptySlot) return none;
-        if (slot != freedSlot && (*owner_)[slot - 1].name == name) return slot - 1;
+    auto hash = static_cast<std::uint32_t>(hashOf(name));
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const Slot& slot = slots_[at];
+        if (slot.entry == 0) return none;
+        if (slot.hash == hash && (*owner_)[slot.entry - 1].name == name) return slot.entry - 1;
     }
 }
 
 void TopIndex::insertName(std::size_t k) {
-    // Freed slots lengthen every search that misses: a few are enough.
-    if (8 * size_ > 3 * slots_.size() || 8 * freedSlots_ > slots_.size()) {
+    if (8 * size_ > 3 * slots_.size()) {
         rehash();
         return;
     }
     std::size_t mask = slots_.size() - 1;
-    std::size_t at = hashOf((*owner_)[k].name) & mask;
-    while (slots_[at] != emptySlot && slots_[at] != freedSlot) at = (at + 1) & mask;
-    if (slots_[at] == freedSlot) --freedSlots_;
-    slots_[at] = static_cast<std::uint32_t>(k + 1);
+    auto hash = static_cast<std::uint32_t>(hashOf((*owner_)[k].name));
+    std::size_t at = hash & mask;
+    while (slots_[at].entry != 0) at = (at + 1) & mask;
+    slots_[at] = Slot{static_cast<std::uint32_t>(k + 1), hash};
 }
 
+// The slot is emptied and the slots after it in its run moved back where
+// their searches would pass the emptied one, so that no search stops early
+// and no marker of a freed slot is needed.
 bool TopIndex::removeName(std::string_view name, std::size_t k) {
     std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = hashOf(name) & mask; slots_[at] != emptySlot; at = (at + 1) & mask) {
-        if (slots_[at] == k + 1) {
-            slots_[at] = freedSlot;
-            ++freedSlots_;
-            return true;
-        }
+    std::size_t at = static_cast<std::uint32_t>(hashOf(name)) & mask;
+    for (; slots_[at].entry != k + 1; at = (at + 1) & mask) {
+        if (slots_[at].entry == 0) return false;
     }
-    return false;
+    for (std::size_t next = (at + 1) & mask; slots_[next].entry != 0; next = (next + 1) & mask) {
+        std::size_t home = slots_[next].hash & mask;
+        // Whether home lies cyclically after the emptied slot, up to next.
+        bool staysPut = ((home - at - 1) & mask) < ((next - at) & mask);
+        if (staysPut) continue;
+        slots_[at] = slots_[next];
+        at = next;
+    }
+    slots_[at] = Slot{};
+    return true;
 }
 
 std::size_t TopIndex::firstOfSmallestCount() const {

@@ -51,8 +51,13 @@ public:
 
 private:
     using Bits = std::vector<std::uint64_t>;  // one bit per entry, in table order
-    static constexpr std::uint32_t emptySlot = 0;
-    static constexpr std::uint32_t freedSlot = 0xFFFFFFFFu;
+    // A slot of the open addressing over the names: entry number + 1 (0 when
+    // empty) and the low bits of the name's hash, which place it and spare
+    // most name comparisons.
+    struct Slot {
+        std::uint32_t entry = 0;
+        std::uint32_t hash = 0;
+    };
 
     void mark(std::int32_t count, std::size_t k);
     void unmark(std::int32_t count, std::size_t k);
@@ -64,9 +69,7 @@ private:
     const std::vector<TopEntry>* owner_ = nullptr;
     std::size_t size_ = 0;
     bool duplicateNames_ = false;
-    // Open addressing over the names: entry number + 1, emptySlot or freedSlot.
-    std::vector<std::uint32_t> slots_;
-    std::size_t freedSlots_ = 0;
+    std::vector<Slot> slots_;
     std::array<Bits, replaceableBelow> countsFrom0_;    // counts 0 to 9
     std::array<std::size_t, replaceableBelow> holding_{};  // entries in each of them
     std::map<std::int32_t, Bits> negativeCounts_;      // as a hand-edited file may hold them

@@ -255,17 +255,20 @@ void literalAddOne(std::vector<TopEntry>& entries, std::size_t capacity, const s
 
 // Small tables, few names (so that names repeat and come back after being
 // replaced), loaded counts around 10 and below 0, duplicate names as a
-// hand-edited file may hold them, and copies taken along the way.
+// hand-edited file may hold them, and copies taken along the way. Every
+// fifth table is large, with many more names than places, so that names are
+// replaced all the time and crowd the look-up slots.
 TEST(AddOne, GivesExactlyWhatTheRuleAsWrittenGives) {
     std::mt19937 random(20261224);
     auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
     for (int round = 0; round < 400; ++round) {
-        TopTable table{static_cast<std::size_t>(pick(1, 12)), {}};
-        int names = pick(2, 20);
+        bool large = round % 5 == 0;
+        TopTable table{static_cast<std::size_t>(large ? pick(100, 250) : pick(1, 12)), {}};
+        int names = large ? pick(200, 900) : pick(2, 20);
         int loaded = pick(0, static_cast<int>(table.capacity));
         for (int k = 0; k < loaded; ++k) table.entries.push_back({"N" + std::to_string(pick(1, names)), pick(-2, 12)});
         std::vector<TopEntry> expected = table.entries;
-        for (int step = 0; step < 300; ++step) {
+        for (int step = 0; step < (large ? 1500 : 300); ++step) {
             std::string name = "N" + std::to_string(pick(1, names));
             addOne(table, name);
             literalAddOne(expected, table.capacity, name);
