@@ -222,7 +222,9 @@ struct RunContext {
     CallerTable callers;
     Statistics stats;
     std::unique_ptr<InFile> callerLog;  // open from process 4 to the end of the scan
-    std::vector<std::string> uploadLines;  // UPLOAD.DAT lines of the scan not appended yet
+    // UPLOAD.DAT lines of the scan not appended yet, each with its CR LF.
+    std::string uploadLines;
+    std::size_t uploadLineCount = 0;
 
     ActivityLog log;
     ErrorTrap trap;

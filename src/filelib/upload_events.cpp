@@ -66,8 +66,9 @@ void queueForChecking(RunContext& context, const std::string& name) {
 }
 
 bool isExcluded(const RunContext& context, const std::string& callerName) {
-    std::string upperName = upper(callerName);
     const auto& fragments = context.lists.exclusionList;
+    if (fragments.empty()) return false;
+    std::string upperName = upper(callerName);
     return std::any_of(fragments.begin(), fragments.end(),
                        [&](const std::string& fragment) { return contains(upperName, fragment); });
 }
@@ -78,23 +79,32 @@ void handleUpload(RunContext& context, const std::string& logLine) {
     const CallerRecord& call = context.callers.current();
     const std::string& callerName = call[field::name];
     std::string name = uploadName(logLine);
-    context.console.line("Upload:        " + fixedWidth(name, 14) + "by " + callerName);
+    std::string shown = "Upload:        ";
+    shown.reserve(shown.size() + 17 + callerName.size());
+    appendFixedWidth(shown, name, 14);
+    shown.append("by ").append(callerName);
+    context.console.line(shown);
     if (context.options.checkUploads) queueForChecking(context, name);
-    context.uploadLines.push_back(fixedWidth(name, 15) + " by " + fixedWidth(callerName, 21) + " " +
-                                  call[field::logonStamp]);
-    if (context.uploadLines.size() >= uploadBatch) appendGatheredUploads(context);
+    std::string& lines = context.uploadLines;
+    appendFixedWidth(lines, name, 15);
+    lines.append(" by ");
+    appendFixedWidth(lines, callerName, 21);
+    lines.append(" ").append(call[field::logonStamp]).append(crlf);
+    if (++context.uploadLineCount >= uploadBatch) appendGatheredUploads(context);
     if (isExcluded(context, callerName)) return;
     context.stats.uploadsTallied = true;
     addOne(context.stats.topUploaders, trimRight(callerName));
 }
 
 void appendGatheredUploads(RunContext& context) {
-    if (context.uploadLines.empty()) return;
+    if (context.uploadLineCount == 0) return;
     context.trap.step(uploadProcess, [&] {
-        appendLines(context.files, context.config.bbsDir + "UPLOAD.DAT", context.uploadLines);
+        appendTo(context.files, context.config.bbsDir + "UPLOAD.DAT",
+                 [&](OutFile& file) { file.write(context.uploadLines); });
         context.trap.currentFile2 = "UPLOAD.DAT";
     });
     context.uploadLines.clear();
+    context.uploadLineCount = 0;
 }
 
 }  // namespace korvex

@@ -59,9 +59,15 @@ std::string trimLeft(std::string_view text) {
 std::string trim(std::string_view text) { return trimLeft(trimRight(text)); }
 
 std::string fixedWidth(std::string_view text, std::size_t width) {
-    std::string out(text.substr(0, width));
-    out.resize(width, ' ');
+    std::string out;
+    appendFixedWidth(out, text, width);
     return out;
+}
+
+void appendFixedWidth(std::string& out, std::string_view text, std::size_t width) {
+    text = text.substr(0, width);
+    out.append(text);
+    out.append(width - text.size(), ' ');
 }
 
 std::string padRight(std::string_view text, std::size_t width) {

@@ -27,6 +27,8 @@ std::string trim(std::string_view text);
 
 // The text cut to width, or followed by blanks up to width.
 std::string fixedWidth(std::string_view text, std::size_t width);
+// Appends what fixedWidth gives, without a string of its own.
+void appendFixedWidth(std::string& out, std::string_view text, std::size_t width);
 // The text followed by blanks up to width; a longer text is kept whole.
 std::string padRight(std::string_view text, std::size_t width);
 // 1-based substring like BASIC's MID$: start below 1 is illegal (situation 5).
