@@ -396,23 +396,21 @@ void scanLines(RunContext& context, const ScanHooks& hooks) {
     ProgressReport progress(context.console, "Scanning CALLERS.LOG", context.state.callerLogLength - start);
     std::int64_t blockBytes = 0;  // bytes of the lines visited in this block, each with its CR LF
     std::string withoutNul;
-    auto visit = [&](LineMatcher::Line line, const MatchedLog::Notes* notes) {
+    auto visit = [&](const LineMatcher::Line& line, const MatchedLog::Notes* notes) {
         blockBytes += static_cast<std::int64_t>(line.bytes.size()) + 2;
         if (context.keyboard.poll() == ctrlC) throw RunEnded{RunEnd::interrupted};
-        if (!line.holdsNul && line.found.mask == 0 && line.found.others.empty()) {
-            scanner.plainLine();
-            return;
-        }
         if (line.holdsNul) {
             withoutNul.clear();
             for (char c : line.bytes) {
                 if (c != '\0') withoutNul.push_back(c);
             }
-            line.bytes = withoutNul;
-            line.found = matcher.match(withoutNul);
-            notes = nullptr;
+            LineMatcher::Found found = matcher.match(withoutNul);
+            context.trap.step(scanProcess, [&] { scanner.line(withoutNul, found, nullptr); });
+        } else if (line.found.mask == 0 && line.found.others.empty()) {
+            scanner.plainLine();
+        } else {
+            context.trap.step(scanProcess, [&] { scanner.line(line.bytes, line.found, notes); });
         }
-        context.trap.step(scanProcess, [&] { scanner.line(line.bytes, line.found, notes); });
     };
     for (bool more = true; more;) {
         if (!context.trap.step(scanProcess, [&] { more = log.nextBlock(visit); })) break;
