@@ -77,6 +77,12 @@ std::int64_t countOf(std::string_view countField) {
 }
 
 void incrementField(std::string& countField) {
+    // A count without leading zeros whose last digit is below 9 only needs
+    // that digit raised.
+    if (countField.size() < 18 && !countField.starts_with('0') && allDigits(countField) && countField.back() != '9') {
+        ++countField.back();
+        return;
+    }
     char text[24];
     auto end = std::to_chars(text, text + sizeof text, countOf(countField) + 1).ptr;
     countField.assign(text, end);
