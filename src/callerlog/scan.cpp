@@ -1,5 +1,6 @@
 #include "callerlog/scan.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <limits>
@@ -61,7 +62,7 @@ void addOneTo(std::int32_t& counter) {
 }
 
 bool allDigits(std::string_view text) {
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // Fields the scan writes hold digits, the check mark or nothing; others are

@@ -1,5 +1,7 @@
 #include "callerlog/user_lookups.h"
 
+#include <algorithm>
+
 #include "common/path_report.h"
 #include "platform/bytes.h"
 #include "platform/text_files.h"
@@ -110,13 +112,15 @@ std::string fromLookup(RunContext& context, const std::string& callerName) {
     return keptLookup(context, 15, context.state.fromTexts, name, from, [&](std::string& found) {
         auto file = context.files.openRead(usersFile(context));
         auto records = static_cast<std::size_t>(file->size()) / userRecordSize;
-        // From the last record to the first, a block of records at a time.
+        // From the last record to the first, a block of records at a time,
+        // each read into the same buffer.
+        std::string buffer(recordsPerRead * userRecordSize, '\0');
         for (std::size_t end = records; end > 0;) {
             std::size_t first = end > recordsPerRead ? end - recordsPerRead : 0;
-            std::string block = file->readAt(static_cast<std::int64_t>(first * userRecordSize),
-                                             (end - first) * userRecordSize);
+            file->seek(static_cast<std::int64_t>(first * userRecordSize));
+            std::string_view block(buffer.data(), file->read(buffer.data(), (end - first) * userRecordSize));
             for (std::size_t r = end - first; r-- > 0;) {
-                std::string_view record = std::string_view(block).substr(r * userRecordSize, userRecordSize);
+                std::string_view record = block.substr(std::min(block.size(), r * userRecordSize), userRecordSize);
                 if (!contains(record, name)) continue;
                 auto stop = record.find('\0', fromOffset + 1);
                 if (stop == std::string::npos) fail(situation::illegalFunctionCall, "from text without end");

@@ -8,27 +8,27 @@ namespace korvex {
 namespace {
 
 // Eight bytes at a time, each word mixed in with a multiplication, so that
-// the low bits used for a slot depend on every byte.
+// the low bits used for a slot depend on every byte. The last word is the
+// last eight bytes, overlapping the one before; a name shorter than that is
+// read byte by byte.
 std::uint64_t hashOf(std::string_view name) {
     std::uint64_t hash = (name.size() + 1) * 0x9e3779b97f4a7c15ull;
     auto mixIn = [&](std::uint64_t word) {
         hash = (hash ^ word) * 0xff51afd7ed558ccdull;
         hash ^= hash >> 32;
     };
-    std::size_t at = 0;
-    for (; at + 8 <= name.size(); at += 8) {
+    auto wordAt = [&](std::size_t at) {
         std::uint64_t word;
         std::memcpy(&word, name.data() + at, 8);
-        mixIn(word);
-    }
-    // The last bytes one by one: a copy of a length not known in advance
-    // would be a call.
-    if (at < name.size()) {
+        return word;
+    };
+    if (name.size() < 8) {
         std::uint64_t word = 0;
-        for (std::size_t k = at; k < name.size(); ++k) {
-            word |= std::uint64_t{static_cast<unsigned char>(name[k])} << (8 * (k - at));
-        }
+        for (std::size_t k = 0; k < name.size(); ++k) word |= std::uint64_t{static_cast<unsigned char>(name[k])} << (8 * k);
         mixIn(word);
+    } else {
+        for (std::size_t at = 0; at + 8 < name.size(); at += 8) mixIn(wordAt(at));
+        mixIn(wordAt(name.size() - 8));
     }
     hash *= 0xc4ceb9fe1a85ec53ull;
     return hash ^ (hash >> 29);
