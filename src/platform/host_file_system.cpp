@@ -190,7 +190,7 @@ public:
     }
 
     void rename(std::string_view from, std::string_view to) override {
-        appendTargets_.clear();
+        treeChanged();
         fs::path source = resolve(from);
         fs::path target = resolve(to);
         if (!entryExists(source)) failFromErrno(ENOENT, source);
@@ -202,19 +202,19 @@ public:
     }
 
     void renameOver(std::string_view from, std::string_view to) override {
-        appendTargets_.clear();
+        treeChanged();
         moveEntry(resolve(from), resolve(to));
     }
 
     void remove(std::string_view path) override {
-        appendTargets_.clear();
+        treeChanged();
         fs::path host = resolve(path);
         if (isDirectory(host)) fail(situation::pathFileAccessError, host.string());
         if (::unlink(host.c_str()) != 0) failFromErrno(errno, host);
     }
 
     void discard(std::string_view path) noexcept override {
-        appendTargets_.clear();
+        treeChanged();
         try {
             std::error_code ec;
             fs::remove(resolve(path), ec);
@@ -224,7 +224,7 @@ public:
     }
 
     void truncate(std::string_view path, std::int64_t length) override {
-        appendTargets_.clear();
+        treeChanged();
         fs::path host = resolve(path);
         if (::truncate(host.c_str(), static_cast<off_t>(length)) != 0) failFromErrno(errno, host);
     }
@@ -240,7 +240,7 @@ public:
     }
 
     void makeDirectory(std::string_view path) override {
-        appendTargets_.clear();
+        treeChanged();
         fs::path host = resolve(path);
         // DOS reports an existing directory as a path/file access error.
         if (entryExists(host)) fail(situation::pathFileAccessError, host.string());
@@ -248,7 +248,7 @@ public:
     }
 
     void removeDirectory(std::string_view path) override {
-        appendTargets_.clear();
+        treeChanged();
         fs::path host = resolve(path);
         if (!entryExists(host)) fail(situation::pathNotFound, host.string());
         if (::rmdir(host.c_str()) != 0) failFromErrno(errno, host);
@@ -256,11 +256,12 @@ public:
 
     std::string currentDirectory() override { return cwd_.string(); }
 
+    // Relative paths resolve anew from the new folder.
     void changeDirectory(std::string_view path) override {
-        appendTargets_.clear();
         fs::path host = resolve(path);
         if (!isDirectory(host)) fail(situation::pathNotFound, host.string());
         cwd_ = host.lexically_normal();
+        treeChanged();
     }
 
     std::string hostPath(std::string_view path) override { return resolve(path).string(); }
@@ -424,21 +425,38 @@ private:
             }
         }
         if (!parts.empty() && equalFolded(parts.back(), "NUL")) return fs::path(nullDevice);
-        fs::path host = base;
-        for (std::string_view part : parts) {
-            if (part == ".") continue;
-            if (part == "..") {
-                host = host.parent_path();
-                continue;
-            }
-            host /= matchEntry(host, part);
+        if (parts.empty()) return base;
+        // The folder that holds the last part is worked out once while the
+        // tree stays as this run left it, when every part of it was found.
+        std::string_view folderKey = dosPath.substr(0, static_cast<std::size_t>(parts.back().data() - dosPath.data()));
+        fs::path host;
+        if (auto known = folders_.find(folderKey); known != folders_.end()) {
+            host = known->second;
+        } else {
+            host = base;
+            bool found = true;
+            for (std::size_t k = 0; k + 1 < parts.size(); ++k) step(host, parts[k], found);
+            if (found) folders_.emplace(std::string(folderKey), host);
         }
+        bool found = true;
+        step(host, parts.back(), found);
         return host;
+    }
+
+    // One part of a path further down from host; found turns false when the
+    // part names no entry.
+    static void step(fs::path& host, std::string_view part, bool& found) {
+        if (part == ".") return;
+        if (part == "..") {
+            host = host.parent_path();
+            return;
+        }
+        host /= matchEntry(host, part, found);
     }
 
     // The entry of folder named part: as written when it exists, else its
     // case variant, else the name as written (a file still to be created).
-    static std::string matchEntry(const fs::path& folder, std::string_view part) {
+    static std::string matchEntry(const fs::path& folder, std::string_view part, bool& found) {
         std::string name(part);
         std::error_code ec;
         if (fs::exists(folder / name, ec)) return name;
@@ -446,13 +464,21 @@ private:
             std::string candidate = it->path().filename().string();
             if (equalFolded(candidate, part)) return candidate;
         }
+        found = false;
         return name;
+    }
+
+    // The host paths kept for the run are forgotten at every change to the tree.
+    void treeChanged() {
+        appendTargets_.clear();
+        folders_.clear();
     }
 
     fs::path cwd_;
     DriveMap drives_;
     DriveMapSource source_;
     std::map<std::string, fs::path, std::less<>> appendTargets_;
+    std::map<std::string, fs::path, std::less<>> folders_;  // DOS folder (with its last separator) to host folder
 };
 
 }  // namespace

@@ -236,6 +236,23 @@ TEST_F(PathFixture, RenameDeleteAndFolders) {
     EXPECT_EQ(fs->currentDirectory(), host("dos/work"));
 }
 
+// Folders are looked up once while the tree stays as the file system left
+// it: a folder that was missing is found once it is made (by the BBS, say),
+// and a folder the file system renamed or removed resolves anew.
+TEST_F(PathFixture, FoldersResolveAnewWhenTheTreeChanges) {
+    auto fs = in("dos/work");
+    EXPECT_EQ(fs->hostPath("C:\\TRIBBS\\FILES\\A.LST"), host("dos/TRIBBS/FILES/A.LST"));
+    tree.write("dos/TRIBBS/files/A.LST", "a");
+    EXPECT_EQ(fs->hostPath("C:\\TRIBBS\\FILES\\A.LST"), host("dos/TRIBBS/files/A.LST"));
+    EXPECT_TRUE(fs->exists("C:\\TRIBBS\\FILES\\A.LST"));
+
+    EXPECT_EQ(fs->hostPath("C:\\TRIBBS\\MWORK\\SUB.DIR\\INNER.TXT"), host("dos/TRIBBS/MWORK/SUB.DIR/INNER.TXT"));
+    fs->rename("C:\\TRIBBS\\MWORK\\SUB.DIR", "C:\\TRIBBS\\MWORK\\sub.old");
+    EXPECT_EQ(fs->hostPath("C:\\TRIBBS\\MWORK\\SUB.OLD\\INNER.TXT"), host("dos/TRIBBS/MWORK/sub.old/INNER.TXT"));
+    fs->makeDirectory("C:\\TRIBBS\\MWORK\\Sub.Dir");
+    EXPECT_EQ(fs->hostPath("C:\\TRIBBS\\MWORK\\SUB.DIR\\NEW.TXT"), host("dos/TRIBBS/MWORK/Sub.Dir/NEW.TXT"));
+}
+
 TEST_F(PathFixture, RecordReadsAndLengths) {
     tree.write("dos/TRIBBS/MWORK/USERS.BIN", std::string("0123456789", 10));
     auto fs = in("dos/work");
