@@ -170,13 +170,16 @@ public:
         } else if (facts_.has(separatorStars)) {
             closeCall();
         }
-        if (callers_.callOpen && tallying_) countTallyItems();
+        if (callers_.callOpen && tallying_) countTallyItems(facts_.tallyItems);
     }
 
-    // A line in which the matcher found nothing: within a call it only
-    // counts as one of the call's lines.
-    void plainLine() {
-        if (callers_.callOpen) ++callers_.callLineCount;
+    // A line in which the matcher found no event text and no star row:
+    // within a call it only counts as one of the call's lines, with the
+    // tally items it holds.
+    void lineWithoutEvents(std::span<const std::uint32_t> tallyItems) {
+        if (!callers_.callOpen) return;
+        ++callers_.callLineCount;
+        if (tallying_) countTallyItems(tallyItems);
     }
 
     LineMatcher& matcher() { return matcher_; }
@@ -341,8 +344,8 @@ private:
         context_.trap.step(scanProcess, [&] { hook(context_, handedLine_); });
     }
 
-    void countTallyItems() {
-        for (std::uint32_t text : facts_.tallyItems) {
+    void countTallyItems(std::span<const std::uint32_t> tallyItems) {
+        for (std::uint32_t text : tallyItems) {
             std::size_t item = text - firstTallyText;
             context_.trap.step(scanProcess, [&] {
                 auto& counts = context_.stats.tallyCounts;
@@ -413,8 +416,8 @@ void scanLines(RunContext& context, const ScanHooks& hooks) {
             }
             LineMatcher::Found found = matcher.match(withoutNul);
             context.trap.step(scanProcess, [&] { scanner.line(withoutNul, found, nullptr); });
-        } else if (line.found.mask == 0 && line.found.others.empty()) {
-            scanner.plainLine();
+        } else if (line.found.mask == 0) {
+            scanner.lineWithoutEvents(line.found.others);
         } else {
             context.trap.step(scanProcess, [&] { scanner.line(line.bytes, line.found, notes); });
         }
