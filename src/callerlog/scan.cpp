@@ -21,6 +21,7 @@ constexpr int hourlyProcess = 18;
 constexpr int ctrlC = 3;
 constexpr int nonLettersRejected = 4;
 constexpr std::size_t consoleNameWidth = 21;
+constexpr unsigned workersTakingNotes = 3;  // fewer have no time to spare for the notes
 
 // Event numbers of eventTexts.
 namespace event {
@@ -401,8 +402,11 @@ void scanLines(RunContext& context, const ScanHooks& hooks) {
     Scanner scanner(context, hooks);
     LineMatcher& matcher = scanner.matcher();
     std::int64_t start = context.state.scanStart();
-    MatchedLog log(*context.callerLog, start, context.state.callerLogLength, matcher,
-                   {MatchedLog::workersFor(usableProcessors())}, scanner.noteTaker());
+    // With few processors the workers' matching is what the scan waits
+    // for: the scan then takes its notes itself.
+    unsigned workers = MatchedLog::workersFor(usableProcessors());
+    MatchedLog log(*context.callerLog, start, context.state.callerLogLength, matcher, {workers},
+                   workers >= workersTakingNotes ? scanner.noteTaker() : MatchedLog::NoteTaker{});
     ProgressReport progress(context.console, "Scanning CALLERS.LOG", context.state.callerLogLength - start);
     std::int64_t blockBytes = 0;  // bytes of the lines visited in this block, each with its CR LF
     std::string withoutNul;
