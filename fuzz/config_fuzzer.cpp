@@ -7,8 +7,7 @@
 using namespace korvex;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    auto work = fuzz::scratch() / "work";
-    std::filesystem::remove_all(work);
+    auto work = fuzz::emptyWorkFolder();
     fuzz::writeFile(work / "KORVEX.CFG", fuzz::bytesOf(data, size));
     fuzz::StageRig rig(work);
     rig.stage(1, [&] { readConfiguration(rig.context()); });

@@ -11,8 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string paths;
     std::string driveFile;
     if (!fuzz::splitAtFirstLine(data, size, paths, driveFile)) return 0;
-    auto work = fuzz::scratch() / "work";
-    std::filesystem::remove_all(work);
+    auto work = fuzz::emptyWorkFolder();
     fuzz::writeFile(work / "KORVEX.DRV", driveFile);
     std::vector<std::string> problems;
     DriveMap drives = loadDriveMap(work.string(), problems);

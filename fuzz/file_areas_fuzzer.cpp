@@ -11,8 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string rest = fuzz::bytesOf(data + 3, size - 3);
     std::size_t afx = std::min<std::size_t>(data[1], rest.size());
     std::size_t chk = std::min<std::size_t>(data[2], rest.size() - afx);
-    auto work = fuzz::scratch() / "work";
-    std::filesystem::remove_all(work);
+    auto work = fuzz::emptyWorkFolder();
     fuzz::writeFile(work / "KORVEX.AFX", rest.substr(0, afx));
     fuzz::writeFile(work / "KORVEX.CHK", rest.substr(afx, chk));
     fuzz::writeFile(work / "MWORK" / "FAREA.DAT", rest.substr(afx + chk));

@@ -32,6 +32,12 @@ const std::filesystem::path& scratch() {
     return folder.path;
 }
 
+std::filesystem::path emptyWorkFolder() {
+    std::filesystem::path work = scratch() / "work";
+    std::filesystem::remove_all(work);
+    return work;
+}
+
 void writeFile(const std::filesystem::path& path, std::string_view bytes) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

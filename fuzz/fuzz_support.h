@@ -48,6 +48,10 @@ inline std::string stretched(const std::string& bytes, std::size_t times) {
 // A folder of this process, removed when the process ends.
 const std::filesystem::path& scratch();
 
+// The "work" folder of the scratch folder with nothing left in it; the first
+// file written into it makes it again.
+std::filesystem::path emptyWorkFolder();
+
 // Writes bytes exactly as given (parents created).
 void writeFile(const std::filesystem::path& path, std::string_view bytes);
 

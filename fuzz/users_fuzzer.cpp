@@ -9,8 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string name;
     std::string users;
     if (!fuzz::splitAtFirstLine(data, size, name, users)) return 0;
-    auto work = fuzz::scratch() / "work";
-    std::filesystem::remove_all(work);
+    auto work = fuzz::emptyWorkFolder();
     fuzz::writeFile(work / "MWORK" / "USERS.DAT", users);
     fuzz::StageRig rig(work);
     RunContext& context = rig.context();

@@ -52,8 +52,7 @@ constexpr std::uint32_t notedMask = (1u << eventText(event::logon)) | (1u << eve
 
 // What the matcher found on one line.
 struct LineFacts {
-    std::uint32_t texts = 0;                       // bit n: text n (events and star rows)
-    std::span<const std::uint32_t> tallyItems;  // matcher text numbers of the tally items
+    std::uint32_t texts = 0;  // bit n: text n (events and star rows)
     bool has(std::uint32_t number) const { return (texts >> number) & 1u; }
 };
 
@@ -160,7 +159,6 @@ public:
     // workers took them.
     void line(std::string_view text, const LineMatcher::Found& found, const MatchedLog::Notes* notes) {
         facts_.texts = found.mask;
-        facts_.tallyItems = found.others;
         if (notes == nullptr && (found.mask & notedMask) != 0) ownNotes_ = noteTexts_.notesOn(text, found.mask);
         notes_ = notes != nullptr ? notes : &ownNotes_;
         bool logon = facts_.has(eventText(event::logon));
@@ -171,7 +169,7 @@ public:
         } else if (facts_.has(separatorStars)) {
             closeCall();
         }
-        if (callers_.callOpen && tallying_) countTallyItems(facts_.tallyItems);
+        if (callers_.callOpen && tallying_) countTallyItems(found.others);
     }
 
     // A line in which the matcher found no event text and no star row:

@@ -97,8 +97,7 @@ void showDownload(RunContext& context, const std::string& name, const std::strin
     std::string line;
     line.reserve(32 + name.size() + caller.size() + listing.size());
     line.append("Download:      ");
-    line.append(name, 0, 14);
-    line.append(14 - std::min<std::size_t>(14, name.size()), ' ');
+    appendFixedWidth(line, name, 14);
     line.append("by ").append(caller).append(" From ").append(listing);
     context.console.line(line);
 }
