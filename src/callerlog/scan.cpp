@@ -116,7 +116,7 @@ bool refusedName(std::string_view name) {
 constexpr std::uint32_t notFound = 0xFFFFFFFFu;
 enum Note { textStart, speedStart, speedEnd };
 
-std::uint32_t noted(std::size_t position) {
+std::uint32_t asNote(std::size_t position) {
     return position == std::string_view::npos ? notFound : static_cast<std::uint32_t>(position);
 }
 std::size_t position(std::uint32_t note) { return note == notFound ? std::string_view::npos : note; }
@@ -128,15 +128,15 @@ struct NoteTexts {
     MatchedLog::Notes notesOn(std::string_view line, std::uint32_t mask) const {
         MatchedLog::Notes notes{notFound, notFound, notFound};
         if ((mask >> eventText(event::logon)) & 1u) {
-            notes[textStart] = noted(findUpperCased(line, logon));
+            notes[textStart] = asNote(findUpperCased(line, logon));
             auto first = findUpperCased(line, " AT ");
             std::size_t secondFrom = first == std::string_view::npos ? 0 : first + 1;
             auto second = findUpperCased(line, " AT ", secondFrom);
             std::size_t start = second == std::string_view::npos ? 3 : second + 4;  // 0-based
-            notes[speedStart] = noted(start);
-            notes[speedEnd] = noted(line.find(' ', start + 1));
+            notes[speedStart] = asNote(start);
+            notes[speedEnd] = asNote(line.find(' ', start + 1));
         } else {
-            notes[textStart] = noted(findUpperCased(line, logoff));
+            notes[textStart] = asNote(findUpperCased(line, logoff));
         }
         return notes;
     }
