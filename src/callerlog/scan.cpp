@@ -302,6 +302,10 @@ private:
     // kept here before the matcher is used again.
     std::string_view withoutCallerName(std::string_view text, std::span<const std::uint32_t>& tallyItems) {
         if (loggedOnAs_.empty() || !text.starts_with(loggedOnAs_)) return text;
+        // A plain logoff line, whose logoff text comes after the name, holds
+        // no event in the name.
+        bool onlyLogoff = (facts_.texts & eventsFromDownload) == (1u << eventText(event::logoff));
+        if (onlyLogoff && position((*notes_)[textStart]) >= loggedOnAs_.size()) return text;
         keptTallyItems_.assign(tallyItems.begin(), tallyItems.end());
         tallyItems = keptTallyItems_;
         std::string_view rest = text.substr(loggedOnAs_.size());

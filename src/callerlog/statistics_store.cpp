@@ -201,8 +201,8 @@ void addOne(TopTable& table, const std::string& name) {
         addOne(table, name.substr(0, tableTextLimit));
         return;
     }
-    if (std::string shown = callerText(name); shown != name) {
-        addOne(table, shown);
+    if (!isShownForm(name)) {
+        addOne(table, callerText(name));
         return;
     }
     auto& entries = table.entries;

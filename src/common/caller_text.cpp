@@ -23,6 +23,13 @@ void makeCallerText(std::string& text) {
     }
 }
 
+bool isShownForm(std::string_view text) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (replaced(text, at)) return false;
+    }
+    return true;
+}
+
 std::string callerText(std::string_view text) {
     std::string shown(text);
     makeCallerText(shown);

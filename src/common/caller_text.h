@@ -17,6 +17,8 @@ inline constexpr char callerTextStandIn = '?';
 
 // The text in its shown form.
 std::string callerText(std::string_view text);
+// True when the text is its own shown form.
+bool isShownForm(std::string_view text);
 // Turns the text into its shown form in place.
 void makeCallerText(std::string& text);
 

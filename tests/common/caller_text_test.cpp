@@ -24,6 +24,8 @@ TEST(CallerText, ReplacesWhatATerminalOrTheBbsWouldActOn) {
     for (const auto& [typed, shown] : cases) {
         EXPECT_EQ(callerText(typed), shown) << typed;
         EXPECT_EQ(callerText(shown), shown) << shown;
+        EXPECT_EQ(isShownForm(typed), typed == shown) << typed;
+        EXPECT_TRUE(isShownForm(shown)) << shown;
     }
 }
 
