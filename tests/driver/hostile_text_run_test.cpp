@@ -72,6 +72,7 @@ protected:
         tree.writeLines("work/KORVEX.CFG", {"Test BBS", "C:\\BBS", "no", "LAST", "TALLY", "NEW", "TOP", "HOURS",
                                             "NONE", "NONE", "NONE"});
         tree.write("work/KORVEX.DRV", "C: ../c\r\n");
+        tree.writeLines("work/KORVEX.CHK", {"BIG"});
         tree.writeLines("c/BBS/NWORK/DOORS.MNU", {"header"});
         tree.write("c/BBS/DISPLAY/README.TXT", "bulletins");
         tree.write("c/BBS/SYSDAT1.DAT", hostData("Hank Brovik", "ZIP"));
@@ -261,6 +262,15 @@ TEST_F(HostileTextRun, CallersTextReachesEveryWriterAsData) {
     for (const std::string& line : nightly) EXPECT_EQ(line.find("Situation"), std::string::npos) << line;
     EXPECT_EQ(tree.read("c/BBS/FILES/GAMES.LST").substr(0, 156), entry("BIG.ZIP", "1000", "12-01-93", "Popular") +
                                                                     bigCounter);
+    // The watched downloads of the nightly run, two per caller.
+    expectNoCallerCommands(tree.read("work/FILECHK.DAT"), "FILECHK.DAT");
+    Lines watched = lines("work/FILECHK.DAT");
+    ASSERT_EQ(watched.size(), 2 * std::size(hostile));
+    for (std::size_t k = 0; k < watched.size(); ++k) {
+        const Hostile& caller = hostile[k / 2];
+        EXPECT_EQ(watched[k], fit("BIG.ZIP", 15) + "by " + fit(caller.shownName, 21) + "From " +
+                                  fit(caller.shownFrom, 21) + "12-21-93 20:00");
+    }
     // The stored new callers are read back as whole lines, one caller each.
     EXPECT_EQ(lines("work/KORVEX.GUY").size(), std::size(hostile));
     EXPECT_NE(bulletin("LAST.BBS").find("Ann?c"), std::string::npos);
