@@ -62,14 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Named& named = names[pick % names.size()];
         downloads.push_back({named.record, mark.date});
         skipFailure([&] {
-            if (auto counted = withDownloadCounted(expected, named.name, mark)) expected = std::move(*counted);
+            if (auto counted = withDownloadCounted(expected, named.name, mark)) expected = std::move(counted->listing);
         });
     }
     std::stable_sort(downloads.begin(), downloads.end(),
                      [](const EntryDownload& a, const EntryDownload& b) { return a.record < b.record; });
     fuzz::MemoryInFile in(listing);
     MemoryOutFile out;
-    copyWithDownloadsCounted(in, out, downloads, addUploader, mark.sysopName, skipFailure);
+    copyWithDownloadsCounted(in, out, downloads, addUploader, mark.sysopName, skipFailure, [](std::string_view) {});
     if (out.bytes_ != expected) __builtin_trap();
     std::size_t tail = listing.size() % listingRecordSize;
     if (out.bytes_.compare(out.bytes_.size() - tail, tail, listing, listing.size() - tail, tail) != 0) {

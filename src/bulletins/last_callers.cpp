@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <cmath>
 
 #include "bulletins/bulletin_writer.h"
 #include "bulletins/bulletins.h"
 #include "bulletins/index_sort.h"
 #include "callerlog/statistics_store.h"
+#include "common/caller_text.h"
 #include "platform/bytes.h"
 
 namespace korvex {
@@ -77,10 +79,15 @@ std::string highlight(const BulletinFile& file, const std::string& count) {
     return basicVal(count) > 0 ? file.colour(0) : std::string();
 }
 
-std::string callerLine(const BulletinFile& file, const CallerRecord& record) {
+// The fields of a caller record in their shown form; the connect speed is
+// cut to its column.
+std::string callerLine(const BulletinFile& file, const CallerRecord& stored) {
+    CallerRecord record;
+    std::transform(stored.begin(), stored.end(), record.begin(),
+                   [](const std::string& text) { return callerText(text); });
     const std::string& counts = file.colour(3);
     return " " + fixedWidth(record[field::name], 20) + " " + file.colour(5) + record[field::logonStamp] + "-" +
-           record[field::logoffTime] + " " + file.colour(6) + padRight(record[field::speed], 7) + counts +
+           record[field::logoffTime] + " " + file.colour(6) + fixedWidth(record[field::speed], 7) + counts +
            highlight(file, record[field::uploads]) + padRight(record[field::uploads], 4) + counts +
            highlight(file, record[field::downloads]) + padRight(record[field::downloads], 4) + counts +
            highlight(file, record[field::messages]) + padRight(record[field::messages], 4) + counts +

@@ -5,6 +5,7 @@
 #include "bulletins/bulletins.h"
 #include "bulletins/index_sort.h"
 #include "callerlog/statistics_store.h"
+#include "common/caller_text.h"
 #include "platform/bytes.h"
 
 namespace korvex {
@@ -43,7 +44,9 @@ std::vector<std::string> shownLines(RunContext& context) {
     return shown;
 }
 
-std::string newCallerLine(const BulletinFile& file, const std::string& line) {
+// The stored line in its shown form, cut into its columns.
+std::string newCallerLine(const BulletinFile& file, const std::string& stored) {
+    std::string line = callerText(stored);
     return " " + mid(line, 1, 23) + file.colour(4) + mid(line, 24, 22) + file.colour(5) + mid(line, 46, 9) +
            file.colour(3) + mid(line, 55) + "  ";
 }

@@ -9,6 +9,7 @@
 #include "callerlog/line_matcher.h"
 #include "callerlog/log_lines.h"
 #include "callerlog/user_lookups.h"
+#include "common/caller_text.h"
 #include "platform/bytes.h"
 #include "platform/processors.h"
 #include "platform/text_files.h"
@@ -110,9 +111,10 @@ bool refusedName(std::string_view name) {
 // What the scan needs of a logon or logoff line, worked out from the line
 // alone (on the worker threads, as a rule): where the logon text starts (the
 // logoff text on a logoff line), and where the connect speed starts and ends.
-// The speed is the word after the second " AT " of the line (found in its
-// upper-cased form), up to the next blank; without a blank after it the
-// speed cannot be cut out.
+// The speed is the word after the second " AT " from the logon text on (found
+// in the upper-cased line), up to the next blank, so that an " at " in the
+// caller's name is not taken for it; without a blank after it the speed
+// cannot be cut out.
 constexpr std::uint32_t notFound = 0xFFFFFFFFu;
 enum Note { textStart, speedStart, speedEnd };
 
@@ -128,8 +130,9 @@ struct NoteTexts {
     MatchedLog::Notes notesOn(std::string_view line, std::uint32_t mask) const {
         MatchedLog::Notes notes{notFound, notFound, notFound};
         if ((mask >> eventText(event::logon)) & 1u) {
-            notes[textStart] = asNote(findUpperCased(line, logon));
-            auto first = findUpperCased(line, " AT ");
+            auto text = findUpperCased(line, logon);
+            notes[textStart] = asNote(text);
+            auto first = findUpperCased(line, " AT ", text == std::string_view::npos ? 0 : text);
             std::size_t secondFrom = first == std::string_view::npos ? 0 : first + 1;
             auto second = findUpperCased(line, " AT ", secondFrom);
             std::size_t start = second == std::string_view::npos ? 3 : second + 4;  // 0-based
@@ -162,14 +165,15 @@ public:
         if (notes == nullptr && (found.mask & notedMask) != 0) ownNotes_ = noteTexts_.notesOn(text, found.mask);
         notes_ = notes != nullptr ? notes : &ownNotes_;
         bool logon = facts_.has(eventText(event::logon));
+        std::span<const std::uint32_t> tallyItems = found.others;
         if (callers_.callOpen && !facts_.has(openStars) && !logon) {
-            callLine(text);
+            callLine(text, tallyItems);
         } else if (logon) {
             logonLine(text);
         } else if (facts_.has(separatorStars)) {
             closeCall();
         }
-        if (callers_.callOpen && tallying_) countTallyItems(found.others);
+        if (callers_.callOpen && tallying_) countTallyItems(tallyItems);
     }
 
     // A line in which the matcher found no event text and no star row:
@@ -213,6 +217,7 @@ private:
         if (!incremental_) return;
         shown_.clear();
         (shown_.append(parts), ...);
+        makeCallerText(shown_);
         context_.console.line(shown_);
     }
 
@@ -264,6 +269,7 @@ private:
         if (counting_) countLogonHour(stamp);
         callers_.callOpen = true;
         callers_.callLineCount = 0;
+        loggedOnAs_.assign(text.substr(0, at));
     }
 
     // Hours 24 and above are not counted per hour; above 24 that is an error.
@@ -277,19 +283,44 @@ private:
         context_.trap.step(hourlyProcess, [&] { addOneTo(stats.hourlyTotal); });
     }
 
-    void callLine(std::string_view text) {
+    void callLine(std::string_view text, std::span<const std::uint32_t>& tallyItems) {
         ++callers_.callLineCount;
+        std::string_view searched = withoutCallerName(text, tallyItems);
         // The events found, in their order.
         std::uint32_t events = facts_.texts & eventsFromDownload;
         while (events != 0) {
             int k = std::countr_zero(events) + 1;
             events &= events - 1;
-            callEvent(k, text);
+            callEvent(k, text, searched);
             if (k <= event::lastExclusive) return;
         }
     }
 
-    void callEvent(int number, std::string_view text) {
+    // A call line that begins with the caller's name as the logon line gave
+    // it (the logoff line) is searched for event texts after the name only: a
+    // name is never taken for an event. Tally items count on the whole line,
+    // kept here before the matcher is used again.
+    std::string_view withoutCallerName(std::string_view text, std::span<const std::uint32_t>& tallyItems) {
+        if (loggedOnAs_.empty() || !text.starts_with(loggedOnAs_)) return text;
+        // A plain logoff line, whose logoff text comes after the name, holds
+        // no event in the name.
+        bool onlyLogoff = (facts_.texts & eventsFromDownload) == (1u << eventText(event::logoff));
+        if (onlyLogoff && position((*notes_)[textStart]) >= loggedOnAs_.size()) return text;
+        keptTallyItems_.assign(tallyItems.begin(), tallyItems.end());
+        tallyItems = keptTallyItems_;
+        std::string_view rest = text.substr(loggedOnAs_.size());
+        LineMatcher::Found found = matcher_.match(rest);
+        facts_.texts = found.mask;
+        if ((found.mask & notedMask) != 0) {
+            ownNotes_ = noteTexts_.notesOn(rest, found.mask);
+            notes_ = &ownNotes_;
+        }
+        return rest;
+    }
+
+    // The whole line goes to the hooks; searched is the part after the
+    // caller's name.
+    void callEvent(int number, std::string_view text, std::string_view searched) {
         CallerRecord& caller = row();
         switch (number) {
             case event::download:
@@ -310,7 +341,7 @@ private:
                 if (caller[field::messages].empty()) caller[field::messages] = std::string(1, checkMark);
                 break;
             case event::logoff:
-                logoff(text);
+                logoff(searched);
                 break;
             case event::newUser:
                 caller[field::newUser] = std::string(1, checkMark);
@@ -367,6 +398,8 @@ private:
     LineFacts facts_;
     const MatchedLog::Notes* notes_ = nullptr;
     MatchedLog::Notes ownNotes_{};
+    std::string loggedOnAs_;  // the name before the logon text of the open call
+    std::vector<std::uint32_t> keptTallyItems_;
     std::string handedLine_;  // the line handed to a hook
     std::string shown_;       // the console line being put together
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "callerlog/log_fingerprint.h"
+#include "common/caller_text.h"
 #include "platform/bytes.h"
 #include "platform/text_files.h"
 
@@ -10,6 +11,8 @@ namespace korvex {
 namespace {
 
 std::string line(std::string_view text) { return std::string(text) + std::string(crlf); }
+// A line of caller text: whatever it holds, it stays one line.
+std::string callerLine(std::string_view text) { return callerText(text) + std::string(crlf); }
 std::string numberLine(std::int64_t value) { return line(statNumber(value)); }
 
 // Rewrites a statistics file of the work directory whole; the label names it
@@ -29,7 +32,7 @@ bool saveStatisticsFile(RunContext& context, const char* name, std::string Error
 void saveWorkFile(RunContext& context, const std::vector<int>& shownRows) {
     std::string content = numberLine(context.state.callerLogLength);
     for (int row : shownRows) {
-        for (const std::string& text : context.callers.rows[static_cast<std::size_t>(row)]) content += line(text);
+        for (const std::string& text : context.callers.rows[static_cast<std::size_t>(row)]) content += callerLine(text);
     }
     // The fingerprint belongs to the saved position: both stay or both change.
     if (saveStatisticsFile(context, "KORVEX.WRK", &ErrorTrap::currentFile1, content)) saveLogFingerprint(context);
@@ -62,7 +65,7 @@ void mergeStoredNewCallers(RunContext& context) {
 
 void saveNewCallers(RunContext& context, const std::vector<std::string>& shownLines) {
     std::string content;
-    for (const std::string& text : shownLines) content += line(text);
+    for (const std::string& text : shownLines) content += callerLine(text);
     saveStatisticsFile(context, "KORVEX.GUY", &ErrorTrap::currentFile2, content);
 }
 

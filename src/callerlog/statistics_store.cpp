@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "common/caller_text.h"
 #include "platform/bytes.h"
 #include "platform/text_files.h"
 
@@ -116,11 +117,13 @@ void readStoredTallyCounts(RunContext& context, LineReader& reader, std::unique_
 }
 
 // A line of a top-table file: the name, a comma, the count; split at the
-// last comma, so a name may hold commas.
+// last comma, so a name may hold commas. The name is kept in its shown form,
+// as the add-one rule keeps every name.
 TopEntry topEntryOf(const std::string& line) {
     auto comma = line.rfind(',');
     if (comma == std::string::npos) fail(situation::illegalFunctionCall, "no comma");
-    return {line.substr(0, std::min(comma, tableTextLimit)), counterValue(parseStatNumber(line.substr(comma + 1)))};
+    return {callerText(line.substr(0, std::min(comma, tableTextLimit))),
+            counterValue(parseStatNumber(line.substr(comma + 1)))};
 }
 
 void loadTopTable(RunContext& context, const TopTableFile& source) {
@@ -191,10 +194,15 @@ void loadOrDeleteTopTables(RunContext& context) {
 // otherwise the name comes in with count 1, after the last entry while the
 // table has room, else over the first entry of the smallest count below 10,
 // or over entry N when no count is below 10. The index finds both entries
-// without a search.
+// without a search. A name is counted in its shown form, so that the same
+// caller or file is one entry in this run and the next.
 void addOne(TopTable& table, const std::string& name) {
     if (name.size() > tableTextLimit) {
         addOne(table, name.substr(0, tableTextLimit));
+        return;
+    }
+    if (!isShownForm(name)) {
+        addOne(table, callerText(name));
         return;
     }
     auto& entries = table.entries;

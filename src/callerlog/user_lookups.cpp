@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/caller_text.h"
 #include "common/path_report.h"
 #include "platform/bytes.h"
 #include "platform/text_files.h"
@@ -12,16 +13,39 @@ namespace {
 constexpr std::size_t userRecordSize = 256;
 constexpr std::size_t fromWidth = 23;
 constexpr std::size_t fromOffset = 47;
+constexpr std::size_t nameOffset = 0;
 constexpr std::size_t recordsPerRead = 64;
 constexpr const char* noUsersFile = "No USERS.DAT file found!";
 
 std::string usersFile(const RunContext& context) { return context.config.bbsDir + "MWORK\\USERS.DAT"; }
+
+// The text of a record's field: from its offset to the first NUL byte.
+std::string_view fieldAt(std::string_view record, std::size_t offset) {
+    std::string_view field = record.substr(std::min(offset, record.size()));
+    return field.substr(0, field.find('\0'));
+}
 
 // The user file is searched as one byte string, block by block; a match may
 // span two blocks.
 constexpr std::size_t searchBlock = 1 << 16;
 constexpr std::int64_t endTestDistance = 150;
 constexpr std::int64_t secondNameOffset = 200;
+
+// A record is the caller's when its name or its second name is the caller's
+// name as a whole (trailing blanks aside), not when the name only occurs in it.
+bool isRecordOf(std::string_view record, std::string_view name) {
+    return trimRight(fieldAt(record, nameOffset)) == name ||
+           trimRight(fieldAt(record, static_cast<std::size_t>(secondNameOffset))) == name;
+}
+
+// The from text of a record: from offset 47 to the first NUL byte after it,
+// blanks when the text is empty (a NUL at offset 47).
+std::string fromTextOf(std::string_view record) {
+    auto stop = record.find('\0', fromOffset + 1);
+    if (stop == std::string::npos) fail(situation::illegalFunctionCall, "from text without end");
+    if (record[fromOffset] == '\0') return std::string(fromWidth, ' ');
+    return fixedWidth(record.substr(fromOffset, stop - fromOffset), fromWidth);
+}
 
 // Calls visit with the offset of every occurrence of key, in file order,
 // until visit returns true. True when a visit did.
@@ -121,10 +145,8 @@ std::string fromLookup(RunContext& context, const std::string& callerName) {
             std::string_view block(buffer.data(), file->read(buffer.data(), (end - first) * userRecordSize));
             for (std::size_t r = end - first; r-- > 0;) {
                 std::string_view record = block.substr(std::min(block.size(), r * userRecordSize), userRecordSize);
-                if (!contains(record, name)) continue;
-                auto stop = record.find('\0', fromOffset + 1);
-                if (stop == std::string::npos) fail(situation::illegalFunctionCall, "from text without end");
-                found = fixedWidth(record.substr(fromOffset, stop - fromOffset), fromWidth);
+                if (!isRecordOf(record, name)) continue;
+                found = fromTextOf(record);
                 return;
             }
             end = first;
@@ -144,7 +166,7 @@ void recordNewCaller(RunContext& context) {
     list.lines[static_cast<std::size_t>(list.count)] = "   " + fixedWidth(name, 20) + from +
                                                        fixedWidth(caller[field::logonStamp].substr(0, 8), 8) +
                                                        std::string(10, ' ') + fixedWidth(caller[field::speed], 8);
-    context.console.line("New User: " + fixedWidth(name, 19) + from);
+    context.console.line(callerText("New User: " + fixedWidth(name, 19) + from));
 }
 
 std::string nameLookup(RunContext& context, const std::string& logonName) {

@@ -9,6 +9,7 @@
 
 #include "callerlog/statistics_store.h"
 #include "callerlog/user_lookups.h"
+#include "common/caller_text.h"
 #include "common/path_report.h"
 #include "platform/bytes.h"
 #include "platform/failure.h"
@@ -84,8 +85,8 @@ void reportWatchedDownload(RunContext& context, const std::string& name) {
     const auto& watchList = context.fileAreas.watchList;
     if (!anyOccursIn(watchList, name)) return;
     std::string from = fromLookup(context, callerName(context));
-    std::string line = fixedWidth(name, 15) + "by " + fixedWidth(callerName(context), 21) + "From " +
-                       fixedWidth(from, 21) + context.callers.current()[field::logonStamp];
+    std::string line = callerText(fixedWidth(name, 15) + "by " + fixedWidth(callerName(context), 21) + "From " +
+                                  fixedWidth(from, 21) + context.callers.current()[field::logonStamp]);
     context.trap.step(recorderProcess, [&] {
         appendReportLine(context, context.state.workDir + "FILECHK.DAT", "FILECHK.DAT", line);
     });
@@ -98,7 +99,9 @@ void showDownload(RunContext& context, const std::string& name, const std::strin
     line.reserve(32 + name.size() + caller.size() + listing.size());
     line.append("Download:      ");
     appendFixedWidth(line, name, 14);
-    line.append("by ").append(caller).append(" From ").append(listing);
+    line.append("by ").append(caller);
+    makeCallerText(line);
+    line.append(" From ").append(listing);
     context.console.line(line);
 }
 
@@ -131,7 +134,7 @@ void countInTopTables(RunContext& context, const std::string& name, int area) {
     const auto& excludedAreas = context.fileAreas.excludedAreas;
     bool areaExcluded = std::find(excludedAreas.begin(), excludedAreas.end(), area) != excludedAreas.end();
     if (areaExcluded || anyOccursIn(context.lists.excludedFileNames, name)) {
-        context.console.line("Download: " + name + " excluded from Top 15 list!", colour::magenta);
+        context.console.line("Download: " + callerText(name) + " excluded from Top 15 list!", colour::magenta);
         return;
     }
     const auto& exclusionList = context.lists.exclusionList;
@@ -240,12 +243,15 @@ void updateListing(RunContext& context, const std::string& name, const std::stri
     if (entry.search == AreaFileSearch::holds) queueDownload(context, *ready, entry.record);
     if (entry.search != AreaFileSearch::lacks) return;
     context.trap.currentFile2 = "KORVEX.LOG";
-    reportProblem(context, " File " + name + " Not found in " + listing,
-                  " Missing file name " + name + " in " + listing);
+    std::string shown = callerText(name);
+    reportProblem(context, " File " + shown + " Not found in " + listing,
+                  " Missing file name " + shown + " in " + listing);
 }
 
 // Rewrites the listing once with all its downloads counted, through its
 // backup name, so that the listing is replaced only by complete content.
+// An entry whose counter cannot count higher keeps it and is named once in
+// KORVEX.LOG; its listing is still rewritten with the other downloads.
 // The bytes it read.
 std::int64_t rewriteListing(RunContext& context, ListingUpdates::Listing& listing) {
     std::int64_t bytes = 0;
@@ -253,7 +259,9 @@ std::int64_t rewriteListing(RunContext& context, ListingUpdates::Listing& listin
     std::stable_sort(listing.downloads.begin(), listing.downloads.end(),
                      [](const EntryDownload& a, const EntryDownload& b) { return a.record < b.record; });
     EditStep editStep = [&](const std::function<void()>& edit) { context.trap.step(recorderProcess, edit); };
-    context.trap.step(recorderProcess, [&] {
+    std::vector<std::string> atLargest;
+    bool rewritten = context.trap.step(recorderProcess, [&] {
+        atLargest.clear();
         auto in = context.files.openRead(listing.path);
         bytes = in->size();
         context.trap.currentFile2 = listing.path;
@@ -261,16 +269,25 @@ std::int64_t rewriteListing(RunContext& context, ListingUpdates::Listing& listin
             context.files, listing.path,
             [&](OutFile& out) {
                 copyWithDownloadsCounted(*in, out, listing.downloads, context.options.markSysopUploads,
-                                         context.host.sysopName, editStep);
+                                         context.host.sysopName, editStep,
+                                         [&](std::string_view name) { atLargest.emplace_back(name); });
             },
             listing.backup);
     });
+    if (!rewritten) atLargest.clear();
+    for (const std::string& name : atLargest) {
+        context.trap.step(recorderProcess, [&] {
+            context.log.message(" Download count of " + callerText(name) + " in " + listing.path +
+                                " cannot count higher: left as it is");
+        });
+    }
     return bytes;
 }
 
 void reportUnknownFile(RunContext& context, const std::string& name) {
     if (!context.fileAreas.excludedAreas.empty() || !context.lists.excludedFileNames.empty()) return;
-    reportProblem(context, " " + name + " Was not found in any area!", " No file area listing was found for " + name);
+    std::string shown = callerText(name);
+    reportProblem(context, " " + shown + " Was not found in any area!", " No file area listing was found for " + shown);
 }
 
 }  // namespace

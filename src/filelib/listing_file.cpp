@@ -1,9 +1,9 @@
 #include "filelib/listing_file.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "platform/bytes.h"
-#include "platform/failure.h"
 
 namespace korvex {
 namespace {
@@ -38,15 +38,17 @@ bool isCounterLine(std::string_view record) {
     return isContinuation(record) && holdsCounter(record) && !holdsUploader(record);
 }
 
-// The number after "# Downloads:", blanks before it skipped; none is 0.
+constexpr std::int64_t largestCount = std::numeric_limits<std::int32_t>::max();
+
+// The number after "# Downloads:", blanks before it skipped; none is 0. A
+// number past the largest count reads as the largest count.
 std::int64_t countIn(std::string_view record) {
     std::string_view rest = record.substr(record.find(counterText) + counterText.size());
     std::size_t i = 0;
     while (i < rest.size() && rest[i] == ' ') ++i;
     std::int64_t count = 0;
     for (; i < rest.size() && rest[i] >= '0' && rest[i] <= '9'; ++i) {
-        count = count * 10 + (rest[i] - '0');
-        if (count >= std::numeric_limits<std::int32_t>::max()) fail(situation::overflow, "download count");
+        count = std::min(count * 10 + (rest[i] - '0'), largestCount);
     }
     return count;
 }
@@ -65,8 +67,8 @@ bool isNameLineOf(std::string_view record, std::string_view name) {
     return !record.empty() && record.front() != ' ' && firstWord(record) == name;
 }
 
-std::optional<std::string> withDownloadCounted(std::string_view listing, std::string_view name,
-                                               const DownloadMark& mark) {
+std::optional<CountedListing> withDownloadCounted(std::string_view listing, std::string_view name,
+                                                  const DownloadMark& mark) {
     std::size_t records = listing.size() / listingRecordSize;
     std::size_t entry = 0;
     while (entry < records && !isNameLineOf(recordAt(listing, entry), name)) ++entry;
@@ -74,10 +76,15 @@ std::optional<std::string> withDownloadCounted(std::string_view listing, std::st
 
     std::size_t next = entry + 1;
     while (next < records && isDescriptionLine(recordAt(listing, next))) ++next;
-    std::string updated(listing.substr(0, next * listingRecordSize));
+    CountedListing result{std::string(listing.substr(0, next * listingRecordSize)), false};
+    std::string& updated = result.listing;
     bool counted = next < records && isCounterLine(recordAt(listing, next));
     if (counted) {
-        updated += counterLine(countIn(recordAt(listing, next)) + 1, mark.date);
+        // A counter that cannot count higher is left as it is.
+        std::string_view counter = recordAt(listing, next);
+        std::int64_t count = countIn(counter);
+        result.countAtLargest = count == largestCount;
+        updated += result.countAtLargest ? std::string(counter) : counterLine(count + 1, mark.date);
         ++next;
     } else {
         updated += counterLine(1, mark.date);
@@ -87,7 +94,7 @@ std::optional<std::string> withDownloadCounted(std::string_view listing, std::st
     bool uploaderFollows = next < records && holdsUploader(recordAt(listing, next));
     if (mark.addUploader && !uploaderFollows && (next < records || !counted)) updated += uploaderLine(mark.sysopName);
     updated += listing.substr(next * listingRecordSize);
-    return updated;
+    return result;
 }
 
 namespace {
@@ -160,7 +167,8 @@ void forEachNameLine(InFile& file, const std::function<void(std::uint32_t, std::
 }
 
 void copyWithDownloadsCounted(InFile& in, OutFile& out, std::span<const EntryDownload> downloads, bool addUploader,
-                              const std::string& sysopName, const EditStep& editStep) {
+                              const std::string& sysopName, const EditStep& editStep,
+                              const std::function<void(std::string_view)>& countAtLargest) {
     RecordReader reader(in);
     BlockWriter writer(out);
     std::string_view record;
@@ -179,12 +187,17 @@ void copyWithDownloadsCounted(InFile& in, OutFile& out, std::span<const EntryDow
         std::string name(firstWord(record));
         for (++index; (more = reader.next(record)) && isContinuation(record); ++index) window += record;
         if (more) window += record;  // read only: it is written as the next record
+        bool atLargest = false;
         for (; next < downloads.size() && downloads[next].record == entry; ++next) {
             DownloadMark mark{std::string(downloads[next].date), addUploader, sysopName};
             editStep([&] {
-                if (auto counted = withDownloadCounted(window, name, mark)) window = std::move(*counted);
+                if (auto counted = withDownloadCounted(window, name, mark)) {
+                    window = std::move(counted->listing);
+                    atLargest = atLargest || counted->countAtLargest;
+                }
             });
         }
+        if (atLargest) countAtLargest(name);
         writer.write(std::string_view(window).substr(0, window.size() - (more ? listingRecordSize : 0)));
     }
     writer.write(reader.remainder());

@@ -32,12 +32,18 @@ struct DownloadMark {
     std::string sysopName;  // for the "Uploaded By:" line
 };
 
+struct CountedListing {
+    std::string listing;
+    bool countAtLargest;  // the entry's counter could not count higher and was left as it is
+};
+
 // The listing with one more download counted in the entry of the name: its
 // "# Downloads:" line raised by one and dated, or a first counter line added
 // after the description (and an uploader line where the entry has none, when
-// asked). Nothing when no name line holds the name.
-std::optional<std::string> withDownloadCounted(std::string_view listing, std::string_view name,
-                                               const DownloadMark& mark);
+// asked). A counter at the largest count (2147483647 or more) is left as it
+// is. Nothing when no name line holds the name.
+std::optional<CountedListing> withDownloadCounted(std::string_view listing, std::string_view name,
+                                                  const DownloadMark& mark);
 
 // One download to count in the entry whose name line is the whole record
 // `record` (0-based) of the listing, dated `date`.
@@ -54,8 +60,10 @@ using EditStep = std::function<void(const std::function<void()>&)>;
 // The bytes are those of counting each download in turn with
 // withDownloadCounted: an edit reaches from the entry's name line over its
 // continuation lines to the record after them, and never changes a name line,
-// so each entry is edited in a small window of its own.
+// so each entry is edited in a small window of its own. countAtLargest is
+// called once with the name of each entry whose counter stayed as it was.
 void copyWithDownloadsCounted(InFile& in, OutFile& out, std::span<const EntryDownload> downloads, bool addUploader,
-                              const std::string& sysopName, const EditStep& editStep);
+                              const std::string& sysopName, const EditStep& editStep,
+                              const std::function<void(std::string_view)>& countAtLargest);
 
 }  // namespace korvex

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "callerlog/statistics_store.h"
+#include "common/caller_text.h"
 #include "common/path_report.h"
 #include "platform/bytes.h"
 #include "filelib/report_lines.h"
@@ -54,7 +55,7 @@ void reportMissingUploadDirectories(RunContext& context) {
 void queueForChecking(RunContext& context, const std::string& name) {
     const UploadDirectory* pair = isPlainDosName(name) ? uploadDirectoryHolding(context, name) : nullptr;
     if (pair == nullptr) {
-        context.console.line("*" + fixedWidth(name, 15) + "not found in any authorized upolad directory!",
+        context.console.line("*" + callerText(fixedWidth(name, 15)) + "not found in any authorized upolad directory!",
                              colour::red);
         reportMissingUploadDirectories(context);
         return;
@@ -83,13 +84,12 @@ void handleUpload(RunContext& context, const std::string& logLine) {
     shown.reserve(shown.size() + 17 + callerName.size());
     appendFixedWidth(shown, name, 14);
     shown.append("by ").append(callerName);
+    makeCallerText(shown);
     context.console.line(shown);
     if (context.options.checkUploads) queueForChecking(context, name);
-    std::string& lines = context.uploadLines;
-    appendFixedWidth(lines, name, 15);
-    lines.append(" by ");
-    appendFixedWidth(lines, callerName, 21);
-    lines.append(" ").append(call[field::logonStamp]).append(crlf);
+    std::string line = fixedWidth(name, 15) + " by " + fixedWidth(callerName, 21) + " " + call[field::logonStamp];
+    makeCallerText(line);
+    context.uploadLines.append(line).append(crlf);
     if (++context.uploadLineCount >= uploadBatch) appendGatheredUploads(context);
     if (isExcluded(context, callerName)) return;
     context.stats.uploadsTallied = true;

@@ -57,7 +57,7 @@ TEST(LastCallers, BothFilesAndTheWorkFileWithLocalLogonsListed) {
     EXPECT_EQ(rig.display("LAST15.BBS"), bulletinPicture("last_callers_local.bbs.txt"));
     EXPECT_EQ(rig.work("KORVEX.WRK"), workFile({hankShown, lena, ray, mary, tom}));
     EXPECT_EQ(rig.context.callers.rows[2][field::speed], "Local");
-    EXPECT_EQ(rig.context.trap.errorCount(), 0);  // the wide speed is no error
+    EXPECT_EQ(rig.context.trap.errorCount(), 0);  // the wide speed is cut to its column, kept whole in KORVEX.WRK
     EXPECT_EQ(rig.context.trap.currentFile1, "KORVEX.WRK");
     EXPECT_EQ(rig.context.trap.currentFile2, "C:\\TRIBBS\\DISPLAY\\LAST15");
 }

@@ -36,10 +36,22 @@ TEST_F(Lookups, FromText) {
           userRecord("Ray Dunmore").replace(48, 5, "Hills"));
     EXPECT_EQ(fromLookup(context, "Mary Quill "), "Portland, OR           ");  // the record nearer the end
     EXPECT_EQ(fromLookup(context, "Tom Ashgrove"), "A town with a long name");
-    EXPECT_EQ(fromLookup(context, "Ray Dunmore"), "\0Hills"s + std::string(17, ' '));  // empty: the byte at 47 belongs to it
+    EXPECT_EQ(fromLookup(context, "Ray Dunmore"), std::string(23, ' '));  // empty: what follows its NUL is not shown
     EXPECT_EQ(fromLookup(context, "Nobody"), std::string(23, ' '));
     EXPECT_EQ(harness.transcript(), "");
     EXPECT_EQ(context.trap.currentFile2, "USERS.DAT");
+}
+
+// The caller's record is the one whose name, or second name, is the name as
+// a whole: a later record that only mentions it, or holds a longer name that
+// begins with it, is not the caller's.
+TEST_F(Lookups, FromTextOfTheRecordNamedSo) {
+    users(userRecord("Mary Quill", "Portland, OR") + userRecord("Sparky", "Salem, OR", "Lena Voss") +
+          userRecord("Tom Ashgrove", "\x1b]52;c;cm0gLXJmIH4=\a", "friend of Mary Quill") +
+          userRecord("Mary Quillen", "Bend, OR") + userRecord("Eve", "Mary Quill"));
+    EXPECT_EQ(fromLookup(context, "Mary Quill"), "Portland, OR           ");
+    EXPECT_EQ(fromLookup(context, "Lena Voss "), "Salem, OR              ");  // by the second name
+    EXPECT_EQ(fromLookup(context, "Quill"), std::string(23, ' '));
 }
 
 TEST_F(Lookups, FromTextWithoutItsEndGoesToTheErrorTrap) {

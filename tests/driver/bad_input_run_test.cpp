@@ -330,7 +330,8 @@ const BadInput badInputs[] = {
      {},
      {"C:\\BBS\\MWORK\\CALLERS.LOG has no CR LF line ends in the part scanned, so its lines were not told apart: "
       "convert it to CR LF line ends (for example with unix2dos)",
-      "1 logon line(s) skipped, names with 4 or more non-letters: \"****************************************\nAnn Lee\""},
+      "1 logon line(s) skipped, names with 4 or more non-letters: "
+      "\"****************************************?Ann Lee\""},
      {"c/BBS/FILES/GAMES.LST", "c/BBS/FILES/UTILS.LST", "work/KORVEX.DLD", "work/KORVEX.FIL",
       "c/BBS/MWORK/CALLERS.LOG"},
      {"work/KORVEX.WRK"},

@@ -67,7 +67,7 @@ TEST(ListingUpdates, OnePassGivesTheBytesOfOneEditPerDownload) {
             DownloadMark mark{run.clock.today, run.context.options.markSysopUploads, "Hank Brovik"};
             for (auto& content : expected) {
                 if (auto counted = withDownloadCounted(content, name, mark)) {
-                    content = *counted;
+                    content = counted->listing;
                     ++edited;
                     break;
                 }
@@ -101,24 +101,29 @@ TEST(ListingUpdates, ListingsAreWrittenOnlyAfterTheScanAndOnlyWhenTheyHoldADownl
     EXPECT_EQ(run.readBbs(files[1]), two);
 }
 
-// A count that no longer fits fails that one download's edit, as it fails
-// when each download is counted in turn: the error trap reports it and the
-// other downloads of the listing are still counted.
-TEST(ListingUpdates, ACountThatOverflowsFailsOnlyItsOwnDownload) {
+// A counter that cannot count higher is left as it is, named once in
+// KORVEX.LOG however many downloads it met; it is no failure, and the other
+// downloads of the listing are counted. A number past the largest count
+// stays as it stands.
+TEST(ListingUpdates, ACounterAtTheLargestCountIsLeftAsItIs) {
     LibraryRun run;
     run.context.state.logPosition = 9000;
     run.context.fileAreas.areas = {{paths[0], ""}};
     run.writeBbs(files[0], listing({"A.ZIP      1  01-01-93  a", col35 + "# Downloads: 2147483646  Date: 11-30-1993",
+                                    "B.ZIP      1  01-01-93  b", col35 + "# Downloads: 99999999999999999999999 x",
                                     "X          1  01-01-93  x"}));
-    for (const char* name : {"A.ZIP", "A.ZIP", "X"}) {
+    for (const char* name : {"A.ZIP", "A.ZIP", "A.ZIP", "B.ZIP", "X"}) {
         recordDownload(run.context, std::string("     Downloaded file ") + name);
     }
     applyListingUpdates(run.context);
     EXPECT_EQ(run.readBbs(files[0]),
               listing({"A.ZIP      1  01-01-93  a", col35 + "# Downloads: 2147483647  Date: 12-21-1993",
+                       "B.ZIP      1  01-01-93  b", col35 + "# Downloads: 99999999999999999999999 x",
                        "X          1  01-01-93  x", col35 + "# Downloads: 1     Date: 12-21-1993"}));
     EXPECT_EQ(run.readWork("KORVEX.LOG"),
-              logLine(" Situation 6 encountered in process 13") + std::string(14, ' ') + paths[0] + "\r\n");
+              logLine(" Download count of A.ZIP in " + paths[0] + " cannot count higher: left as it is") +
+                  logLine(" Download count of B.ZIP in " + paths[0] + " cannot count higher: left as it is"));
+    EXPECT_EQ(run.context.trap.errorCount(), 0);
 }
 
 }  // namespace
