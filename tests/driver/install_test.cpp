@@ -48,7 +48,7 @@ TEST_F(InstalledTree, RunsAndChecksUploadsThroughTheInstalledAdapters) {
     }
     fs::copy(prefix / "share/doc/korvex/examples/demo-bbs", tree.path("board"), fs::copy_options::recursive);
     fs::create_directories(tree.path("board/work"));
-    EXPECT_EQ(run("--version").console, "Brovik's-Utility V3.06\n");
+    EXPECT_EQ(run("--version").console, std::string("korvex ") + KORVEX_VERSION + " (Brovik's-Utility V3.06)\n");
 
     for (const char* program : {"zip", "unzip", "arj", "clamscan"}) {
         if (!installed(program)) GTEST_SKIP() << program << " is not installed (scripts/install-deps.sh)";
