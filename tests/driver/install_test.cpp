@@ -68,9 +68,12 @@ TEST_F(InstalledTree, RunsAndChecksUploadsThroughTheInstalledAdapters) {
         if (!installed(program)) GTEST_SKIP() << program << " is not installed (scripts/install-deps.sh)";
     }
     std::string adapters = (prefix / "libexec/korvex/adapters").string();
+    // The scanner is ready with the demo's own signatures.
+    setenv("KORVEX_SCAN_DATABASE", tree.path("board/scanner/DEMO.NDB").c_str(), 1);
     auto check = run("--check /U");
+    unsetenv("KORVEX_SCAN_DATABASE");
     EXPECT_EQ(check.exitCode, 0) << check.console;
-    EXPECT_NE(check.console.find("  PKZIP: " + adapters + "/PKZIP (adapter; its host program is installed)\n"),
+    EXPECT_NE(check.console.find("  PKZIP: " + adapters + "/PKZIP (adapter; its host program is installed and ready)\n"),
               std::string::npos)
         << check.console;
 
