@@ -304,9 +304,13 @@ TEST_F(DemoBoardCheck, AListingInAFolderThatCannotBeWrittenIsAProblem) {
         if (std::system("command -v setpriv >/dev/null 2>&1") != 0) GTEST_SKIP() << "setpriv is not installed";
         asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     }
+    // A copy of the binary, so that the user can start it wherever the
+    // build lies.
+    fs::copy_file(KORVEX_BINARY, tree.path("korvex"));
     ASSERT_EQ(std::system(("chmod -R a+rwX '" + tree.root().string() + "'").c_str()), 0);
     auto check = [&] {
-        return test::runCommand("cd '" + work.string() + "' && " + asUser + "'" + KORVEX_BINARY + "' --check /D");
+        return test::runCommand("cd '" + work.string() + "' && " + asUser + "'" + tree.path("korvex").string() +
+                                "' --check /D");
     };
     auto open = check();
     EXPECT_EQ(open.exitCode, 0) << open.console;
