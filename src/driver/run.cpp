@@ -1,6 +1,5 @@
 #include "driver/run.h"
 
-#include "driver/run_summary.h"
 #include "bulletins/bulletins.h"
 #include "callerlog/caller_log.h"
 #include "callerlog/log_fingerprint.h"
@@ -14,6 +13,7 @@
 #include "config/host_data.h"
 #include "config/reference_lists.h"
 #include "config/switches.h"
+#include "driver/run_summary.h"
 #include "filelib/download_recorder.h"
 #include "filelib/upload_checker.h"
 #include "filelib/upload_events.h"
@@ -191,13 +191,13 @@ int earlyEndCode(RunEnd reason, ExitCodes codes) {
     return 0;
 }
 
-}  // namespace
-
 // A run that went through but logged a failure, or that was to check
 // uploads and left some in the queue.
 bool leftProblems(const RunContext& context) {
     return context.trap.loggedFailures() > 0 || (context.options.checkUploads && context.tally.uploadsWaiting > 0);
 }
+
+}  // namespace
 
 int runKorvex(Services services, const std::vector<std::string>& arguments, ExitCodes codes) {
     RunContext context(services, commandTail(arguments));

@@ -34,8 +34,8 @@ std::int64_t secondsTaken(RunContext& context) {
 
 std::string counted(std::int64_t count, const char* what) { return std::to_string(count) + " " + what; }
 
-}  // namespace
-
+// Uploads still waiting in UPCHK.DAT: its records less those KORVEX.UPQ
+// notes as done; 0 without a queue.
 std::int64_t uploadsWaiting(RunContext& context) {
     std::string queue = context.state.workDir + std::string(uploadQueueFile);
     std::int64_t waiting = 0;
@@ -47,6 +47,8 @@ std::int64_t uploadsWaiting(RunContext& context) {
     });
     return waiting;
 }
+
+}  // namespace
 
 void logRunSummary(RunContext& context) {
     RunTally& tally = context.tally;
