@@ -36,8 +36,8 @@ std::string adapterFolder(const char* argv0) {
 constexpr const char* usageText = R"(Usage: korvex [-C DIR] [switches]
 
 Run it in the folder that holds KORVEX.CFG, or name that folder with
--C DIR (or --work-dir DIR) before the switches. Switches may be written in any
-letter case, anywhere on the line, with or without blanks between them:
+-C DIR (or --work-dir DIR) before the switches. Switches may be written in
+any letter case, anywhere on the line, with or without blanks between them:
   /L    list local logons in the last-callers bulletin (speed "Local")
   /D    record downloads in the file listings even on a whole-log scan
   /R    use the names of the user file (MWORK\USERS.DAT) for callers
