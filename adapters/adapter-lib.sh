@@ -24,9 +24,13 @@ need() {
 }
 
 # "ADAPTER --korvex-check" (korvex --check) only tells whether the adapter
-# could work: 0 when every host program of $needs is installed, otherwise 127.
+# could work: 0 when every host program of $needs is installed and the
+# adapter's own test (the function $ready names, when it names one) finds
+# nothing missing, otherwise 127 with one line on standard error that says
+# what is missing.
 if [ "${1:-}" = --korvex-check ]; then
     for program in $needs; do need "$program"; done
+    if [ -n "${ready:-}" ]; then "$ready"; fi
     exit 0
 fi
 

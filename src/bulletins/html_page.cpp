@@ -5,10 +5,12 @@
 namespace korvex {
 namespace {
 
-// The colours of the PC's text screen, 0 to 15.
+// The colours of the PC's text screen by ANSI colour number (ESC[30m to
+// ESC[37m: black, red, green, brown, blue, magenta, cyan, light grey), then
+// the same eight bright (bold): dark grey to white, brown becoming yellow.
 constexpr const char* palette[16] = {
-    "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
-    "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff",
+    "#000000", "#aa0000", "#00aa00", "#aa5500", "#0000aa", "#aa00aa", "#00aaaa", "#aaaaaa",
+    "#555555", "#ff5555", "#55ff55", "#ffff55", "#5555ff", "#ff55ff", "#55ffff", "#ffffff",
 };
 
 constexpr const char* pageHead = R"(<!DOCTYPE html>

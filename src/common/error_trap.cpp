@@ -40,6 +40,7 @@ void ErrorTrap::logAndSkip(int process, const Failure& failure) {
                       colour::red);
         throw RunEnded{RunEnd::errorLimit};
     }
+    ++loggedFailures_;
     console_.line(clock_.time() + text + bell, colour::red);
     console_.line(labelLine(), colour::red);
     if (!failure.explanation.empty()) console_.line(failure.explanation, colour::red);

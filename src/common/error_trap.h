@@ -21,6 +21,7 @@ public:
     void arm() {
         lastErrorTime_ = -100.0;
         errorCount_ = 0;
+        loggedFailures_ = 0;
     }
 
     // Runs one step under the given process number. True when the step
@@ -54,6 +55,8 @@ public:
     }
 
     int errorCount() const { return errorCount_; }
+    // The failures written to KORVEX.LOG so far.
+    int loggedFailures() const { return loggedFailures_; }
 
     // File labels shown in the line after each logged failure.
     std::string currentFile1;
@@ -72,6 +75,7 @@ private:
     ActivityLog& log_;
     double lastErrorTime_ = -100.0;
     int errorCount_ = 0;
+    int loggedFailures_ = 0;
 };
 
 }  // namespace korvex

@@ -180,6 +180,17 @@ struct Statistics {
     std::vector<std::string> unreadableFiles;
 };
 
+// What the run did, for its summary line in KORVEX.LOG.
+struct RunTally {
+    double startSeconds = 0.0;        // the clock's seconds since midnight at start-up
+    std::int32_t callsCounted = 0;    // logons counted in the hourly statistics
+    std::int32_t downloads = 0;       // downloads handed to the download recorder
+    std::int32_t uploadsPassed = 0;   // uploads the checker kept
+    std::int32_t uploadsFailed = 0;   // uploads the checker removed
+    std::int64_t trimmedBytes = 0;    // cut from the caller log by "/T"
+    std::int64_t uploadsWaiting = 0;  // still queued in UPCHK.DAT at the end
+};
+
 struct Services {
     Clock& clock;
     Console& console;
@@ -221,6 +232,7 @@ struct RunContext {
     FileAreas fileAreas;
     CallerTable callers;
     Statistics stats;
+    RunTally tally;
     std::unique_ptr<InFile> callerLog;  // open from process 4 to the end of the scan
     // UPLOAD.DAT lines of the scan not appended yet, each with its CR LF.
     std::string uploadLines;

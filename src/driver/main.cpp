@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -31,10 +33,11 @@ std::string adapterFolder(const char* argv0) {
     return beside.string();
 }
 
-constexpr const char* usageText = R"(Usage: korvex [switches]
+constexpr const char* usageText = R"(Usage: korvex [-C DIR] [switches]
 
-Run it in the folder that holds KORVEX.CFG. Switches may be written in any
-letter case, anywhere on the line, with or without blanks between them:
+Run it in the folder that holds KORVEX.CFG, or name that folder with
+-C DIR (or --work-dir DIR) before the switches. Switches may be written in
+any letter case, anywhere on the line, with or without blanks between them:
   /L    list local logons in the last-callers bulletin (speed "Local")
   /D    record downloads in the file listings even on a whole-log scan
   /R    use the names of the user file (MWORK\USERS.DAT) for callers
@@ -63,7 +66,8 @@ can run; exit code 0 when a run would go through, 1 otherwise.
 Exit codes: 0 normal end (also after a fatal stop, Ctrl-C or the error
 limit); 1 normal end after the scan found a dropped carrier. With the
 environment variable KORVEX_EXIT_CODES=distinct a fatal stop ends with 2,
-the error limit with 3 and Ctrl-C with 130.
+the error limit with 3, Ctrl-C with 130, and a run that went through but
+logged a failure or left uploads unchecked with 4.
 )";
 
 // KORVEX_EXIT_CODES=distinct gives the early ends codes of their own.
@@ -84,16 +88,49 @@ int checkSetupAndReport(korvex::Services services, std::vector<std::string> sear
     return code;
 }
 
+// "-C DIR" and "--work-dir DIR" (or "--work-dir=DIR") in front of the
+// rest: the run starts in DIR as if it had been started there. They are
+// taken off the arguments, so that no switch is read out of DIR's name. A
+// problem in words when DIR cannot be entered.
+std::optional<std::string> enterWorkFolder(std::vector<std::string>& arguments) {
+    constexpr std::string_view joined = "--work-dir=";
+    while (!arguments.empty()) {
+        std::string folder;
+        std::size_t taken = 2;
+        if (arguments[0].starts_with(joined)) {
+            folder = arguments[0].substr(joined.size());
+            taken = 1;
+        } else if (arguments[0] == "-C" || arguments[0] == "--work-dir") {
+            if (arguments.size() < 2) return arguments[0] + " needs the work folder after it";
+            folder = arguments[1];
+        } else {
+            break;
+        }
+        std::error_code ec;
+        std::filesystem::current_path(folder, ec);
+        if (ec) return "cannot start in the work folder " + folder + ": " + ec.message();
+        arguments.erase(arguments.begin(), arguments.begin() + static_cast<std::ptrdiff_t>(taken));
+    }
+    return std::nullopt;
+}
+
+// A work folder that cannot be entered ends korvex before it reads anything.
+constexpr int workFolderUnusable = 2;
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (std::optional<std::string> problem = enterWorkFolder(arguments)) {
+        std::fprintf(stderr, "korvex: %s\n", problem->c_str());
+        return workFolderUnusable;
+    }
     if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h" || arguments[0] == "/?")) {
         std::fputs(usageText, stdout);
         return 0;
     }
     if (arguments.size() == 1 && arguments[0] == "--version") {
-        std::printf("%s\n", korvex::bannerText);
+        std::printf("korvex %s (%s)\n", KORVEX_VERSION, korvex::bannerText);
         return 0;
     }
     // A nightly job's output may go to a pipe that closes early; the run must

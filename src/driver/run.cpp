@@ -13,6 +13,7 @@
 #include "config/host_data.h"
 #include "config/reference_lists.h"
 #include "config/switches.h"
+#include "driver/run_summary.h"
 #include "filelib/download_recorder.h"
 #include "filelib/upload_checker.h"
 #include "filelib/upload_events.h"
@@ -50,6 +51,7 @@ void openJournal(RunContext& context) {
 }
 
 void startUp(RunContext& context) {
+    context.tally.startSeconds = context.clock.secondsSinceMidnight();
     context.trap.arm();
     context.console.banner(bannerText);
     context.state.workDir = context.files.currentDirectory() + "\\";
@@ -64,9 +66,22 @@ void commit(RunContext& context) {
 
 void readRunSwitches(RunContext& context) { context.options = readSwitches(context.commandTail); }
 
+// The calls and downloads the scan counts go into the run's summary.
 void scan(RunContext& context) {
-    scanCallerLog(context, ScanHooks{recordDownload, handleUpload, appendGatheredUploads});
+    auto countedDownload = [](RunContext& c, const std::string& line) {
+        ++c.tally.downloads;
+        recordDownload(c, line);
+    };
+    std::int32_t hoursBefore = context.stats.hourlyTotal;
+    scanCallerLog(context, ScanHooks{countedDownload, handleUpload, appendGatheredUploads});
+    context.tally.callsCounted = context.stats.hourlyTotal - hoursBefore;
     context.trap.step(7, [&] { reportSkippedLogons(context); });
+}
+
+void trim(RunContext& context) {
+    std::int64_t lengthBefore = context.state.callerLogLength;
+    trimCallerLog(context);
+    context.tally.trimmedBytes = lengthBefore - context.state.callerLogLength;
 }
 
 void markDroppedCarrier(RunContext& context) { setExitCode(context, 1); }
@@ -115,7 +130,7 @@ constexpr Stage stages[] = {
     {6, "scan start", always, prepareScan},
     {7, "caller-log scan", always, scan},
     {13, "listing updates", always, applyListingUpdates},
-    {4, "trim", trimRequested, trimCallerLog},
+    {4, "trim", trimRequested, trim},
     {8, "last callers", callerTableFilled, writeLastCallers},
     {9, "activity tally", tallyToWrite, writeActivityTally},
     {10, "new callers", newCallersFound, writeNewCallers},
@@ -124,6 +139,7 @@ constexpr Stage stages[] = {
     {12, "commit", always, commit},
     {12, "upload checker", uploadsToCheck, runUploadChecker},
     {12, "exit code", droppedCarrier, markDroppedCarrier},
+    {12, "run summary", always, logRunSummary},
 };
 
 }  // namespace
@@ -175,6 +191,12 @@ int earlyEndCode(RunEnd reason, ExitCodes codes) {
     return 0;
 }
 
+// A run that went through but logged a failure, or that was to check
+// uploads and left some in the queue.
+bool leftProblems(const RunContext& context) {
+    return context.trap.loggedFailures() > 0 || (context.options.checkUploads && context.tally.uploadsWaiting > 0);
+}
+
 }  // namespace
 
 int runKorvex(Services services, const std::vector<std::string>& arguments, ExitCodes codes) {
@@ -184,6 +206,7 @@ int runKorvex(Services services, const std::vector<std::string>& arguments, Exit
     } catch (const RunEnded& ended) {
         return earlyEndCode(ended.reason, codes);
     }
+    if (codes == ExitCodes::distinct && leftProblems(context)) return exitCode::completedWithProblems;
     return context.state.exitCode;
 }
 

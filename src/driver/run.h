@@ -10,13 +10,16 @@ inline constexpr const char* bannerText = "Brovik's-Utility V3.06";
 
 // Exit codes of a run that ended early. As the DOS program did, every such
 // run ends with 0 (plain); with distinct codes a fatal stop, the error limit
-// and Ctrl-C each have a code of their own.
+// and Ctrl-C each have a code of their own, and so has a run that went
+// through with logged failures or uploads left unchecked.
 enum class ExitCodes { plain, distinct };
 
 namespace exitCode {
 inline constexpr int fatalStop = 2;
 inline constexpr int errorLimit = 3;
 inline constexpr int interrupted = 130;  // as a shell reports a Ctrl-C
+// The run went through, but logged a failure or left uploads unchecked.
+inline constexpr int completedWithProblems = 4;
 }  // namespace exitCode
 
 // One whole run over the given services; returns the exit code.

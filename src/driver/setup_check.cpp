@@ -66,7 +66,9 @@ constexpr FindingStep findingSteps[] = {
     {4, always, adjustLogPosition},
     {5, always, loadTallyCounts},
     {5, always, loadExclusionList},
-    {6, fileAreaPhaseNeeded, buildFileAreaTable},
+    // Run even when this run does without it: every nightly run after it
+    // reads FAREA.DAT and edits the listings.
+    {6, always, buildFileAreaTable},
 };
 
 // How the run uses a file.
@@ -99,7 +101,7 @@ public:
         report.push_back("Files:");
         for (const PlannedFile& file : plannedFiles(configured)) describe(file, report);
         if (configured && context_.options.uploadSwitch) describePrograms(report);
-        for (const auto& problem : services_.driveMapProblems) problems_.push_back("KORVEX.DRV: " + problem);
+        for (const auto& problem : services_.driveMapProblems) problems_.push_back(problem);
         noteLoggedFailures();
         for (const auto& problem : problems_) report.push_back("PROBLEM: " + problem);
         report.push_back(problems_.empty() ? "A run would go through."
@@ -124,7 +126,11 @@ private:
             } catch (const RunEnded&) {
                 // The stop's own text is the problem; the line that explains
                 // its path follows it among the console lines shown above.
-                problems_.push_back(console_.lines.size() > shown ? console_.lines[shown] : "the run would stop");
+                std::string stop = console_.lines.size() > shown ? console_.lines[shown] : "the run would stop";
+                if (step.run == buildFileAreaTable && !fileAreaPhaseNeeded(context_)) {
+                    stop = "the next nightly run would stop: " + stop;
+                }
+                problems_.push_back(stop);
                 if (step.run == readConfiguration) return false;
             }
         }
@@ -154,7 +160,9 @@ private:
         if (!configured) return planned;
         const RunOptions& options = context_.options;
         const std::string& bbs = context_.config.bbsDir;
-        bool areaPhase = fileAreaPhaseNeeded(context_);
+        // What the file-area phase reads and writes is listed even for a run
+        // that does without it: the nightly runs after it need them.
+        std::string nextNights = fileAreaPhaseNeeded(context_) ? "" : ", needed by the nightly runs after this one";
         auto add = [&](bool when, std::string path, Use use, bool required, std::string role) {
             bool listed = std::any_of(planned.begin(), planned.end(),
                                       [&](const PlannedFile& file) { return file.dosPath == path; });
@@ -165,8 +173,8 @@ private:
         add(true, "KORVEX.TTX", Use::read, false, "file names kept out of the top 15");
         add(!options.ignoreExclusions, "KORVEX.XCL", Use::read, false, "callers kept out of the statistics");
         add(true, "KORVEX.CLR", Use::read, false, "bulletin colours");
-        add(areaPhase, "KORVEX.AFX", Use::read, false, "areas kept out of the top 15");
-        add(areaPhase, "KORVEX.CHK", Use::read, false, "watched file names");
+        add(true, "KORVEX.AFX", Use::read, false, "areas kept out of the top 15");
+        add(true, "KORVEX.CHK", Use::read, false, "watched file names");
         add(options.uploadSwitch, "KORVEX.MSG", Use::read, false, "archive comment");
         for (const char* name : {"WRK", "TIM", "DOR", "DLD", "UPL", "FIL", "GUY"}) {
             add(true, std::string("KORVEX.") + name, Use::rewrite, false, "statistics");
@@ -176,7 +184,7 @@ private:
         add(true, "KORVEX.JNL", Use::rewrite, false,
             files_->exists("KORVEX.JNL") ? "journal left by a stopped run: the next run finishes or undoes it"
                                          : "journal of the run's changes");
-        add(areaPhase, "FILECHK.DAT", Use::append, false, "watched downloads report");
+        add(true, "FILECHK.DAT", Use::append, false, "watched downloads report");
         add(options.uploadSwitch, std::string(uploadQueueFile), Use::append, false, "upload queue");
         add(options.uploadSwitch, std::string(uploadProgressFile), Use::rewrite, false, "how far the upload check got");
         add(options.uploadSwitch, "$TMP", Use::folder, false, "scratch folder of the upload check");
@@ -186,7 +194,7 @@ private:
         add(options.trimRequested && options.saveTrimmed, bbs + "MWORK\\CALLERS.TRM", Use::append, false,
             "trimmed caller-log lines");
         add(true, bbs + "MWORK\\USERS.DAT", Use::read, false, "user file");
-        add(areaPhase, bbs + "MWORK\\FAREA.DAT", Use::read, true, "file-area definitions");
+        add(true, bbs + "MWORK\\FAREA.DAT", Use::read, true, "file-area definitions" + nextNights);
         add(true, bbs + "UPLOAD.DAT", Use::append, false, "upload record");
         for (std::size_t k = 1; k <= 5; ++k) {
             for (const char* extension : {".ANS", ".BBS"}) {
@@ -263,9 +271,14 @@ private:
         status += self.readable ? ", can be read" : ", CANNOT be read";
         if (!self.readable) problem = "cannot be read";
         if (writes) {
-            bool writable = self.writable && (!folderWritten || folder.writable);
+            bool folderBlocks = folderWritten && !folder.writable;
+            bool writable = self.writable && !folderBlocks;
             status += writable ? ", can be written" : ", CANNOT be written";
-            if (!writable && problem.empty()) problem = "cannot be written";
+            if (self.writable && folderBlocks) status += " (its folder cannot be written)";
+            if (!writable && problem.empty()) {
+                problem = self.writable ? "its folder cannot be written, and a rewrite makes the new file there"
+                                        : "cannot be written";
+            }
         }
         return status;
     }
@@ -290,9 +303,14 @@ private:
         services_.commands.beginExitCapture();
         services_.commands.run(program + adapterProbe);
         int code = services_.commands.endExitCapture();
-        if (code == 0) return *found + " (adapter; its host program is installed)";
-        problems_.push_back(program + ": the adapter " + *found + " cannot run: its host program is not installed");
-        return *found + " (adapter; its host program is NOT installed)";
+        if (code == 0) return *found + " (adapter; its host program is installed and ready)";
+        // The adapter's own line says what is missing: the host program, or
+        // what it needs to work (the scanner's signatures).
+        std::string missing = services_.commands.firstErrorLine();
+        if (missing.empty()) missing = "its host program is not installed";
+        problems_.push_back(program + ": the adapter " + *found + " cannot run: " + missing +
+                            "; a run would leave the uploads unchecked");
+        return *found + " (adapter; it CANNOT run: " + missing + ")";
     }
 
     const SetupCheckServices& services_;

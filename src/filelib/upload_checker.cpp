@@ -373,6 +373,7 @@ private:
             return removeFailed(upload, "Virus Check");
         }
         show(upload.name + " Passed Virus Check!", colour::magenta);
+        ++context_.tally.uploadsPassed;
         if (upload.exempt) {
             show("File " + upload.name + " excluded from archive reformat!", colour::brown);
             return true;
@@ -403,6 +404,7 @@ private:
                           upload.listing);
         if (present(upload.path())) step([&] { files_.remove(upload.path()); });
         log(" " + upload.name + " Failed " + reason + ", KILLED!");
+        ++context_.tally.uploadsFailed;
         return true;
     }
 

@@ -1,7 +1,9 @@
 // korvex-view on the bulletins of a whole run over the demo board: the HTML
 // page opened in headless Chromium shows each bulletin's text exactly as its
 // plain twin holds it, and it draws something; the terminal view keeps the
-// colours and drops the display codes. The ANSI interpreter on its own.
+// colours and drops the display codes. The page's colours for each ANSI
+// colour code, in its style sheet and on Chromium's screen. The ANSI
+// interpreter on its own.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -197,6 +199,140 @@ TEST_F(DemoBulletins, TheTerminalViewKeepsColoursAndDropsDisplayCodes) {
         plainShown += shown[at];
     }
     expectScreenShowsTwin(plainShown, bytesOf("TOP15.BBS"), "TOP15");
+}
+
+// The colour of each ANSI code on a PC's text screen: the foregrounds
+// (bold is bright, brown becomes yellow), then the backgrounds.
+struct PcColour {
+    const char* code;
+    const char* rgb;
+};
+const PcColour foregrounds[] = {
+    {"31", "aa0000"},   {"32", "00aa00"},   {"33", "aa5500"},   {"34", "0000aa"},   {"35", "aa00aa"},
+    {"36", "00aaaa"},   {"37", "aaaaaa"},   {"1;30", "555555"}, {"1;31", "ff5555"}, {"1;32", "55ff55"},
+    {"1;33", "ffff55"}, {"1;34", "5555ff"}, {"1;35", "ff55ff"}, {"1;36", "55ffff"}, {"1;37", "ffffff"},
+};
+const PcColour backgrounds[] = {
+    {"41", "aa0000"}, {"42", "00aa00"}, {"43", "aa5500"}, {"44", "0000aa"},
+    {"45", "aa00aa"}, {"46", "00aaaa"}, {"47", "aaaaaa"},
+};
+
+// One row per colour: a full row of blocks in each foreground, then a row of
+// blanks on each background.
+std::string colourRows() {
+    std::string bytes;
+    for (const auto& colour : foregrounds) bytes += "\x1b[0;" + std::string(colour.code) + "m" + std::string(79, '\xDB') + "\r\n";
+    for (const auto& colour : backgrounds) bytes += "\x1b[0;" + std::string(colour.code) + "m" + std::string(79, ' ') + "\r\n";
+    return bytes;
+}
+
+// The colour a style rule of the page gives a class: ".f4 { color: #aa0000; }".
+std::string ruleColour(const std::string& html, const std::string& className) {
+    std::size_t rule = html.find("." + className + " { ");
+    if (rule == std::string::npos) return "no rule ." + className;
+    std::size_t hash = html.find('#', rule);
+    return html.substr(hash + 1, 6);
+}
+
+// The classes of the span that holds a row's text, in the order of the rows.
+std::vector<std::string> rowClasses(const std::string& html) {
+    std::vector<std::string> classes;
+    const std::string open = "<span class=\"";
+    for (std::size_t at = html.find(open); at != std::string::npos; at = html.find(open, at)) {
+        at += open.size();
+        classes.push_back(html.substr(at, html.find('"', at) - at));
+    }
+    return classes;
+}
+
+struct ColourPage : ::testing::Test {
+    test::TempTree tree;
+    std::string page = tree.path("colours.html").string();
+    ColourPage() {
+        tree.write("COLOURS.ANS", colourRows());
+        std::string command = shellWord(KORVEX_VIEW_BINARY) + " --html " + shellWord(page) + " " +
+                              shellWord(tree.path("COLOURS.ANS").string());
+        EXPECT_EQ(shell(command), 0) << command;
+    }
+};
+
+TEST_F(ColourPage, EachAnsiCodeGetsThePcColourInTheStyleSheet) {
+    std::string html = tree.read("colours.html");
+    std::vector<std::string> classes = rowClasses(html);
+    ASSERT_EQ(classes.size(), std::size(foregrounds) + std::size(backgrounds));
+    for (std::size_t k = 0; k < std::size(foregrounds); ++k) {
+        EXPECT_EQ(ruleColour(html, classes[k]), foregrounds[k].rgb) << "ESC[" << foregrounds[k].code << "m";
+    }
+    for (std::size_t k = 0; k < std::size(backgrounds); ++k) {
+        std::string both = classes[std::size(foregrounds) + k];
+        EXPECT_EQ(ruleColour(html, both.substr(both.find(' ') + 1)), backgrounds[k].rgb)
+            << "ESC[" << backgrounds[k].code << "m";
+    }
+}
+
+// Reads a PNG screenshot (8-bit RGB or RGBA) and prints, for each pixel row
+// from the top, the colour most of the row shows apart from the page's grey,
+// the frame's black and its border, or "-" when no colour covers 300 pixels.
+constexpr const char* rowColoursScript = R"py(
+import struct, sys, zlib
+data = open(sys.argv[1], 'rb').read()
+pos, idat = 8, b''
+while pos < len(data):
+    length, kind = struct.unpack('>I4s', data[pos:pos + 8])
+    body = data[pos + 8:pos + 8 + length]
+    if kind == b'IHDR':
+        width, height, depth, colour = struct.unpack('>IIBB', body[:10])
+    elif kind == b'IDAT':
+        idat += body
+    pos += 12 + length
+channels = {2: 3, 6: 4}[colour]
+raw = zlib.decompress(idat)
+stride = width * channels
+previous = bytearray(stride)
+for y in range(height):
+    start = y * (stride + 1)
+    kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+    for i in range(stride):
+        a = line[i - channels] if i >= channels else 0
+        b = previous[i]
+        c = previous[i - channels] if i >= channels else 0
+        if kind == 1: line[i] = (line[i] + a) & 255
+        elif kind == 2: line[i] = (line[i] + b) & 255
+        elif kind == 3: line[i] = (line[i] + (a + b) // 2) & 255
+        elif kind == 4:
+            p = a + b - c
+            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+    previous = line
+    counts = {}
+    for x in range(width):
+        rgb = bytes(line[x * channels:x * channels + 3]).hex()
+        if rgb not in ('000000', '202020', '777777'):
+            counts[rgb] = counts.get(rgb, 0) + 1
+    best = max(counts, key=counts.get) if counts else None
+    print(best if best and counts[best] >= 300 else '-')
+)py";
+
+TEST_F(ColourPage, ChromiumDrawsEachRowInThePcColourOfItsCode) {
+    std::string browser = chromium();
+    if (browser.empty()) GTEST_SKIP() << "chromium is not installed (Debian package chromium, or KORVEX_CHROMIUM)";
+    if (shell("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
+    std::string shot = tree.path("colours.png").string();
+    ASSERT_EQ(shell(chromiumCommand(browser, tree) + " --window-size=900,700 --screenshot=" + shellWord(shot) + " " +
+                    shellWord("file://" + page) + " >/dev/null 2>&1"),
+              0);
+    tree.write("row_colours.py", rowColoursScript);
+    std::string rows = test::commandOutput("python3 " + shellWord(tree.path("row_colours.py").string()) + " " +
+                                           shellWord(shot));
+    // The colours from the top, each run of pixel rows once.
+    std::vector<std::string> drawn;
+    for (const std::string& colour : linesOf(rows)) {
+        if (colour != "-" && !colour.empty() && (drawn.empty() || drawn.back() != colour)) drawn.push_back(colour);
+    }
+    std::vector<std::string> expected;
+    for (const auto& colour : foregrounds) expected.push_back(colour.rgb);
+    for (const auto& colour : backgrounds) expected.push_back(colour.rgb);
+    EXPECT_EQ(drawn, expected);
 }
 
 std::string rowText(const ScreenRow& row) {

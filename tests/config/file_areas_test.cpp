@@ -202,13 +202,13 @@ TEST_F(FileAreaRun, MissingAreaFileIsFatalStopFour) {
     EXPECT_EQ(stop->colour, colour::red);
     EXPECT_EQ(run.console.lines.back().text, where);
     EXPECT_EQ(run.console.lines.back().colour, colour::red);
-    EXPECT_EQ(tree.read("work/KORVEX.LOG"), logLine(" No FAREA.DAT found! Program terminated!") + logLine(" " + where));
+    EXPECT_EQ(test::loggedLines(tree, "work/KORVEX.LOG"), logLine(" No FAREA.DAT found! Program terminated!") + logLine(" " + where));
     EXPECT_TRUE(tree.exists("work/UPCHK.DAT"));
 }
 
 TEST_F(FileAreaRun, FirstRunWithoutDownloadRecordingOrUploadCheckingSkipsThePhase) {
     EXPECT_EQ(run.run(tree.path("work"), {}), 0);
-    EXPECT_FALSE(tree.exists("work/KORVEX.LOG"));
+    EXPECT_EQ(test::loggedLines(tree, "work/KORVEX.LOG"), "");
     EXPECT_TRUE(tree.exists("work/UPCHK.DAT"));
 }
 

@@ -132,10 +132,9 @@ void smallBoard(const test::TempTree& tree) {
 // taken off (the error trap's file-label lines stay whole), and the tree's
 // folder written "{tree}".
 Lines loggedTexts(const test::TempTree& tree) {
-    if (!tree.exists("work/KORVEX.LOG")) return {};
     Lines texts;
     const std::string root = tree.root().string();
-    for (const std::string& line : linesOf(tree.read("work/KORVEX.LOG"))) {
+    for (const std::string& line : linesOf(test::loggedLines(tree, "work/KORVEX.LOG"))) {
         bool dated = line.size() > 20 && line[2] == '-' && line[5] == '-' && line[13] == ':' && line[19] == ' ';
         std::string text = dated ? line.substr(20) : line;
         for (std::size_t at; (at = text.find(root)) != std::string::npos;) text.replace(at, root.size(), "{tree}");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <sys/wait.h>
 
@@ -38,6 +39,8 @@ TEST_F(BinaryFixture, RunsOnADosTreeThroughTheDriveMap) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.console.rfind(banner, 0), 0u) << result.console;
     EXPECT_EQ(result.console.find('\x1b'), std::string::npos);
+    EXPECT_EQ(test::loggedLines(tree, "work/KORVEX.LOG"), "");
+    before["work/KORVEX.LOG"] = tree.read("work/KORVEX.LOG");
     EXPECT_EQ(tree.snapshot(), before);
 }
 
@@ -86,13 +89,89 @@ TEST_F(BinaryFixture, HelpAndVersionTouchNoFile) {
     }
     auto version = runBinary(tree.path("work"), "--version");
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.console, "Brovik's-Utility V3.06\n");
+    EXPECT_EQ(version.console, std::string("korvex ") + KORVEX_VERSION + " (Brovik's-Utility V3.06)\n");
     EXPECT_EQ(tree.snapshot(), before);
 
     // With another argument beside it, --help is just text on the line.
     auto run = runBinary(tree.path("work"), "--help /L");
     EXPECT_EQ(run.console.rfind(banner, 0), 0u);
     EXPECT_TRUE(tree.exists("work/KORVEX.LOG"));
+}
+
+// "-C DIR" and "--work-dir DIR" run in DIR as a start there does; DIR's
+// name is no part of the switches ("/T0" in it is no bad trim option).
+TEST_F(BinaryFixture, WorkFolderNamedOnTheCommandLine) {
+    tree.write("drive-c/TRIBBS/MWORK/CALLERS.LOG",
+               crlfLines({"****************", "Ann Lee Logged on at 12-21-93 09:00, at 14400 baud",
+                          "    Read bulletin 1", "Ann Lee Logged off at 12-21-93 09:30"}));
+    tree.write("work/KORVEX.DRV", "C: " + tree.path("drive-c").string() + "\r\n");
+    test::TempTree elsewhere;
+    std::filesystem::create_directories(elsewhere.path("sysop"));
+    std::filesystem::copy(tree.path("work"), elsewhere.path("sysop/T0"));
+    auto started = runBinary(tree.path("work"), "/L");
+    for (const std::string& option : {"-C '" + elsewhere.path("sysop/T0").string() + "'",
+                                      std::string("--work-dir sysop/T0"), std::string("--work-dir=sysop/T0")}) {
+        SCOPED_TRACE(option);
+        for (const char* name : {"KORVEX.WRK", "KORVEX.TIM", "KORVEX.FPR", "KORVEX.LOG"}) {
+            std::filesystem::remove(elsewhere.path(std::string("sysop/T0/") + name));
+        }
+        auto named = test::runProgram(KORVEX_BINARY, elsewhere.root(), option + " /L");
+        EXPECT_EQ(named.exitCode, started.exitCode);
+        EXPECT_EQ(named.console, started.console);
+        EXPECT_EQ(elsewhere.read("sysop/T0/KORVEX.WRK"), tree.read("work/KORVEX.WRK"));
+        EXPECT_EQ(test::loggedLines(elsewhere, "sysop/T0/KORVEX.LOG"), "");
+    }
+    auto before = elsewhere.snapshot();
+    auto missing = test::runProgram(KORVEX_BINARY, elsewhere.root(), "-C nowhere /L");
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_EQ(missing.console.rfind("korvex: cannot start in the work folder nowhere: ", 0), 0u) << missing.console;
+    EXPECT_EQ(test::runProgram(KORVEX_BINARY, elsewhere.root(), "-C").exitCode, 2);
+    EXPECT_EQ(elsewhere.snapshot(), before);
+}
+
+// The line of examples/nightly/korvex.cron without its five time fields,
+// with the binary and the work folder of a test in place of the example's.
+std::string cronCommand(const std::string& binary, const std::string& workFolder) {
+    std::ifstream file(std::string(KORVEX_SOURCE_DIR) + "/examples/nightly/korvex.cron");
+    std::string line;
+    while (std::getline(file, line) && (line.empty() || line[0] == '#')) {
+    }
+    std::size_t command = 0;
+    for (int field = 0; field < 5; ++field) command = line.find(' ', command) + 1;
+    line.erase(0, command);
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"/usr/local/bin/korvex", binary},
+                                   std::pair<std::string, std::string>{"/home/sysop/korvex", workFolder}}) {
+        for (std::size_t at; (at = line.find(from)) != std::string::npos;) line.replace(at, from.size(), to);
+    }
+    return line;
+}
+
+// Two nights of the cron example: the console file keeps both, each after
+// its date line.
+TEST_F(BinaryFixture, TheCronExampleKeepsEachNightsConsoleOutput) {
+    tree.write("drive-c/TRIBBS/MWORK/CALLERS.LOG", "");
+    std::string command = cronCommand(KORVEX_BINARY, tree.path("work").string());
+    ASSERT_EQ(command.find("cd "), std::string::npos) << command;
+    for (int night = 1; night <= 2; ++night) {
+        ASSERT_EQ(test::runCommand("cd / && sh -c '" + command + "'").exitCode, 0) << command;
+    }
+    std::vector<std::string> lines;
+    std::string console = tree.read("work/korvex-console.txt");
+    for (std::size_t at = 0, end; (end = console.find('\n', at)) != std::string::npos; at = end + 1) {
+        lines.push_back(console.substr(at, end - at));
+    }
+    std::vector<std::size_t> banners;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        if (lines[k] == "Brovik's-Utility V3.06") banners.push_back(k);
+    }
+    ASSERT_EQ(banners.size(), 2u) << console;
+    // Each night: the date (the year last), then the run's own output.
+    EXPECT_EQ(banners[0], 1u) << console;
+    const std::string& firstDate = lines[banners[0] - 1];
+    const std::string& secondDate = lines[banners[1] - 1];
+    EXPECT_EQ(secondDate.substr(secondDate.size() - 4), firstDate.substr(firstDate.size() - 4)) << console;
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.begin() + static_cast<std::ptrdiff_t>(banners[1]) - 1),
+              std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(banners[1]), lines.end()));
 }
 
 TEST_F(BinaryFixture, DriveMapProblemsGoToStandardError) {

@@ -160,7 +160,7 @@ TEST_F(CallersRun, ANightlyRunWithoutFareaDatStopsBeforeTheScan) {
                               "/MWORK/FAREA.DAT";
     EXPECT_EQ(second.console, "Brovik's-Utility V3.06\n\nCan NOT find FAREA.DAT! Program terminated!\a\n" + where + "\n");
     EXPECT_EQ(tree.read("work/KORVEX.WRK"), wrk);
-    const Lines log = linesOf(tree.read("work/KORVEX.LOG"));
+    const Lines log = linesOf(test::loggedLines(tree, "work/KORVEX.LOG"));
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0].substr(19), " No FAREA.DAT found! Program terminated!");
     EXPECT_EQ(log[1].substr(19), " " + where);

@@ -55,7 +55,7 @@ protected:
         tree.write("bbs/MWORK/FAREA.DAT", "");
     }
     std::string run(const std::string& switches = "") { return test::runBinary(tree.path("work"), switches).console; }
-    std::string activityLog() const { return tree.exists("work/KORVEX.LOG") ? tree.read("work/KORVEX.LOG") : ""; }
+    std::string activityLog() const { return test::loggedLines(tree, "work/KORVEX.LOG"); }
     test::TempTree tree;
 };
 

@@ -117,7 +117,7 @@ TEST_F(DownloadsRun, AWholeLogRunWithDThenANightlyRunCountInTheListingsAndTheTop
     EXPECT_EQ(tree.read("work/KORVEX.UPL"), crlfLines({"Cy Dee, 1 "}));
     EXPECT_EQ(tree.read("c/BBS/UPLOAD.DAT"),
               crlfLines({fit("NEWGAME.ZIP", 15) + " by " + fit("Cy Dee", 21) + " 12-20-93 16:00"}));
-    EXPECT_EQ(tree.read("work/KORVEX.LOG"), crlfLines({"12-21-1993 07:05:09 NOWHERE.ZIP Was not found in any area!"}));
+    EXPECT_EQ(test::loggedLines(tree, "work/KORVEX.LOG"), crlfLines({"12-21-1993 07:05:09 NOWHERE.ZIP Was not found in any area!"}));
     // Watched files are reported only by nightly runs.
     EXPECT_FALSE(tree.exists("work/FILECHK.DAT"));
     EXPECT_EQ(firstWorkLine(), logLength());
@@ -170,7 +170,7 @@ TEST_F(DownloadsRun, AWholeLogRunWithDThenANightlyRunCountInTheListingsAndTheTop
     EXPECT_EQ(tree.read("work/KORVEX.DLD"), crlfLines({"Bob Ray, 4 ", "Dan Fox, 2 ", "Ann Lee, 2 "}));
     EXPECT_EQ(tree.read("work/KORVEX.UPL"), crlfLines({"Cy Dee, 1 "}));
     EXPECT_EQ(tree.read("c/BBS/UPLOAD.DAT"), uploads);
-    EXPECT_EQ(tree.read("work/KORVEX.LOG"), crlfLines({"12-21-1993 07:05:09 NOWHERE.ZIP Was not found in any area!",
+    EXPECT_EQ(test::loggedLines(tree, "work/KORVEX.LOG"), crlfLines({"12-21-1993 07:05:09 NOWHERE.ZIP Was not found in any area!",
                                                        "12-22-1993 07:05:09 GAME.ARJ Was not found in any area!"}));
     EXPECT_EQ(firstWorkLine(), logLength());
     EXPECT_EQ(console, (Lines{"2 " + fit("Dan Fox", 21) + " Logged on at 12-21-93 09:00 14400",
@@ -235,7 +235,7 @@ TEST(DownloadExclusions, ExcludedAreasAndNamesStayOutOfTheTopTablesButTheirListi
     EXPECT_EQ(tree.read("c/BBS/B.LST"), b);
     EXPECT_EQ(tree.read("c/BBS/C.LST"), entry("X.ZIP", "400", "12-01-93", "Ex") + counter("1", "12-21-1993"));
     // With exclusions in force a file found nowhere (Y.ZIP) is not reported.
-    EXPECT_FALSE(tree.exists("work/KORVEX.LOG"));
+    EXPECT_EQ(test::loggedLines(tree, "work/KORVEX.LOG"), "");
 }
 
 // A saved top-table line with text for its count is a failure of the load
@@ -254,7 +254,7 @@ TEST(DownloadTables, ABadLineOfASavedTableIsLoggedAndLeftOut) {
     test::InProcessRun korvex;
     ASSERT_EQ(korvex.run(tree.path("work"), {}), 0);
 
-    EXPECT_EQ(tree.read("work/KORVEX.LOG"), crlfLines({"12-21-1993 07:05:09 Situation 13 encountered in process 6",
+    EXPECT_EQ(test::loggedLines(tree, "work/KORVEX.LOG"), crlfLines({"12-21-1993 07:05:09 Situation 13 encountered in process 6",
                                                        "CALLERS.LOG   KORVEX.DLD",
                                                        "12-21-1993 07:05:09 NOWHERE.ZIP Was not found in any area!"}));
     EXPECT_EQ(shown(korvex.console), (Lines{"4 07:05:09 Situation 13 encountered in process 6\a",
@@ -313,7 +313,7 @@ TEST(DownloadTables, AFirstRunWithoutFileAreasCountsEveryDownloadUnderItsOwnName
     EXPECT_EQ(tree.read("work/KORVEX.FIL"), crlfLines({"PKZ204G.EXE, 1 ", "GAME.ZIP, 1 ", "README, 1 "}));
     EXPECT_EQ(tree.read("work/KORVEX.DLD"), crlfLines({"Ann Lee, 3 "}));
     EXPECT_TRUE(korvex.console.lines.empty());
-    EXPECT_FALSE(tree.exists("work/KORVEX.LOG"));
+    EXPECT_EQ(test::loggedLines(tree, "work/KORVEX.LOG"), "");
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ TEST(DriveDRun, PathsOnDriveDAreFoundUnderTheRootOfTheCurrentDrive) {
               "new\n[DESC.SDI]\n" + fit("Brand new", 40) + "\r\n" + fit("Second line", 40) + "\r\n");
     EXPECT_EQ(folderOf(tree, "c/D/FILES"), Lines{"X.LST"});
     EXPECT_EQ(folderOf(tree, "c/D/UP"), (Lines{"NEW.ZIP", "UP.LST"}));
-    EXPECT_FALSE(tree.exists("c/KORVEX/KORVEX.LOG"));
+    EXPECT_EQ(test::loggedLines(tree, "c/KORVEX/KORVEX.LOG"), "");
     EXPECT_FALSE(tree.exists("c/KORVEX/UPCHK.DAT"));
     EXPECT_FALSE(tree.exists("c/KORVEX/$TMP"));
 }

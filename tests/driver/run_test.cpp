@@ -40,7 +40,10 @@ TEST_F(RunFixture, BannerComesFirst) {
     auto before = tree.snapshot();
     EXPECT_EQ(start(), 0);
     EXPECT_EQ(run.console.banners, (std::vector<std::string>{"Brovik's-Utility V3.06"}));
-    // An empty caller log gives nothing to write and nothing to fail.
+    // An empty caller log gives nothing to write and nothing to fail: only
+    // the run's summary line.
+    before["work/KORVEX.LOG"] = crlfLines({"12-21-1993 07:05:09 Run done: 0 call(s) counted, 0 download(s), 0 upload(s) "
+                                           "checked, 0 failed, 0 left unchecked, 0 byte(s) trimmed, 0 second(s)"});
     EXPECT_EQ(tree.snapshot(), before);
 }
 
@@ -76,7 +79,7 @@ TEST_F(RunFixture, MissingCallerLogIsFatalStopTwoEvenWithABadTrimOption) {
 TEST_F(RunFixture, LogLinesOfAStopAreAppended) {
     tree.write("work/KORVEX.LOG", "12-20-1993 23:00:00 earlier\r\n");
     EXPECT_EQ(start(), 0);
-    EXPECT_EQ(tree.read("work/KORVEX.LOG"), crlfLines({"12-20-1993 23:00:00 earlier",
+    EXPECT_EQ(test::loggedLines(tree, "work/KORVEX.LOG"), crlfLines({"12-20-1993 23:00:00 earlier",
                                                        "12-21-1993 07:05:09 No CALLERS.LOG found! Program terminated!",
                                                        "12-21-1993 07:05:09 " + callerLogPath()}));
 }
@@ -86,7 +89,7 @@ TEST_F(RunFixture, DosHomeFolderGoesThroughTheDriveMap) {
     tree.write("drive-c/tribbs/mwork/callers.log", "");
     run.drives = {{'C', tree.path("drive-c").string()}};
     EXPECT_EQ(start(), 0);
-    EXPECT_FALSE(tree.exists("work/KORVEX.LOG"));
+    EXPECT_EQ(test::loggedLines(tree, "work/KORVEX.LOG"), "");
 }
 
 TEST_F(RunFixture, HomeFolderOnAnUnmappedDriveIsAMissingCallerLog) {
@@ -95,7 +98,7 @@ TEST_F(RunFixture, HomeFolderOnAnUnmappedDriveIsAMissingCallerLog) {
     EXPECT_EQ(lineBeforeLast().text, "Can NOT find the CALLERS.LOG! Program terminated!\x07");
     const std::string where = "C:\\TRIBBS\\MWORK\\CALLERS.LOG is on drive C:, which the drive map does not name";
     EXPECT_EQ(lastLine().text, where);
-    EXPECT_EQ(tree.read("work/KORVEX.LOG"),
+    EXPECT_EQ(test::loggedLines(tree, "work/KORVEX.LOG"),
               crlfLines({"12-21-1993 07:05:09 No CALLERS.LOG found! Program terminated!", "12-21-1993 07:05:09 " + where}));
 }
 
@@ -105,7 +108,7 @@ TEST_F(RunFixture, ErrorLimitEndsTheRunWithExitCodeZero) {
     tree.writeLines("work/KORVEX.CFG", lines);
     tree.write("bbs/MWORK/CALLERS.LOG", "");
     EXPECT_EQ(start(), 0);
-    EXPECT_EQ(tree.read("work/KORVEX.LOG"),
+    EXPECT_EQ(test::loggedLines(tree, "work/KORVEX.LOG"),
               crlfLines({"12-21-1993 07:05:09 Situation 62 encountered in process 1", "KORVEX.CFG    ",
                          "12-21-1993 07:05:09 Situation 62 encountered in process 1", "KORVEX.CFG    "}));
     ASSERT_EQ(run.console.lines.size(), 4u);

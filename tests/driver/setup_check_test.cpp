@@ -2,6 +2,9 @@
 // in-process with adapters that answer the probe as told.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 
 #include "driver/e2e_tree.h"
@@ -54,7 +57,10 @@ TEST_F(DemoBoardCheck, ShowsEveryFileAndProgramAndWritesNothing) {
     // A journal of a stopped run is left for the next run to finish or undo.
     tree.write("work/KORVEX.JNL", "torn");
     auto before = tree.snapshot();
+    // The scanner is ready with the demo's own signatures.
+    setenv("KORVEX_SCAN_DATABASE", tree.path("scanner/DEMO.NDB").c_str(), 1);
     auto result = test::runBinary(work, "--check /F /T1 /ST /U");
+    unsetenv("KORVEX_SCAN_DATABASE");
     Lines lines = linesOfOutput(result.console);
     EXPECT_EQ(result.exitCode, 0) << result.console;
     EXPECT_EQ(tree.snapshot(), before);
@@ -97,7 +103,7 @@ TEST_F(DemoBoardCheck, ShowsEveryFileAndProgramAndWritesNothing) {
     }
     for (const char* program : {"PKUNZIP", "PKZIP", "SCAN"}) {
         std::string line = std::string("  ") + program + ": " + KORVEX_ADAPTER_DIR + "/" + program +
-                           " (adapter; its host program is installed)";
+                           " (adapter; its host program is installed and ready)";
         EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
     }
 }
@@ -110,7 +116,9 @@ TEST_F(DemoBoardCheck, NamesEveryBrokenPathOnItsOwnLine) {
                               {"", "C:\\TRIBBS\\FILE\\GAMES.LST", "", ""}}));
     fs::remove(tree.path("drive-c/TRIBBS/MWORK/CALLERS.LOG"));
     auto before = tree.snapshot();
+    setenv("KORVEX_SCAN_DATABASE", tree.path("scanner/DEMO.NDB").c_str(), 1);
     auto result = test::runBinary(work, "--check /U /D");
+    unsetenv("KORVEX_SCAN_DATABASE");
     Lines lines = linesOfOutput(result.console);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(tree.snapshot(), before);
@@ -185,12 +193,14 @@ TEST_F(ProbedAdapters, AnAdapterWithoutItsHostProgramOrAMissingProgramIsAProblem
     std::string folder = tree.path("adapters").string();
     EXPECT_EQ(problemsOf(report),
               (Lines{"PROBLEM: PKZIP: not found on PATH nor among the adapters in " + folder,
-                     "PROBLEM: SCAN: the adapter " + folder + "/SCAN cannot run: its host program is not installed"}));
+                     "PROBLEM: SCAN: the adapter " + folder +
+                         "/SCAN cannot run: its host program is not installed; a run would leave the uploads "
+                         "unchecked"}));
     Lines programs(std::find(report.begin(), report.end(), "Programs of /U (archive type ZIP):"), report.end() - 3);
     EXPECT_EQ(programs, (Lines{"Programs of /U (archive type ZIP):",
-                               "  PKUNZIP: " + folder + "/PKUNZIP (adapter; its host program is installed)",
+                               "  PKUNZIP: " + folder + "/PKUNZIP (adapter; its host program is installed and ready)",
                                "  PKZIP: NOT found",
-                               "  SCAN: " + folder + "/SCAN (adapter; its host program is NOT installed)"}));
+                               "  SCAN: " + folder + "/SCAN (adapter; it CANNOT run: its host program is not installed)"}));
 
     adapter("PKZIP", 0);
     adapter("SCAN", 0);
@@ -199,20 +209,133 @@ TEST_F(ProbedAdapters, AnAdapterWithoutItsHostProgramOrAMissingProgramIsAProblem
     EXPECT_EQ(report.back(), "A run would go through.");
 }
 
-// The real adapters answer the probe from what is installed: a PATH that
-// holds only the tools a script needs has no clamscan.
-TEST(AdapterProbe, TellsWhetherTheHostProgramIsInstalled) {
+// The real SCAN adapter answers the probe from what is installed: a PATH
+// that holds only the tools a script needs and, in some cases, a clamscan
+// that answers as told. Without KORVEX_SCAN_DATABASE clamscan's version
+// tells whether it has signatures; with it, they are loaded.
+TEST(AdapterProbe, TellsWhetherTheScannerIsInstalledAndHasSignatures) {
     test::TempTree tree;
-    for (const char* tool : {"sh", "dirname"}) {
-        fs::create_directories(tree.path("bin"));
+    fs::create_directories(tree.path("bin"));
+    for (const char* tool : {"sh", "dirname", "mktemp", "grep", "rm"}) {
         fs::create_symlink(fs::path("/bin") / tool, tree.path(std::string("bin/") + tool));
     }
-    std::string scan = std::string(KORVEX_ADAPTER_DIR) + "/SCAN --korvex-check >/dev/null 2>&1";
-    std::string bare = "PATH='" + tree.path("bin").string() + "' ";
-    EXPECT_EQ(WEXITSTATUS(std::system((bare + "sh " + scan).c_str())), 127);
-    tree.write("bin/clamscan", "#!/bin/sh\necho should not run >&2\nexit 3\n");
-    fs::permissions(tree.path("bin/clamscan"), fs::perms::owner_all);
-    EXPECT_EQ(WEXITSTATUS(std::system((bare + "sh " + scan).c_str())), 0);
+    struct Case {
+        const char* title;
+        std::string clamscan;  // empty: not installed
+        std::string database;  // KORVEX_SCAN_DATABASE
+        int code;
+        std::string said;  // standard error
+    };
+    auto answering = [](const std::string& version, int loadCode, const std::string& loadError) {
+        return "#!/bin/sh\n[ \"$1\" = --version ] && { echo '" + version + "'; exit 0; }\n" +
+               (loadError.empty() ? "" : "echo '" + loadError + "' >&2\n") + "exit " + std::to_string(loadCode) +
+               "\n";
+    };
+    const Case cases[] = {
+        {"no clamscan", "", "", 127, "SCAN: clamscan is not installed\n"},
+        {"signatures installed", answering("ClamAV 1.0.3/27100/Mon Jan  1 09:00:00 2027", 2, ""), "", 0, ""},
+        {"no signatures", answering("ClamAV 1.0.3", 2, ""), "", 127,
+         "SCAN: clamscan has no virus signatures (it says \"ClamAV 1.0.3\"): run freshclam\n"},
+        {"own signatures load", answering("ClamAV 1.0.3", 0, ""), "/srv/sigs", 0, ""},
+        {"own signatures missing", answering("ClamAV 1.0.3", 2, "LibClamAV Error: no database"), "/srv/sigs", 127,
+         "SCAN: clamscan cannot load the signatures of KORVEX_SCAN_DATABASE: LibClamAV Error: no database\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        fs::remove(tree.path("bin/clamscan"));
+        if (!c.clamscan.empty()) {
+            tree.write("bin/clamscan", c.clamscan);
+            fs::permissions(tree.path("bin/clamscan"), fs::perms::owner_all);
+        }
+        std::string command = "PATH='" + tree.path("bin").string() + "' KORVEX_SCAN_DATABASE='" + c.database +
+                              "' sh " + KORVEX_ADAPTER_DIR + "/SCAN --korvex-check 2>&1 >/dev/null";
+        auto result = test::runCommand(command);
+        EXPECT_EQ(result.exitCode, c.code);
+        EXPECT_EQ(result.console, c.said);
+    }
+}
+
+// ClamAV installed but without signatures: the check calls it a problem,
+// and the run indeed leaves the uploads unchecked.
+TEST_F(DemoBoardCheck, AScannerWithoutSignaturesIsAProblemAsTheRunFindsIt) {
+    if (std::system("command -v clamscan >/dev/null 2>&1") != 0) GTEST_SKIP() << "clamscan is not installed";
+    fs::create_directories(tree.path("no-signatures"));
+    setenv("KORVEX_SCAN_DATABASE", tree.path("no-signatures").c_str(), 1);
+    auto result = test::runBinary(work, "--check /L /D /U");
+    auto run = test::runBinary(work, "/L /D /U");
+    unsetenv("KORVEX_SCAN_DATABASE");
+    Lines problems = problemsOf(linesOfOutput(result.console));
+    EXPECT_EQ(result.exitCode, 1);
+    ASSERT_EQ(problems.size(), 1u) << result.console;
+    const std::string start = "PROBLEM: SCAN: the adapter " + std::string(KORVEX_ADAPTER_DIR) +
+                              "/SCAN cannot run: SCAN: clamscan cannot load the signatures of KORVEX_SCAN_DATABASE: ";
+    EXPECT_EQ(problems[0].substr(0, start.size()), start);
+    EXPECT_TRUE(problems[0].ends_with("; a run would leave the uploads unchecked")) << problems[0];
+    EXPECT_NE(run.console.find("NOT Checked!"), std::string::npos) << run.console;
+    EXPECT_TRUE(tree.exists("work/UPCHK.DAT"));
+}
+
+// A first night (no KORVEX.WRK) without "/D" and "/U" does without
+// FAREA.DAT, but the next night stops without it: the check says so.
+TEST(FirstNightCheck, AMissingFareaDatIsAProblemForTheNightsAfter) {
+    test::TempTree tree;
+    e2e::plainBoard(tree);
+    tree.write("bbs/MWORK/CALLERS.LOG", test::crlfLines({"****************",
+                                                         "Ann Lee Logged on at 12-21-93 09:00, at 14400 baud",
+                                                         "    Read bulletin 1", "Ann Lee Logged off at 12-21-93 09:30"}));
+    auto check = test::runBinary(tree.path("work"), "--check");
+    std::string farea = tree.path("bbs").string() + "\\MWORK\\FAREA.DAT";
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_EQ(problemsOf(linesOfOutput(check.console)),
+              (Lines{"PROBLEM: the next nightly run would stop: Can NOT find FAREA.DAT! Program terminated!",
+                     "PROBLEM: " + farea + " (file-area definitions, needed by the nightly runs after this one): "
+                                           "missing"}));
+    // What the check foresaw: the first night goes through, the second stops.
+    EXPECT_EQ(test::runBinary(tree.path("work"), "").console.find("FAREA.DAT"), std::string::npos);
+    EXPECT_NE(test::runBinary(tree.path("work"), "").console.find("Can NOT find FAREA.DAT!"), std::string::npos);
+}
+
+// A listing the run could write in a folder it cannot: the rewrite makes a
+// new file in the folder, so that is a problem. Checked as an ordinary user
+// (root may write anything): the whole board is open to all but FILES.
+TEST_F(DemoBoardCheck, AListingInAFolderThatCannotBeWrittenIsAProblem) {
+    std::string asUser;
+    if (::geteuid() == 0) {
+        if (std::system("command -v setpriv >/dev/null 2>&1") != 0) GTEST_SKIP() << "setpriv is not installed";
+        asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    }
+    // A copy of the binary, so that the user can start it wherever the
+    // build lies.
+    fs::copy_file(KORVEX_BINARY, tree.path("korvex"));
+    ASSERT_EQ(std::system(("chmod -R a+rwX '" + tree.root().string() + "'").c_str()), 0);
+    auto check = [&] {
+        return test::runCommand("cd '" + work.string() + "' && " + asUser + "'" + tree.path("korvex").string() +
+                                "' --check /D");
+    };
+    auto open = check();
+    EXPECT_EQ(open.exitCode, 0) << open.console;
+    fs::permissions(tree.path("drive-c/TRIBBS/FILES"), fs::perms::owner_all | fs::perms::group_read |
+                                                           fs::perms::group_exec | fs::perms::others_read |
+                                                           fs::perms::others_exec);
+    auto closed = check();
+    fs::permissions(tree.path("drive-c/TRIBBS/FILES"), fs::perms::all);
+    EXPECT_EQ(closed.exitCode, 1);
+    Lines problems = problemsOf(linesOfOutput(closed.console));
+    ASSERT_FALSE(problems.empty()) << closed.console;
+    EXPECT_EQ(problems[0], "PROBLEM: C:\\TRIBBS\\FILES\\GENERAL.LST (listing of file area 1): its folder cannot be "
+                           "written, and a rewrite makes the new file there");
+    EXPECT_NE(stateOf(linesOfOutput(closed.console), "C:\\TRIBBS\\FILES\\GENERAL.LST")
+                  .find(": exists, can be read, CANNOT be written (its folder cannot be written)"),
+              std::string::npos);
+}
+
+TEST_F(DemoBoardCheck, AnIgnoredDriveMapLineIsNamedOnce) {
+    tree.write("work/KORVEX.DRV", tree.read("work/KORVEX.DRV") + "bad line\r\n");
+    auto result = test::runBinary(work, "--check");
+    Lines problems = problemsOf(linesOfOutput(result.console));
+    EXPECT_NE(std::find(problems.begin(), problems.end(), "PROBLEM: KORVEX.DRV: line ignored: bad line"),
+              problems.end())
+        << result.console;
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ protected:
     }
 
     // A copy of the board, the stop, then one normal run: the files compared;
-    // the normal run's KORVEX.LOG lines.
+    // the normal run's KORVEX.LOG lines but its summary.
     template <class Stop>
     Lines expectRecovered(int at, bool committed, Stop stop) {
         SCOPED_TRACE("operation " + std::to_string(at));
@@ -66,7 +66,7 @@ protected:
         normal.switches = switches;
         normal.run(copy.root());
         EXPECT_EQ(differences(committed ? referenceAfterASecondRun : reference, boardFiles(copy)), "");
-        return linesOf(copy.read("work/KORVEX.LOG").substr(logBefore.size()));
+        return linesOf(test::withoutRunSummaries(copy.read("work/KORVEX.LOG").substr(logBefore.size())));
     }
 
     Lines stoppedDeadThenRun(int at) {

@@ -89,7 +89,7 @@ TEST(SysopRun, OwnFilesFromALinuxEditorReadAsTheirDosForm) {
     auto edited = runBinary(linux.path("work"), "");
     EXPECT_EQ(edited.exitCode, reference.exitCode);
     EXPECT_EQ(results(linux), results(dos));
-    EXPECT_EQ(logTexts(linux.read("work/KORVEX.LOG")), logTexts(dos.read("work/KORVEX.LOG")));
+    EXPECT_EQ(logTexts(test::loggedLines(linux, "work/KORVEX.LOG")), logTexts(test::loggedLines(dos, "work/KORVEX.LOG")));
     EXPECT_EQ(edited.console, reference.console);
 
     // The reference run used every list: the exclusions, the watch list, the
@@ -104,7 +104,7 @@ TEST(SysopRun, OwnFilesFromALinuxEditorReadAsTheirDosForm) {
     EXPECT_NE(reference.console.find("Download: PKZ204G.EXE excluded from Top 15 list!"), std::string::npos);
     EXPECT_EQ(dos.read("work/KORVEX.FIL").find("WOLF3D"), std::string::npos);
     EXPECT_NE(dos.read("drive-c/BBS/DISPLAY/TALLY.BBS").find("Read bulletin"), std::string::npos);
-    EXPECT_FALSE(dos.exists("work/KORVEX.LOG"));
+    EXPECT_EQ(test::loggedLines(dos, "work/KORVEX.LOG"), "");
 }
 
 // Each path mistake of a new board: the stop's own texts, then one line that
@@ -149,7 +149,7 @@ TEST(SysopRun, EachPathMistakeNamesItsCause) {
         EXPECT_EQ(result.console, banner + "There is no DOORS.MNU file!\n" + cause("NWORK\\DOORS.MNU", "NWORK/DOORS.MNU") +
                                       "\nCan NOT find the CALLERS.LOG! Program terminated!\a\n" +
                                       cause("MWORK\\CALLERS.LOG", "MWORK/CALLERS.LOG") + "\n");
-        EXPECT_EQ(logTexts(tree.read("work/KORVEX.LOG")),
+        EXPECT_EQ(logTexts(test::loggedLines(tree, "work/KORVEX.LOG")),
                   (Lines{" No CALLERS.LOG found! Program terminated!", " " + cause("MWORK\\CALLERS.LOG", "MWORK/CALLERS.LOG")}));
     }
 }
@@ -180,7 +180,7 @@ TEST(SysopRun, AMissingListingIsNamedOncePerRun) {
     const std::string where = "C:\\BBS\\FILES\\GAMES.LST is " + tree.path("drive-c/BBS/FILES/GAMES.LST").string() +
                               " (drive C: mapped by KORVEX.DRV line 1 \"C: ../drive-c\"); there is no " +
                               tree.path("drive-c/BBS/FILES/GAMES.LST").string();
-    EXPECT_EQ(logTexts(tree.read("work/KORVEX.LOG")),
+    EXPECT_EQ(logTexts(test::loggedLines(tree, "work/KORVEX.LOG")),
               (Lines{" No list file was found for C:\\BBS\\FILES\\GAMES.LST", " " + where,
                      " DOOM.ZIP Was not found in any area!", " WOLF3D.ZIP Was not found in any area!",
                      " DOOM.ZIP Was not found in any area!"}));
@@ -206,13 +206,13 @@ TEST(SysopRun, CallersSkippedByTheNameRuleAreReported) {
     EXPECT_EQ(result.exitCode, 0);
     const std::string text = "6 logon line(s) skipped, names with 4 or more non-letters: \"J.R. Ewing\", "
                              "\"Mary-Ann O'Neil\", \"Dr 2600\", \"Bob Smith 3rd\", \"A. B. C. Dee\", ...";
-    EXPECT_EQ(logTexts(tree.read("work/KORVEX.LOG")), (Lines{" " + text}));
+    EXPECT_EQ(logTexts(test::loggedLines(tree, "work/KORVEX.LOG")), (Lines{" " + text}));
     EXPECT_NE(result.console.find(text + "\n"), std::string::npos);
     EXPECT_NE(tree.read("drive-c/BBS/DISPLAY/LAST.BBS").find("Ann Lee"), std::string::npos);
 
     // A run that skips nothing says nothing.
     auto quiet = runBinary(tree.path("work"), "");
-    EXPECT_EQ(logTexts(tree.read("work/KORVEX.LOG")), (Lines{" " + text}));
+    EXPECT_EQ(logTexts(test::loggedLines(tree, "work/KORVEX.LOG")), (Lines{" " + text}));
     EXPECT_EQ(quiet.console.find("skipped"), std::string::npos);
 }
 
@@ -250,7 +250,7 @@ protected:
                                                                entry("GOOD.ARJ", "11", "12-21-93", "A good archive"));
         EXPECT_EQ(tree.read("work/UPCHK.DAT"), crlfLines({"C:\\BBS\\UP,NOTES.TXT,C:\\BBS\\UP\\UPLOAD.LST",
                                                           "C:\\BBS\\UP,GOOD.ARJ,C:\\BBS\\UP\\UPLOAD.LST"}));
-        EXPECT_EQ(logTexts(tree.read("work/KORVEX.LOG")), Lines{logged});
+        EXPECT_EQ(logTexts(test::loggedLines(tree, "work/KORVEX.LOG")), Lines{logged});
     }
     test::TempTree tree;
     std::string savedPath;
@@ -266,6 +266,16 @@ TEST_F(UploadsThatCannotBeChecked, AScannerThatCouldNotScanIsNoVerdict) {
     EXPECT_NE(result.console.find("*" + text + "\n"), std::string::npos) << result.console;
     EXPECT_EQ(result.console.find("Failed"), std::string::npos);
     expectUnchecked(" " + text);
+    const std::string summary = " Run done: 1 call(s) counted, 0 download(s), 0 upload(s) checked, 0 failed, 2 left "
+                                "unchecked, 0 byte(s) trimmed, ";
+    EXPECT_EQ(logTexts(tree.read("work/KORVEX.LOG")).back().substr(0, summary.size()), summary);
+
+    // The next night the scanner still cannot scan: under distinct exit
+    // codes the run ends with a code of its own.
+    ::setenv("KORVEX_EXIT_CODES", "distinct", 1);
+    result = runBinary(tree.path("work"), "/U");
+    ::unsetenv("KORVEX_EXIT_CODES");
+    EXPECT_EQ(result.exitCode, 4);
 }
 
 // The real adapter and clamscan without signatures: clamscan's error is no
@@ -276,7 +286,7 @@ TEST_F(UploadsThatCannotBeChecked, ClamscanWithoutSignaturesLeavesTheUploadsUnch
     ::setenv("KORVEX_SCAN_DATABASE", tree.path("no-signatures").c_str(), 1);
     auto result = runBinary(tree.path("work"), "/U");
     EXPECT_EQ(result.exitCode, 0);
-    Lines log = logTexts(tree.read("work/KORVEX.LOG"));
+    Lines log = logTexts(test::loggedLines(tree, "work/KORVEX.LOG"));
     ASSERT_EQ(log.size(), 1u);
     const std::string start = " Unable to run SCAN, NOTES.TXT NOT Checked! SCAN: clamscan could not work (exit 2): ";
     EXPECT_EQ(log[0].substr(0, start.size()), start);
@@ -318,6 +328,10 @@ TEST_F(ExitCodes, DistinctOnlyWhenAsked) {
         {"error limit", [&] { tree.writeLines("work/KORVEX.CFG", {"Night Owl BBS", "C:\\BBS", "OK", "LAST", "TALLY",
                                                                   "NEW", "TOP", "HOURS", "NONE"}); },
          "", 0, 3},
+        // A missing last custom event is logged and the run goes on to its end.
+        {"a logged failure", [&] { tree.writeLines("work/KORVEX.CFG", {"Night Owl BBS", "C:\\BBS", "OK", "LAST",
+                                                                       "TALLY", "NEW", "TOP", "HOURS", "NONE", "NONE"}); },
+         "", 1, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);

@@ -84,6 +84,15 @@ TEST_P(TrimRun, CutsAtTheSeparatorAfterTheCutPointAndTheNextScanStartsAfterTheSe
     EXPECT_EQ(tree.read("bbs/MWORK/CALLERS.TRM"), "older\r\n" + log.substr(0, c.savedBytes));
     EXPECT_FALSE(tree.exists("bbs/MWORK/TMP"));
     EXPECT_EQ(tree.read("work/KORVEX.WRK"), crlfLines(saved));
+    // The run's summary: the calls it counted and the bytes it cut; the
+    // seconds it took are the host clock's.
+    Lines logged = linesOf(tree.read("work/KORVEX.LOG"));
+    ASSERT_EQ(logged.size(), 1u);
+    const std::string summary = " Run done: " + std::to_string(13 - c.firstScannedCall) +
+                                " call(s) counted, 0 download(s), 0 upload(s) checked, 0 failed, 0 left unchecked, " +
+                                std::to_string(c.keptFrom) + " byte(s) trimmed, ";
+    EXPECT_EQ(logged[0].substr(19, summary.size()), summary);
+    EXPECT_TRUE(logged[0].ends_with(" second(s)")) << logged[0];
 }
 
 // 6000 bytes are not above 1.2 times the limit. At 6001 the cut point is

@@ -90,7 +90,10 @@ TEST_F(UploadsRun, AnUploadThatPassesIsRepackedAndOneWithAVirusIsDeletedWithItsE
     EXPECT_EQ(folder("work"), (Lines{"KORVEX.ACX", "KORVEX.CFG", "KORVEX.FPR", "KORVEX.LOG", "KORVEX.MSG", "KORVEX.TIM",
                                      "KORVEX.UPL", "KORVEX.WRK"}));
 
-    EXPECT_EQ(tree.read("work/KORVEX.LOG"), crlfLines({"12-21-1993 07:05:09 BAD.ZIP Failed Virus Check, KILLED!"}));
+    EXPECT_EQ(tree.read("work/KORVEX.LOG"),
+              crlfLines({"12-21-1993 07:05:09 BAD.ZIP Failed Virus Check, KILLED!",
+                         "12-21-1993 07:05:09 Run done: 1 call(s) counted, 0 download(s), 4 upload(s) checked, 1 "
+                         "failed, 0 left unchecked, 0 byte(s) trimmed, 0 second(s)"}));
     const std::string caller = " by " + fit("Eve Stone", 21) + " 12-21-93 10:00";
     EXPECT_EQ(tree.read("c/BBS/UPLOAD.DAT"), crlfLines({fit("GOOD.ARJ", 15) + caller, fit("BAD.ZIP", 15) + caller,
                                                         fit("MISSING.ZIP", 15) + caller,
@@ -133,7 +136,7 @@ TEST_F(UploadsRun, AFreshStartChecksItsUploadsAndCountsDownloadsWithoutEditingLi
     EXPECT_EQ(tree.read("c/BBS/UP/UPLOAD.LST"), entry("GOOD.ARJ", "11", "12-21-93", "A good archive") +
                                                     more("Second line") + entry("OLD.ZIP", "4", "12-01-93", "Old"));
     EXPECT_EQ(folder("c/BBS/UP"), (Lines{"GOOD.ARJ", "NOTES.TXT", "OLD.ZIP", "UPLOAD.LST"}));
-    EXPECT_EQ(tree.read("work/KORVEX.LOG"), crlfLines({"12-21-1993 07:05:09 BAD.ZIP Failed Virus Check, KILLED!"}));
+    EXPECT_EQ(test::loggedLines(tree, "work/KORVEX.LOG"), crlfLines({"12-21-1993 07:05:09 BAD.ZIP Failed Virus Check, KILLED!"}));
     EXPECT_FALSE(tree.exists("work/UPCHK.DAT"));
     EXPECT_FALSE(tree.exists("work/$TMP"));
 }

@@ -85,6 +85,22 @@ std::string crlfLines(const std::vector<std::string>& lines) {
     return out;
 }
 
+std::string withoutRunSummaries(const std::string& log) {
+    std::string kept;
+    for (std::size_t at = 0; at < log.size();) {
+        std::size_t end = log.find("\r\n", at);
+        end = end == std::string::npos ? log.size() : end + 2;
+        std::string_view line(log.data() + at, end - at);
+        if (line.substr(std::min<std::size_t>(19, line.size())).rfind(" Run done: ", 0) != 0) kept += line;
+        at = end;
+    }
+    return kept;
+}
+
+std::string loggedLines(const TempTree& tree, const std::string& relative) {
+    return tree.exists(relative) ? withoutRunSummaries(tree.read(relative)) : "";
+}
+
 std::string fixture(const std::string& relative) {
     std::ifstream in(std::filesystem::path(KORVEX_SOURCE_DIR) / "tests" / "fixtures" / relative, std::ios::binary);
     std::stringstream buffer;

@@ -81,6 +81,11 @@ int situationOf(const std::function<void()>& action);
 
 // Lines joined with CR LF after each.
 std::string crlfLines(const std::vector<std::string>& lines);
+// A KORVEX.LOG without the summary line that ends each completed run: the
+// lines a run logged about its problems and its files.
+std::string withoutRunSummaries(const std::string& log);
+// The same for the tree's file, "" when there is none.
+std::string loggedLines(const TempTree& tree, const std::string& relative);
 // Reads a file of tests/fixtures.
 std::string fixture(const std::string& relative);
 
