@@ -61,6 +61,9 @@ struct RunState {
     int exitCode = 0;
     // The caller log was replaced since the last run: all of it is new.
     bool wholeLogIsNew = false;
+    // The caller log was changed so that where the last run stopped is not
+    // known: nothing is read, the saved position and KORVEX.FPR stay.
+    bool positionHeld = false;
 
     // A nightly run reads on from logPosition, or all of a replaced log.
     bool incremental() const { return logPosition > 1 || wholeLogIsNew; }

@@ -25,6 +25,10 @@ const std::string utilsListing = entry("PKZ204G.EXE", "202574", "02-01-93", "PKZ
 const Lines seenCall = {"****************************************",
                         "Joe Bloggs Logged on at 12-20-93 20:05, at 9600 baud", "    Read bulletin 1",
                         "Joe Bloggs Logged off at 12-20-93 20:30"};
+const std::string lfLineEndsMessage =
+    "C:\\BBS\\MWORK\\CALLERS.LOG has LF line ends from byte " + std::to_string(crlfLines(seenCall).size() + 1) +
+    " on, so its lines cannot be told apart there: they were not counted; convert it to CR LF line ends (for "
+    "example with unix2dos) and the next run counts them";
 const Lines newCalls = {"****************************************",
                         "Ann Lee Logged on at 12-21-93 01:05, at 2400 baud",
                         "    Downloaded file: DOOM.ZIP     (Zmodem)",
@@ -328,14 +332,11 @@ const BadInput badInputs[] = {
      },
      {},
      {},
-     {"C:\\BBS\\MWORK\\CALLERS.LOG has no CR LF line ends in the part scanned, so its lines were not told apart: "
-      "convert it to CR LF line ends (for example with unix2dos)",
-      "1 logon line(s) skipped, names with 4 or more non-letters: \"****************************************\nAnn Lee\""},
+     {lfLineEndsMessage},
      {"c/BBS/FILES/GAMES.LST", "c/BBS/FILES/UTILS.LST", "work/KORVEX.DLD", "work/KORVEX.FIL",
-      "c/BBS/MWORK/CALLERS.LOG"},
-     {"work/KORVEX.WRK"},
-     "4 C:\\BBS\\MWORK\\CALLERS.LOG has no CR LF line ends in the part scanned, so its lines were not told apart: "
-     "convert it to CR LF line ends (for example with unix2dos)"},
+      "c/BBS/MWORK/CALLERS.LOG", "work/KORVEX.WRK"},
+     {},
+     "4 " + lfLineEndsMessage},
     {"a line of 1 MB: in the caller log, inside a call",
      [](const test::TempTree& tree) {
          Lines calls = newCalls;
