@@ -297,6 +297,18 @@ const BadInput badInputs[] = {
      {"c/BBS/FILES/GAMES.LST", "c/BBS/FILES/UTILS.LST", "work/KORVEX.WRK", "work/KORVEX.DLD", "work/KORVEX.FIL",
       "c/BBS/DISPLAY/LAST.BBS"},
      {}},
+    {"a read-only FILES folder: no listing can be rewritten there",
+     [](const test::TempTree&) {},
+     {},
+     {Fault::wholeWrites, "\\FILES\\", situation::permissionDenied},
+     {"Situation 70 encountered in process 13", "CALLERS.LOG   C:\\BBS\\FILES\\GAMES.LST",
+      "C:\\BBS\\FILES\\GAMES.LST is {tree}/c/BBS/FILES/GAMES.LST (drive C: mapped to {tree}/c); it exists, but its "
+      "new copy could not be written beside it",
+      "The downloads of this run could not be counted in C:\\BBS\\FILES\\GAMES.LST: the run's changes are undone, "
+      "so that the next run counts them"},
+     {"c/BBS/FILES/GAMES.LST", "c/BBS/FILES/UTILS.LST", "work/KORVEX.WRK", "work/KORVEX.TIM", "work/KORVEX.DLD",
+      "work/KORVEX.FIL", "c/BBS/DISPLAY/LAST.BBS"},
+     {}},
     {"a full disk: every file written whole fails with situation 61",
      [](const test::TempTree&) {},
      {},
@@ -408,6 +420,32 @@ TEST(BadInput, EachKindIsLoggedAndLeavesWhatItMustAlone) {
             EXPECT_EQ(file.find("$$$"), std::string::npos) << input.kind << ": temporary file " << file << " left";
         }
     }
+}
+
+// A night whose listings could not be rewritten is undone whole; once the
+// folder can be written again, the next run ends with every file a run that
+// met no fault leaves, byte for byte: no download is lost or counted twice.
+TEST(BadInput, AListingFolderThatCannotBeWrittenLosesNoDownload) {
+    auto runOn = [](const test::TempTree& tree, Fault fault) {
+        test::FakeClock clock;
+        test::FakeConsole console;
+        test::FakeKeyboard keyboard;
+        auto host = makeHostFileSystem(tree.path("work").string(), {{'C', tree.path("c").string()}});
+        FaultyFiles files(*host, fault);
+        return runKorvex({clock, console, keyboard, files, nullptr}, {}, ExitCodes::distinct);
+    };
+    test::TempTree refused;
+    test::TempTree reference;
+    smallBoard(refused);
+    smallBoard(reference);
+    EXPECT_EQ(runOn(refused, {Fault::wholeWrites, "\\FILES\\", situation::permissionDenied}), exitCode::fatalStop);
+    EXPECT_EQ(runOn(refused, {}), 0);
+    EXPECT_EQ(runOn(reference, {}), 0);
+    auto after = refused.snapshot();
+    auto expected = reference.snapshot();
+    after.erase("work/KORVEX.LOG");
+    EXPECT_EQ(after, expected);
+    EXPECT_NE(after["c/BBS/FILES/GAMES.LST"].find("# Downloads: 42"), std::string::npos);
 }
 
 }  // namespace
