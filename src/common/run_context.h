@@ -5,9 +5,11 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "common/activity_log.h"
@@ -70,6 +72,8 @@ struct RunState {
     // 0-based offset of the first byte the scan reads.
     std::int64_t scanStart() const { return logPosition > 1 && !wholeLogIsNew ? logPosition : 0; }
     std::set<std::string> reportedPaths;  // paths whose resolution this run has explained
+    // The records of UPCHK.DAT, once the scan has queued an upload.
+    std::optional<std::unordered_set<std::string>> queuedUploads;
     SkippedLogons skippedLogons;
     // What USERS.DAT gave this run: the from text of a caller name, and the
     // name a logon name stands for. USERS.DAT does not change during a run.
