@@ -109,6 +109,10 @@ public:
         std::string tail = context_.commandTail.empty() ? "no switches" : "\"" + context_.commandTail + "\"";
         report.push_back("korvex --check: the files and programs of a run with " + tail);
         bool configured = findFiles();
+        if (context_.state.positionHeld) {
+            loggedProblems_.push_back("a run would count no call: CALLERS.LOG was changed where the last run stopped"
+                                      " reading (see above)");
+        }
         if (!console_.lines.empty()) {
             report.push_back("A run would print while it finds its files:");
             for (const auto& line : console_.lines) report.push_back("  " + line);

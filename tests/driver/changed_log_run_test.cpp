@@ -184,6 +184,11 @@ TEST_F(ChangedLogRun, ALogEditedWhereTheLastRunStoppedIsNotCountedAgain) {
     const std::string held = "CALLERS.LOG was changed: the bytes last read are not in it, but it begins as it did; "
                              "nothing was counted, so that no call counts twice: to go on after byte " +
                              std::to_string(edited.size()) + " delete KORVEX.FPR, or start afresh with /F";
+    std::string check = run("--check");
+    EXPECT_NE(check.find("\nLOGGED PROBLEM: a run would count no call: CALLERS.LOG was changed where the last run "
+                         "stopped reading (see above)\n"),
+              std::string::npos)
+        << check;
     for (int night = 0; night < 2; ++night) {
         std::string console = run();
         EXPECT_NE(console.find(held), std::string::npos) << console;
