@@ -302,7 +302,9 @@ private:
             trouble = Trouble::unreadable;
         }
         if (writes) {
-            bool writable = self.writable && (!folderWritten || folder.writable);
+            // A file replaced by a rename needs its folder; its own write
+            // bit does not stop the rename (and the run keeps that mode).
+            bool writable = folderWritten ? folder.writable : self.writable;
             status += writable ? ", can be written" : ", CANNOT be written";
             if (!writable && problem.empty()) {
                 problem = "cannot be written";
