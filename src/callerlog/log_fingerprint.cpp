@@ -11,6 +11,9 @@ namespace {
 
 constexpr int process = 4;
 constexpr std::int64_t fingerprintSize = 64;
+// The log's beginning: a separator row and the first logon line with its
+// stamp, so that a new log of the same board begins otherwise.
+constexpr std::int64_t beginningSize = 256;
 constexpr std::size_t searchBlock = 1 << 20;
 constexpr const char* fingerprintName = "KORVEX.FPR";
 
@@ -177,7 +180,7 @@ void saveLogFingerprint(RunContext& context) {
     std::size_t size = static_cast<std::size_t>(std::min(position, fingerprintSize));
     auto log = context.files.openRead(logPath(context));
     std::string last = log->readAt(position - static_cast<std::int64_t>(size), size);
-    std::string first = log->readAt(0, size);
+    std::string first = log->readAt(0, static_cast<std::size_t>(std::min(position, beginningSize)));
     log.reset();
     replaceFile(context.files, fingerprintPath(context),
                 statNumber(position) + std::string(crlf) + hexOf(last) + std::string(crlf) + hexOf(first) +

@@ -5,7 +5,7 @@ namespace korvex {
 
 // KORVEX.FPR keeps, beside the saved position, the caller-log bytes just
 // before it: the position on its first line, up to 64 bytes in hexadecimal
-// on the second, as many of the log's first bytes on the third. Written
+// on the second, up to 256 of the log's first bytes on the third. Written
 // with KORVEX.WRK, in the same commit, unless the position was held; a
 // position without a fingerprint (no caller log) is read as before.
 void saveLogFingerprint(RunContext& context);

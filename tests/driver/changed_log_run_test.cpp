@@ -230,6 +230,20 @@ TEST_F(ChangedLogRun, AReplacedLogIsReadWholeAsNewLines) {
         << activityLog();
 }
 
+// A new log of the same board begins as the old one did, with a separator
+// row and the first caller's logon, but its stamp differs: it is a new log,
+// not the old one edited.
+TEST_F(ChangedLogRun, AReplacedLogThatBeginsWithTheSameCallerIsReadAsNew) {
+    tree.write("bbs/MWORK/CALLERS.LOG", calls(0, 5));
+    run();
+    std::string next = calls(0, 1);
+    for (std::size_t at; (at = next.find("12-20-93")) != std::string::npos;) next.replace(at, 8, "12-27-93");
+    tree.write("bbs/MWORK/CALLERS.LOG", next);
+    run();
+    EXPECT_EQ(tree.read("work/KORVEX.TIM"), hourlyCounts({0, 1, 2, 3, 4, 5, 0, 1}));
+    EXPECT_NE(activityLog().find("all of it is read as new"), std::string::npos) << activityLog();
+}
+
 // Without a fingerprint (a work folder from before it) the saved position is
 // taken as it is: a longer replaced log is read from the old offset.
 TEST_F(ChangedLogRun, WithoutAFingerprintTheSavedPositionIsTakenAsItIs) {
