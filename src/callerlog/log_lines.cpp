@@ -19,6 +19,15 @@ std::size_t lastLineEnd(const char* bytes, std::size_t size) {
     return 0;
 }
 
+// Offset of the last line of the bytes when it has no line end of its own
+// and holds a LF (lines whose ends were turned into LF alone), or npos.
+std::size_t lineFeedTail(const char* bytes, std::size_t size) {
+    std::string_view text(bytes, size);
+    std::size_t cr = text.rfind('\r');
+    std::size_t tail = cr == std::string_view::npos ? 0 : cr + 1 + (cr + 1 < size && text[cr + 1] == '\n' ? 1 : 0);
+    return text.find('\n', tail) == std::string_view::npos ? std::string_view::npos : tail;
+}
+
 }  // namespace
 
 unsigned MatchedLog::workersFor(unsigned processors) {
@@ -32,6 +41,7 @@ MatchedLog::MatchedLog(InFile& file, std::int64_t start, std::int64_t limit, con
       notes_(std::move(notes)),
       capacity_(std::max(shape.blockSize, shape.longLine + 2)),
       overlap_(std::max<std::size_t>(matcher.longestText(), 1) - 1),
+      start_(start),
       remaining_(std::max<std::int64_t>(limit - start, 0)),
       pending_(capacity_),
       blocks_(2 * std::max(shape.workers, 1u) + 2),
@@ -93,8 +103,6 @@ bool MatchedLog::produce(LineMatcher& windowMatcher, bool forScan) {
     reading.unlock();
     if (!block->failure && !block->isLong && !block->end) {
         std::string_view bytes(block->bytes.data(), block->size);
-        block->crLf = bytes.find("\r\n") != std::string_view::npos;
-        block->lineFeed = block->crLf || bytes.find('\n') != std::string_view::npos;
         block->matcher->matchBlock(bytes);
         takeNotes(*block);
     }
@@ -114,6 +122,7 @@ std::size_t MatchedLog::readInto(char* to, std::size_t size) {
         auto want = static_cast<std::size_t>(std::min<std::int64_t>(remaining_, static_cast<std::int64_t>(size - got)));
         std::size_t read = file_.read(to + got, want);
         remaining_ = read == 0 ? 0 : remaining_ - static_cast<std::int64_t>(read);
+        read_ += static_cast<std::int64_t>(read);
         got += read;
     }
     return got;
@@ -122,9 +131,9 @@ std::size_t MatchedLog::readInto(char* to, std::size_t size) {
 // A block of whole lines, a long line, or the end of the input. The bytes
 // read past the last whole line wait for the next block.
 bool MatchedLog::fill(Block& block, LineMatcher& windowMatcher) {
+    block.start = start_ + read_ - static_cast<std::int64_t>(pendingSize_);
+    block.stopLine = noStop;
     block.isLong = false;
-    block.crLf = false;
-    block.lineFeed = false;
     block.end = false;
     block.failure = nullptr;
     std::memcpy(block.bytes.data(), pending_.data(), pendingSize_);
@@ -133,6 +142,7 @@ bool MatchedLog::fill(Block& block, LineMatcher& windowMatcher) {
     size += readInto(block.bytes.data() + size, capacity_ - size);
     bool ended = remaining_ == 0;
     std::size_t whole = ended ? size : lastLineEnd(block.bytes.data(), size);
+    if (ended && shape_.stopAtLineFeedTail) block.stopLine = lineFeedTail(block.bytes.data(), size);
     if (whole == 0 && ended) {
         block.end = true;
         inputEnded_ = true;
@@ -172,8 +182,9 @@ void MatchedLog::readLongLine(Block& block, LineMatcher& windowMatcher) {
         unmatched = 0;
     };
     const std::size_t windowSize = shape_.longLine + overlap_;
+    bool heldLineFeed = false;
     auto take = [&](const char* bytes, std::size_t size) {
-        block.lineFeed = block.lineFeed || std::memchr(bytes, '\n', size) != nullptr;
+        heldLineFeed = heldLineFeed || std::memchr(bytes, '\n', size) != nullptr;
         for (std::size_t at = 0; at < size;) {
             const void* nul = std::memchr(bytes + at, '\0', size - at);
             std::size_t segmentEnd = nul == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(nul) - bytes);
@@ -194,8 +205,10 @@ void MatchedLog::readLongLine(Block& block, LineMatcher& windowMatcher) {
         if (cr == nullptr) {
             take(bytes, size);
             size = readInto(bytes, capacity_);
-            if (size == 0) break;
-            continue;
+            if (size != 0) continue;
+            // The input ends within the line.
+            if (heldLineFeed && shape_.stopAtLineFeedTail) block.stopLine = 0;
+            break;
         }
         take(bytes, static_cast<std::size_t>(cr - bytes));
         std::size_t after = static_cast<std::size_t>(cr - bytes) + 1;
@@ -203,11 +216,7 @@ void MatchedLog::readLongLine(Block& block, LineMatcher& windowMatcher) {
             size = readInto(bytes, capacity_);
             after = 0;
         }
-        if (after < size && bytes[after] == '\n') {
-            block.crLf = true;
-            block.lineFeed = true;
-            ++after;
-        }
+        if (after < size && bytes[after] == '\n') ++after;
         pendingSize_ = size - after;
         std::memmove(pending_.data(), bytes + after, pendingSize_);
         break;
@@ -262,9 +271,6 @@ const MatchedLog::Block* MatchedLog::take() {
     scanWaiting_ = false;
     if (block.failure) std::rethrow_exception(block.failure);
     if (block.end) return nullptr;
-    sawCrLf_ = sawCrLf_ || block.crLf;
-    sawLineFeed_ = sawLineFeed_ || block.lineFeed;
-    if (block.isLong) ++longLines_;
     return &block;
 }
 

@@ -9,6 +9,9 @@
 // (in overlapping windows, NUL bytes left out), and it is handed out as its
 // first longLine bytes without NUL bytes.
 //
+// The reading can leave out the last line when no line end of its own ends
+// it and it holds a LF: lines whose line ends were turned into LF alone.
+//
 // The workers can also take notes for the scan: for each whole line without
 // NUL bytes in which a noted text was found, a few numbers worked out from
 // the line alone, handed out with it.
@@ -19,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -43,6 +47,7 @@ public:
         unsigned workers = 1;                       // threads that read and match
         std::size_t longLine = longestWholeLine;    // longest line handed out whole
         std::size_t blockSize = bytesPerBlock;      // bytes read at a time (at least longLine + 2 are)
+        bool stopAtLineFeedTail = false;            // leave out a last line of LF-ended lines
     };
 
     using Notes = LineNotes;
@@ -59,15 +64,22 @@ public:
     // to read is raised here, and again on every later call.
     template <class Visit>
     bool nextBlock(Visit&& visit) {
+        if (lineFeedStop_) return false;
         const Block* block = take();
         if (block == nullptr) return false;
-        if (block->isLong) {
+        if (block->isLong && block->stopLine != noStop) {
+            lineFeedStop_ = block->start;
+        } else if (block->isLong) {
+            ++longLines_;
             visit(LineMatcher::Line{block->longText, false, {block->longMask, block->longOthers}},
                   static_cast<const Notes*>(nullptr));
         } else {
             const Notes* nextNotes = block->notes.data();
+            const char* stopLine = block->stopLine == noStop ? nullptr : block->bytes.data() + block->stopLine;
             block->matcher->forEachLine([&](const LineMatcher::Line& line) {
-                if (line.bytes.size() > shape_.longLine) {
+                if (line.bytes.data() == stopLine) {
+                    lineFeedStop_ = block->start + static_cast<std::int64_t>(block->stopLine);
+                } else if (line.bytes.size() > shape_.longLine) {
                     visit(cut(line), static_cast<const Notes*>(nullptr));
                 } else {
                     visit(line, noted(line) ? nextNotes++ : nullptr);
@@ -80,23 +92,23 @@ public:
 
     // Lines longer than longLine so far.
     std::size_t longLines() const { return longLines_; }
-    // Whether a CR LF pair was among the bytes handed out so far.
-    bool sawCrLf() const { return sawCrLf_; }
-    // Whether a LF was among them, with a CR before it or not.
-    bool sawLineFeed() const { return sawLineFeed_; }
+    // With stopAtLineFeedTail: the offset of the last line when it was left
+    // out.
+    std::optional<std::int64_t> lineFeedStop() const { return lineFeedStop_; }
 
     // Threads worth running beside the scan on this machine.
     static unsigned workersFor(unsigned processors);
 
 private:
+    static constexpr std::size_t noStop = std::string_view::npos;
     struct Block {
         std::unique_ptr<LineMatcher> matcher;
         std::vector<char> bytes;
         std::size_t size = 0;
+        std::int64_t start = 0;                      // offset of its first byte in the log
+        std::size_t stopLine = noStop;  // offset of a last line left out
         bool ready = false;
         bool isLong = false;
-        bool crLf = false;
-        bool lineFeed = false;
         bool end = false;
         std::exception_ptr failure;
         std::string longText;
@@ -126,7 +138,9 @@ private:
     const NoteTaker notes_;
     const std::size_t capacity_;  // a block: at least a line of longLine bytes with its CR and LF
     const std::size_t overlap_;   // bytes a window shares with the one before it
+    const std::int64_t start_;
     std::int64_t remaining_;
+    std::int64_t read_ = 0;      // bytes read from start_ on
     std::vector<char> pending_;  // bytes read past the last whole line of a block
     std::size_t pendingSize_ = 0;
     bool lineFeedMaySkip_ = false;  // the last block ended in a CR whose next byte was not read yet
@@ -147,8 +161,7 @@ private:
     std::unique_ptr<LineMatcher> cutMatcher_;  // the scan's own: long lines, blocks it reads itself
     std::string cutText_;
     std::size_t longLines_ = 0;
-    bool sawCrLf_ = false;
-    bool sawLineFeed_ = false;
+    std::optional<std::int64_t> lineFeedStop_;
 };
 
 }  // namespace korvex

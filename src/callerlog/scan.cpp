@@ -407,11 +407,8 @@ private:
 std::string callerLogPath(const RunContext& context) { return context.config.bbsDir + "MWORK\\CALLERS.LOG"; }
 
 // What the reading met that the sysop should know: lines too long to be
-// kept whole, and a log without CR LF line ends, in which the scan finds
-// one line where the BBS wrote many. A part without CR LF that holds no LF
-// and no long line either (lines ended by CR alone, or a line the BBS is
-// still writing) is read as the BBS meant it.
-void reportLogShape(RunContext& context, const MatchedLog& log, bool bytesScanned) {
+// kept whole, and LF line ends, at which the scan stopped.
+void reportLogShape(RunContext& context, const MatchedLog& log) {
     if (log.longLines() > 0) {
         std::string limit = digits(static_cast<std::int64_t>(MatchedLog::longestWholeLine));
         context.trap.step(scanProcess, [&] {
@@ -420,10 +417,10 @@ void reportLogShape(RunContext& context, const MatchedLog& log, bool bytesScanne
                                                      " bytes were used"));
         });
     }
-    if (bytesScanned && !log.sawCrLf() && (log.sawLineFeed() || log.longLines() > 0)) {
-        std::string text = " " + callerLogPath(context) +
-                           " has no CR LF line ends in the part scanned, so its lines were not told apart:"
-                           " convert it to CR LF line ends (for example with unix2dos)";
+    if (auto stop = log.lineFeedStop()) {
+        std::string text = " " + callerLogPath(context) + " has LF line ends from byte " + digits(*stop + 1) +
+                           " on, so its lines cannot be told apart there: they were not counted; convert it to"
+                           " CR LF line ends (for example with unix2dos) and the next run counts them";
         context.console.line(text.substr(1), colour::red);
         context.trap.step(scanProcess, [&] { context.log.message(text); });
     }
@@ -436,7 +433,9 @@ void scanLines(RunContext& context, const ScanHooks& hooks) {
     // With few processors the workers' matching is what the scan waits
     // for: the scan then takes its notes itself.
     unsigned workers = MatchedLog::workersFor(usableProcessors());
-    MatchedLog log(*context.callerLog, start, context.state.callerLogLength, matcher, {workers},
+    MatchedLog::Shape shape{workers};
+    shape.stopAtLineFeedTail = true;
+    MatchedLog log(*context.callerLog, start, context.state.callerLogLength, matcher, shape,
                    workers >= workersTakingNotes ? scanner.noteTaker() : MatchedLog::NoteTaker{});
     ProgressReport progress(context.console, "Scanning CALLERS.LOG", context.state.callerLogLength - start);
     std::int64_t blockBytes = 0;  // bytes of the lines visited in this block, each with its CR LF
@@ -461,7 +460,9 @@ void scanLines(RunContext& context, const ScanHooks& hooks) {
         if (!context.trap.step(scanProcess, [&] { more = log.nextBlock(visit); })) break;
         progress.advance(std::exchange(blockBytes, 0));
     }
-    reportLogShape(context, log, context.state.callerLogLength > start);
+    // The lines from a LF line end on wait, uncounted, for the next run.
+    if (auto stop = log.lineFeedStop()) context.state.callerLogLength = *stop;
+    reportLogShape(context, log);
 }
 
 }  // namespace

@@ -104,10 +104,14 @@ void readStoredTallyCounts(RunContext& context, LineReader& reader, std::unique_
     if (!readStoreLine(context, 5, reader, line)) return;
     std::int32_t storedItems = 0;
     readCounter(context, 5, line, storedItems);
-    if (static_cast<std::size_t>(storedItems) != context.config.tallyItems.size()) {
+    std::size_t items = context.config.tallyItems.size();
+    if (static_cast<std::size_t>(storedItems) != items) {
         stats.tallyDate.clear();
         file.reset();
         context.files.remove(tallyFile);
+        context.log.message(" KORVEX.DOR held the counts of " + digits(storedItems) +
+                            " tally items, but KORVEX.CFG and NWORK\\DOORS.MNU now give " +
+                            digits(static_cast<std::int64_t>(items)) + ": the tally starts again");
         return;
     }
     for (auto& count : stats.tallyCounts) {

@@ -151,6 +151,7 @@ void checkTrimOption(RunContext& context) {
 
 void trimCallerLog(RunContext& context) {
     std::int64_t oldLength = context.state.callerLogLength;
+    if (context.state.positionHeld) return;  // nothing was counted
     if (!longEnoughToTrim(oldLength, context.options.trimLimit)) return;
     if (!context.trap.step(process, [&] { setAsideLeftover(context); })) return;
     std::int64_t copiedLength = 0;

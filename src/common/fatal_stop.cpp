@@ -20,6 +20,8 @@ constexpr FatalStopText fatalStopTexts[] = {
     {FatalStop::badTrimOption, "Please check your Trim option on the command line! Terminating!", false, "", true},
     {FatalStop::fileAreaFileMissing, "Can NOT find FAREA.DAT! Program terminated!", true,
      " No FAREA.DAT found! Program terminated!", true},
+    {FatalStop::badBulletinName, "KORVEX.CFG holds a bulletin name that no DOS file name can be! Program terminated!",
+     false, " KORVEX.CFG holds a bulletin name that no DOS file name can be! Program terminated!", true},
 };
 
 }  // namespace

@@ -14,6 +14,7 @@ enum class FatalStop {
     callerLogMissing = 2,
     badTrimOption = 3,
     fileAreaFileMissing = 4,
+    badBulletinName = 5,
 };
 
 [[noreturn]] void fatalStop(RunContext& context, FatalStop stop, const std::string& cause = {});

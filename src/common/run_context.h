@@ -5,9 +5,11 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "common/activity_log.h"
@@ -61,12 +63,17 @@ struct RunState {
     int exitCode = 0;
     // The caller log was replaced since the last run: all of it is new.
     bool wholeLogIsNew = false;
+    // The caller log was changed so that where the last run stopped is not
+    // known: nothing is read, the saved position and KORVEX.FPR stay.
+    bool positionHeld = false;
 
     // A nightly run reads on from logPosition, or all of a replaced log.
     bool incremental() const { return logPosition > 1 || wholeLogIsNew; }
     // 0-based offset of the first byte the scan reads.
     std::int64_t scanStart() const { return logPosition > 1 && !wholeLogIsNew ? logPosition : 0; }
     std::set<std::string> reportedPaths;  // paths whose resolution this run has explained
+    // The records of UPCHK.DAT, once the scan has queued an upload.
+    std::optional<std::unordered_set<std::string>> queuedUploads;
     SkippedLogons skippedLogons;
     // What USERS.DAT gave this run: the from text of a caller name, and the
     // name a logon name stands for. USERS.DAT does not change during a run.

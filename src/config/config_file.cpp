@@ -1,9 +1,11 @@
 #include "config/config_file.h"
 
+#include <array>
 #include <optional>
 
 #include "platform/bytes.h"
 #include "common/fatal_stop.h"
+#include "platform/dos_names.h"
 #include "platform/text_files.h"
 
 namespace korvex {
@@ -12,6 +14,7 @@ namespace {
 constexpr int process = 1;
 constexpr const char* configurationFile = "KORVEX.CFG";
 constexpr const char* neverInLog = "---:@@@";
+constexpr std::size_t firstBulletinLine = 4;
 
 constexpr const char* fixedEventTexts[] = {
     "Logged on at",  "Downloaded file", "Selected File Menu",    "Uploaded file", "Entered message",
@@ -79,6 +82,22 @@ void readTallyItems(RunContext& context, ConfigLines& reader) {
     }
 }
 
+// Lines 4 to 8 name the bulletins. A text that no DOS file name can be is a
+// line of another kind: the lines are shifted (one is missing or one too
+// many above), and the run would write its bulletins and tally in the wrong
+// places. It stops before anything is written.
+void checkBulletinNames(RunContext& context, const std::array<std::string, 5>& baseNames) {
+    for (std::size_t k = 0; k < baseNames.size(); ++k) {
+        if (isDosBaseName(baseNames[k])) continue;
+        fatalStop(context, FatalStop::badBulletinName,
+                  "KORVEX.CFG line " + digits(static_cast<std::int64_t>(firstBulletinLine + k)) + " is \"" +
+                      baseNames[k] +
+                      "\", but lines 4 to 8 name the five bulletins, and a DOS file name is not empty and"
+                      " holds no blank and none of \"*+,./:;<=>?[\\]|: a missing or extra line above them"
+                      " shifts them");
+    }
+}
+
 }  // namespace
 
 void readConfiguration(RunContext& context) {
@@ -99,11 +118,12 @@ void readConfiguration(RunContext& context) {
     std::string flagged;
     readLine(context, reader, flagged);
     config.includeFlaggedAreas = contains(upper(flagged), "OK");
+    std::array<std::string, 5> baseNames;
     for (std::size_t k = 1; k <= 5; ++k) {
-        std::string baseName;
-        readLine(context, reader, baseName);
-        config.bulletinFiles[k] = config.bbsDir + "DISPLAY\\" + baseName;
+        readLine(context, reader, baseNames[k - 1]);
+        config.bulletinFiles[k] = config.bbsDir + "DISPLAY\\" + baseNames[k - 1];
     }
+    checkBulletinNames(context, baseNames);
     for (std::size_t k = 1; k <= 9; ++k) config.eventTexts[k] = upper(fixedEventTexts[k - 1]);
     readCustomEvents(context, reader);
     readTallyItems(context, reader);

@@ -74,12 +74,29 @@ constexpr FindingStep findingSteps[] = {
 // How the run uses a file.
 enum class Use { read, rewrite, edit, append, folder };
 
+// Which trouble with a file stops the run (or undoes it); any other is
+// logged and the run goes on.
+enum class Stops { never, whenMissing, whenUnwritable };
+
 struct PlannedFile {
     std::string dosPath;
     Use use;
     bool required;
     std::string role;
+    Stops stops = Stops::never;
 };
+
+enum class Trouble { none, missing, unreadable, unwritable };
+
+// The last line of the report, in one place: a stopping problem ends the
+// run early or undoes it; a logged problem is written to KORVEX.LOG and the
+// run goes on.
+std::string verdict(std::size_t stopping, std::size_t logged) {
+    std::string loggedPart = std::to_string(logged) + " logged problem(s)";
+    if (stopping == 0) return logged == 0 ? "A run would go through." : "A run would go through, with " + loggedPart + ".";
+    return "A run would not go through: " + std::to_string(stopping) + " problem(s)" +
+           (logged == 0 ? "" : ", and " + loggedPart) + ".";
+}
 
 constexpr const char* useNames[] = {"read", "read and rewritten", "edited", "appended to", "folder used"};
 
@@ -94,6 +111,10 @@ public:
         std::string tail = context_.commandTail.empty() ? "no switches" : "\"" + context_.commandTail + "\"";
         report.push_back("korvex --check: the files and programs of a run with " + tail);
         bool configured = findFiles();
+        if (context_.state.positionHeld) {
+            loggedProblems_.push_back("a run would count no call: CALLERS.LOG was changed where the last run stopped"
+                                      " reading (see above)");
+        }
         if (!console_.lines.empty()) {
             report.push_back("A run would print while it finds its files:");
             for (const auto& line : console_.lines) report.push_back("  " + line);
@@ -101,12 +122,11 @@ public:
         report.push_back("Files:");
         for (const PlannedFile& file : plannedFiles(configured)) describe(file, report);
         if (configured && context_.options.uploadSwitch) describePrograms(report);
-        for (const auto& problem : services_.driveMapProblems) problems_.push_back(problem);
+        for (const auto& problem : services_.driveMapProblems) loggedProblems_.push_back(problem);
         noteLoggedFailures();
         for (const auto& problem : problems_) report.push_back("PROBLEM: " + problem);
-        report.push_back(problems_.empty() ? "A run would go through."
-                                           : "A run would not go through: " + std::to_string(problems_.size()) +
-                                                 " problem(s).");
+        for (const auto& problem : loggedProblems_) report.push_back("LOGGED PROBLEM: " + problem);
+        report.push_back(verdict(problems_.size(), loggedProblems_.size()));
         return problems_.empty() ? 0 : 1;
     }
 
@@ -148,25 +168,27 @@ private:
                 continue;
             }
             std::string files = i + 1 < lines.size() ? trim(lines[i + 1]) : "";
-            problems_.push_back("a run would log \"" + lines[i].substr(situation + 1) + "\" with the files \"" + files +
-                                "\"");
+            loggedProblems_.push_back("a run would log \"" + lines[i].substr(situation + 1) + "\" with the files \"" +
+                                      files + "\"");
         }
     }
 
     std::vector<PlannedFile> plannedFiles(bool configured) const {
         // The work folder's files by their bare names, as the folder korvex
         // starts in holds them.
-        std::vector<PlannedFile> planned{{"KORVEX.CFG", Use::read, true, "configuration"}};
+        std::vector<PlannedFile> planned{{"KORVEX.CFG", Use::read, true, "configuration", Stops::whenMissing}};
         if (!configured) return planned;
         const RunOptions& options = context_.options;
         const std::string& bbs = context_.config.bbsDir;
+        bool areaPhase = fileAreaPhaseNeeded(context_);
         // What the file-area phase reads and writes is listed even for a run
         // that does without it: the nightly runs after it need them.
-        std::string nextNights = fileAreaPhaseNeeded(context_) ? "" : ", needed by the nightly runs after this one";
-        auto add = [&](bool when, std::string path, Use use, bool required, std::string role) {
+        std::string nextNights = areaPhase ? "" : ", needed by the nightly runs after this one";
+        auto add = [&](bool when, std::string path, Use use, bool required, std::string role,
+                       Stops stops = Stops::never) {
             bool listed = std::any_of(planned.begin(), planned.end(),
                                       [&](const PlannedFile& file) { return file.dosPath == path; });
-            if (when && !listed) planned.push_back({std::move(path), use, required, std::move(role)});
+            if (when && !listed) planned.push_back({std::move(path), use, required, std::move(role), stops});
         };
         add(true, "KORVEX.DRV", Use::read, false, "drive map");
         add(options.uploadSwitch, "KORVEX.ACX", Use::read, false, "accepted upload extensions");
@@ -180,21 +202,24 @@ private:
             add(true, std::string("KORVEX.") + name, Use::rewrite, false, "statistics");
         }
         add(true, "KORVEX.FPR", Use::rewrite, false, "caller-log bytes before the saved position");
-        add(true, "KORVEX.LOG", Use::append, false, "activity log");
+        add(true, "KORVEX.LOG", Use::append, false, "activity log", Stops::whenUnwritable);
         add(true, "KORVEX.JNL", Use::rewrite, false,
             files_->exists("KORVEX.JNL") ? "journal left by a stopped run: the next run finishes or undoes it"
-                                         : "journal of the run's changes");
+                                         : "journal of the run's changes",
+            Stops::whenUnwritable);
         add(true, "FILECHK.DAT", Use::append, false, "watched downloads report");
         add(options.uploadSwitch, std::string(uploadQueueFile), Use::append, false, "upload queue");
         add(options.uploadSwitch, std::string(uploadProgressFile), Use::rewrite, false, "how far the upload check got");
         add(options.uploadSwitch, "$TMP", Use::folder, false, "scratch folder of the upload check");
         add(true, bbs + "SYSDAT1.DAT", Use::read, false, "host system data");
         add(true, bbs + "NWORK\\DOORS.MNU", Use::read, false, "door menu");
-        add(true, bbs + "MWORK\\CALLERS.LOG", options.trimRequested ? Use::edit : Use::read, true, "caller log");
+        add(true, bbs + "MWORK\\CALLERS.LOG", options.trimRequested ? Use::edit : Use::read, true, "caller log",
+            Stops::whenMissing);
         add(options.trimRequested && options.saveTrimmed, bbs + "MWORK\\CALLERS.TRM", Use::append, false,
             "trimmed caller-log lines");
         add(true, bbs + "MWORK\\USERS.DAT", Use::read, false, "user file");
-        add(true, bbs + "MWORK\\FAREA.DAT", Use::read, true, "file-area definitions" + nextNights);
+        add(true, bbs + "MWORK\\FAREA.DAT", Use::read, true, "file-area definitions" + nextNights,
+            Stops::whenMissing);
         add(true, bbs + "UPLOAD.DAT", Use::append, false, "upload record");
         for (std::size_t k = 1; k <= 5; ++k) {
             for (const char* extension : {".ANS", ".BBS"}) {
@@ -204,7 +229,8 @@ private:
         const auto& areas = context_.fileAreas.areas;
         for (std::size_t k = 0; k < areas.size(); ++k) {
             std::string area = "file area " + std::to_string(k + 1);
-            add(!areas[k].listingFile.empty(), areas[k].listingFile, Use::edit, true, "listing of " + area);
+            add(!areas[k].listingFile.empty(), areas[k].listingFile, Use::edit, true, "listing of " + area,
+                Stops::whenUnwritable);
             add(!areas[k].indexFile.empty(), areas[k].indexFile, Use::read, false, "index of " + area);
         }
         for (const UploadDirectory& pair : context_.fileAreas.uploadDirectories) {
@@ -231,17 +257,26 @@ private:
         }
         if (!onReachableDrive(file.dosPath)) {
             report.push_back("      " + where);
-            if (file.required) problems_.push_back(file.dosPath + " (" + file.role + ") " + where);
+            if (file.required) noteProblem(file, Trouble::missing, file.dosPath + " (" + file.role + ") " + where);
             return;
         }
         std::string problem;
-        std::string status = statusOf(file, context_.files.hostPath(file.dosPath), problem);
+        Trouble trouble = Trouble::none;
+        std::string status = statusOf(file, context_.files.hostPath(file.dosPath), problem, trouble);
         report.push_back("      " + where + ": " + status);
-        if (!problem.empty()) problems_.push_back(file.dosPath + " (" + file.role + "): " + problem);
+        if (!problem.empty()) noteProblem(file, trouble, file.dosPath + " (" + file.role + "): " + problem);
+    }
+
+    void noteProblem(const PlannedFile& file, Trouble trouble, std::string text) {
+        bool stops = file.stops == Stops::whenMissing ? trouble == Trouble::missing || trouble == Trouble::unreadable
+                     : file.stops == Stops::whenUnwritable ? trouble == Trouble::unwritable
+                                                             : false;
+        (stops ? problems_ : loggedProblems_).push_back(std::move(text));
     }
 
     // The file's state in words; problem is set when the run cannot do with it.
-    static std::string statusOf(const PlannedFile& file, const std::string& host, std::string& problem) {
+    static std::string statusOf(const PlannedFile& file, const std::string& host, std::string& problem,
+                                Trouble& trouble) {
         HostAccess self = hostAccess(host);
         HostAccess folder = hostAccess(std::filesystem::path(host).parent_path().string());
         bool wantFolder = file.use == Use::folder;
@@ -249,6 +284,7 @@ private:
         bool folderWritten = file.use == Use::rewrite || file.use == Use::edit;
         if (self.exists && self.isFolder != wantFolder) {
             problem = wantFolder ? "is not a folder" : "is a folder";
+            trouble = Trouble::missing;
             return problem;
         }
         if (!self.exists) {
@@ -258,26 +294,34 @@ private:
             std::string missing = folderState.empty() ? "missing" : "missing, " + folderState;
             if (file.use == Use::edit || file.required) {
                 problem = missing;
+                trouble = Trouble::missing;
                 return missing;
             }
             if (!writes) return "not there (optional)";
             if (!folderState.empty()) {
                 problem = "cannot be created: " + folderState;
+                trouble = Trouble::unwritable;
                 return "not there, and " + folderState;
             }
             return "not there yet, can be created";
         }
         std::string status = "exists";
         status += self.readable ? ", can be read" : ", CANNOT be read";
-        if (!self.readable) problem = "cannot be read";
+        if (!self.readable) {
+            problem = "cannot be read";
+            trouble = Trouble::unreadable;
+        }
         if (writes) {
+            // A file replaced by a rename needs its folder; its own write
+            // bit does not stop the rename (and the run keeps that mode).
             bool folderBlocks = folderWritten && !folder.writable;
-            bool writable = self.writable && !folderBlocks;
+            bool writable = folderWritten ? folder.writable : self.writable;
             status += writable ? ", can be written" : ", CANNOT be written";
             if (self.writable && folderBlocks) status += " (its folder cannot be written)";
             if (!writable && problem.empty()) {
                 problem = self.writable ? "its folder cannot be written, and a rewrite makes the new file there"
                                         : "cannot be written";
+                trouble = Trouble::unwritable;
             }
         }
         return status;
@@ -294,7 +338,8 @@ private:
     std::string programVerdict(const std::string& program) {
         auto found = findProgram(services_.searchPath, program);
         if (!found) {
-            problems_.push_back(program + ": not found on PATH nor among the adapters in " + services_.adapterFolder);
+            loggedProblems_.push_back(program + ": not found on PATH nor among the adapters in " +
+                                      services_.adapterFolder);
             return "NOT found";
         }
         if (std::filesystem::path(*found).parent_path() != std::filesystem::path(services_.adapterFolder)) {
@@ -308,8 +353,8 @@ private:
         // what it needs to work (the scanner's signatures).
         std::string missing = services_.commands.firstErrorLine();
         if (missing.empty()) missing = "its host program is not installed";
-        problems_.push_back(program + ": the adapter " + *found + " cannot run: " + missing +
-                            "; a run would leave the uploads unchecked");
+        loggedProblems_.push_back(program + ": the adapter " + *found + " cannot run: " + missing +
+                                  "; a run would leave the uploads unchecked");
         return *found + " (adapter; it CANNOT run: " + missing + ")";
     }
 
@@ -317,7 +362,8 @@ private:
     RecordingConsole console_;
     std::unique_ptr<FileSystem> files_;
     RunContext context_;
-    std::vector<std::string> problems_;
+    std::vector<std::string> problems_;        // each stops the run, or undoes it
+    std::vector<std::string> loggedProblems_;  // each is logged, and the run goes on
 };
 
 }  // namespace

@@ -248,11 +248,22 @@ void updateListing(RunContext& context, const std::string& name, const std::stri
                   " Missing file name " + shown + " in " + listing);
 }
 
+// A listing whose downloads cannot be counted in it would lose them: the
+// run ends, and its changes are undone, so that the next run counts them.
+[[noreturn]] void undoForListing(RunContext& context, const std::string& path) {
+    std::string text = " The downloads of this run could not be counted in " + path +
+                       ": the run's changes are undone, so that the next run counts them";
+    context.console.line(text.substr(1), colour::red);
+    context.log.message(text);
+    throw RunEnded{RunEnd::fatalStop};
+}
+
 // Rewrites the listing once with all its downloads counted, through its
 // backup name, so that the listing is replaced only by complete content.
 // An entry whose counter cannot count higher keeps it and is named once in
-// KORVEX.LOG; its listing is still rewritten with the other downloads.
-// The bytes it read.
+// KORVEX.LOG; its listing is still rewritten with the other downloads. A
+// failure to write names the listing, whose folder the copy needs. The
+// bytes it read.
 std::int64_t rewriteListing(RunContext& context, ListingUpdates::Listing& listing) {
     std::int64_t bytes = 0;
     if (listing.downloads.empty()) return bytes;
@@ -265,16 +276,22 @@ std::int64_t rewriteListing(RunContext& context, ListingUpdates::Listing& listin
         auto in = context.files.openRead(listing.path);
         bytes = in->size();
         context.trap.currentFile2 = listing.path;
-        replaceFile(
-            context.files, listing.path,
-            [&](OutFile& out) {
-                copyWithDownloadsCounted(*in, out, listing.downloads, context.options.markSysopUploads,
-                                         context.host.sysopName, editStep,
-                                         [&](std::string_view name) { atLargest.emplace_back(name); });
-            },
-            listing.backup);
+        try {
+            replaceFile(
+                context.files, listing.path,
+                [&](OutFile& out) {
+                    copyWithDownloadsCounted(*in, out, listing.downloads, context.options.markSysopUploads,
+                                             context.host.sysopName, editStep,
+                                             [&](std::string_view name) { atLargest.emplace_back(name); });
+                },
+                listing.backup);
+        } catch (Failure& failure) {
+            failure.explanation =
+                context.files.explainPath(listing.path) + ", but its new copy could not be written beside it";
+            throw;
+        }
     });
-    if (!rewritten) atLargest.clear();
+    if (!rewritten) undoForListing(context, listing.path);
     for (const std::string& name : atLargest) {
         context.trap.step(recorderProcess, [&] {
             context.log.message(" Download count of " + callerText(name) + " in " + listing.path +

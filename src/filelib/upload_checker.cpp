@@ -332,7 +332,15 @@ private:
 
     // Tests, extracts or copies, and scans one upload, then keeps or removes
     // it. False when the queue has to be abandoned for lack of memory.
+    // An upload no longer in its folder (moved, deleted, or checked and
+    // repacked before a fresh start queued it again) has nothing to check or
+    // remove: it is reported as gone, and the queue goes on.
     bool check(Upload& upload) {
+        if (!present(upload.path())) {
+            show("*Upload " + upload.name + " is gone from " + upload.directory + ", NOT Checked!", colour::red);
+            log(" Upload " + upload.name + " is gone from " + upload.directory + ", NOT Checked!");
+            return true;
+        }
         const ArchiveType* type = archiveTypeOf(upload.extension);
         int code = 0;
         if (type != nullptr) {

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_set>
 
 #include "callerlog/statistics_store.h"
 #include "common/caller_text.h"
 #include "common/path_report.h"
+#include "config/file_areas.h"
 #include "platform/bytes.h"
 #include "filelib/report_lines.h"
 #include "platform/dos_names.h"
@@ -52,6 +54,33 @@ void reportMissingUploadDirectories(RunContext& context) {
     }
 }
 
+// A queue record as the checker reads it: three items, blanks around each
+// dropped.
+std::string queueKey(std::string_view directory, std::string_view name, std::string_view listing) {
+    return trim(directory) + "," + trim(name) + "," + trim(listing);
+}
+
+// The records of the queue a run found (read when it first queues an
+// upload) and those it added.
+std::unordered_set<std::string>& queuedUploads(RunContext& context, const std::string& queue) {
+    auto& queued = context.state.queuedUploads;
+    if (queued) return *queued;
+    queued.emplace();
+    context.trap.step(uploadProcess, [&] {
+        if (!context.files.exists(queue)) return;
+        auto file = context.files.openRead(queue);
+        ItemReader reader(*file);
+        while (!reader.atEnd()) {
+            std::string directory = reader.text();
+            std::string name = reader.text();
+            queued->insert(queueKey(directory, name, reader.text()));
+        }
+    });
+    return *queued;
+}
+
+// An upload is queued once: a record already in UPCHK.DAT (a fresh start
+// scanning again the uploads of a queue still waiting) is not added again.
 void queueForChecking(RunContext& context, const std::string& name) {
     const UploadDirectory* pair = isPlainDosName(name) ? uploadDirectoryHolding(context, name) : nullptr;
     if (pair == nullptr) {
@@ -60,9 +89,10 @@ void queueForChecking(RunContext& context, const std::string& name) {
         reportMissingUploadDirectories(context);
         return;
     }
+    std::string queue = context.state.workDir + std::string(uploadQueueFile);
+    if (!queuedUploads(context, queue).insert(queueKey(pair->directory, name, pair->listingFile)).second) return;
     context.trap.step(uploadProcess, [&] {
-        appendReportLine(context, context.state.workDir + "UPCHK.DAT", "UPCHK.DAT",
-                         pair->directory + "," + name + "," + pair->listingFile);
+        appendReportLine(context, queue, "UPCHK.DAT", pair->directory + "," + name + "," + pair->listingFile);
     });
 }
 

@@ -31,4 +31,8 @@ bool isPlainDosName(std::string_view name) {
            std::all_of(extension.begin(), extension.end(), isDosNameCharacter);
 }
 
+bool isDosBaseName(std::string_view name) {
+    return !name.empty() && std::all_of(name.begin(), name.end(), isDosNameCharacter);
+}
+
 }  // namespace korvex

@@ -203,7 +203,10 @@ public:
 
     void renameOver(std::string_view from, std::string_view to) override {
         treeChanged();
-        moveEntry(resolve(from), resolve(to));
+        fs::path target = resolve(to);
+        fs::path source = resolve(from);
+        keepModeOf(target, source);
+        moveEntry(source, target);
     }
 
     void remove(std::string_view path) override {
@@ -357,6 +360,20 @@ private:
 
     // A failed rename is reported on the source when it is missing, otherwise
     // on the target, whose folder may be missing.
+    // A file that replaces another takes over its permission bits, and its
+    // owner and group where this process may give them (as root, or a group
+    // of its own). Where the host refuses (a DOS or network file system),
+    // the file keeps what it has.
+    static void keepModeOf(const fs::path& replaced, const fs::path& replacement) {
+        struct stat old {};
+        if (::stat(replaced.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return;
+        const char* path = replacement.c_str();
+        if (::chown(path, old.st_uid, old.st_gid) != 0 && ::chown(path, static_cast<uid_t>(-1), old.st_gid) != 0) {
+            errno = 0;
+        }
+        if (::chmod(path, old.st_mode & 0777) != 0) errno = 0;
+    }
+
     static void moveEntry(const fs::path& source, const fs::path& target) {
         if (std::rename(source.c_str(), target.c_str()) != 0) {
             int code = errno;

@@ -169,9 +169,21 @@ TEST(MatchedLog, GivesWhatMatchingEachWholeLineGives) {
             log += line + (random.next() % 5 == 0 ? "\r" : random.next() % 9 == 0 ? "\n" : "\r\n");
         }
         if (round % 2 == 0) log += "last line without CR";
+        if (round % 3 == 1) log += std::string(random.next() % 2 == 0 ? 3000 : 20, 'x') + "\nLF ended\n";
         tree.write("CALLERS.LOG", log);
         std::size_t start = round % 3 == 0 ? 0 : random.next() % 500;
         std::size_t limit = round % 4 == 0 ? log.size() : log.size() - random.next() % 500;
+        // With stopAtLineFeedTail a last line without CR that holds a LF is
+        // left out.
+        const bool stopAtTail = round % 5 < 3;
+        std::string part = log.substr(start, limit - start);
+        std::vector<std::string> raws = rawLinesOf(part);
+        std::optional<std::int64_t> stop;
+        bool endsInLineEnd = part.ends_with('\r') || part.ends_with("\r\n");
+        if (stopAtTail && !raws.empty() && !endsInLineEnd && raws.back().find('\n') != std::string::npos) {
+            stop = static_cast<std::int64_t>(limit - raws.back().size());
+            raws.pop_back();
+        }
 
         // Notes are taken on the lines kept whole, without NUL bytes, that
         // hold one of the noted texts: their length, mask and first byte.
@@ -183,7 +195,7 @@ TEST(MatchedLog, GivesWhatMatchingEachWholeLineGives) {
         std::vector<ReadLine> expected;
         std::vector<bool> noted;
         std::size_t expectedLong = 0;
-        for (const std::string& raw : rawLinesOf(log.substr(start, limit - start))) {
+        for (const std::string& raw : raws) {
             std::string line = withoutNul(raw);
             LineMatcher::Found found = reference.match(line);
             noted.push_back(raw.size() <= longLine && line == raw && (found.mask & notedMask) != 0);
@@ -192,7 +204,8 @@ TEST(MatchedLog, GivesWhatMatchingEachWholeLineGives) {
         }
         auto file = files->openRead("CALLERS.LOG");
         MatchedLog matched(*file, static_cast<std::int64_t>(start), static_cast<std::int64_t>(limit), reference,
-                           {1 + random.next() % 4, longLine, random.next() % 2 == 0 ? 0 : random.next() % 5000},
+                           {1 + random.next() % 4, longLine, random.next() % 2 == 0 ? 0 : random.next() % 5000,
+                            stopAtTail},
                            {notedMask, notesOn});
         std::vector<ReadLine> lines;
         auto visit = [&](const LineMatcher::Line& line, const MatchedLog::Notes* notes) {
@@ -210,8 +223,7 @@ TEST(MatchedLog, GivesWhatMatchingEachWholeLineGives) {
         ASSERT_EQ(lines.size(), expected.size()) << "round " << round;
         for (std::size_t k = 0; k < lines.size(); ++k) ASSERT_EQ(lines[k], expected[k]) << "round " << round << " line " << k;
         EXPECT_EQ(matched.longLines(), expectedLong) << "round " << round;
-        EXPECT_EQ(matched.sawCrLf(), log.substr(start, limit - start).find("\r\n") != std::string::npos);
-        EXPECT_EQ(matched.sawLineFeed(), log.substr(start, limit - start).find('\n') != std::string::npos);
+        EXPECT_EQ(matched.lineFeedStop(), stop) << "round " << round;
     }
 }
 

@@ -408,36 +408,50 @@ TEST(Scan, LineLongerThan64KiB) {
         << run.activityLog();
 }
 
-// A log whose lines end in LF alone is one line to the scan; the console
-// (in red) and the activity log say so and how to convert it. A log with
-// CR LF line ends, one with CR alone, a line still being written and
-// nothing new to scan get no such word.
-TEST(Scan, LogWithoutCrLfIsNamedWithTheWayToConvertIt) {
-    BbsTree bbs;
-    bbs.config({"NONE", "NONE", "NONE"}, {"Read bulletin"});
-    bbs.doors({});
-    bbs.logBytes("Ann Lee Logged on at 01-02-94 10:00, at 2400 baud\n    Read bulletin 1\n    Read bulletin 2\n");
-    ScanHarness run(bbs, "");
-    ASSERT_TRUE(run.runThroughScan());
-    EXPECT_EQ(run.context.stats.tallyCounts, (std::vector<std::int32_t>{1}));
-    EXPECT_EQ(run.context.callers.rowPointer, 1);
-    const std::string warning = "C:\\BBS\\MWORK\\CALLERS.LOG has no CR LF line ends in the part scanned";
-    ASSERT_FALSE(run.console.lines.empty());
-    EXPECT_NE(run.console.lines.back().text.find(warning), std::string::npos) << run.transcript();
-    EXPECT_NE(run.console.lines.back().text.find("unix2dos"), std::string::npos);
-    EXPECT_EQ(run.console.lines.back().colour, colour::red);
-    EXPECT_NE(run.activityLog().find(warning), std::string::npos) << run.activityLog();
+// Lines at the end of the log whose line ends are LF alone are one line to
+// the scan: it leaves them out, uncounted, and the length it saves ends
+// before them, so that the run after the log is converted counts them once.
+// The console (in red) and the activity log say where they begin and how to
+// convert them. A log with CR LF line ends, a lone LF inside a line that a
+// CR ends, one with CR alone, a line still being written and nothing new to
+// scan get no such word.
+TEST(Scan, LinesWithLfLineEndsAtTheEndWaitUncountedForTheConversion) {
+    const std::string logon = "Ann Lee Logged on at 01-02-94 10:00, at 2400 baud";
+    struct Case {
+        std::string log;
+        std::size_t counted;  // bytes before the LF-ended lines
+    };
+    for (const Case& c : {Case{logon + "\n    Read bulletin 1\n    Read bulletin 2\n", 0},
+                          Case{logon + "\r\n    Read bulletin 1\r\n    Read\nbulletin 2\n", logon.size() + 23}}) {
+        BbsTree bbs;
+        bbs.config({"NONE", "NONE", "NONE"}, {"Read bulletin"});
+        bbs.doors({});
+        bbs.logBytes(c.log);
+        ScanHarness run(bbs, "");
+        ASSERT_TRUE(run.runThroughScan());
+        EXPECT_EQ(run.context.stats.tallyCounts, (std::vector<std::int32_t>{c.counted == 0 ? 0 : 1}));
+        EXPECT_EQ(run.context.callers.rowPointer, c.counted == 0 ? 0 : 1);
+        EXPECT_EQ(run.context.state.callerLogLength, static_cast<std::int64_t>(c.counted));
+        const std::string warning = "C:\\BBS\\MWORK\\CALLERS.LOG has LF line ends from byte " +
+                                    std::to_string(c.counted + 1) + " on, so its lines cannot be told apart there";
+        ASSERT_FALSE(run.console.lines.empty());
+        EXPECT_NE(run.console.lines.back().text.find(warning), std::string::npos) << run.transcript();
+        EXPECT_NE(run.console.lines.back().text.find("unix2dos"), std::string::npos);
+        EXPECT_EQ(run.console.lines.back().colour, colour::red);
+        EXPECT_NE(run.activityLog().find(warning), std::string::npos) << run.activityLog();
+    }
 
-    for (const std::string log : {"Ann Lee Logged on at 01-02-94 10:00, at 2400 baud\r\n    Read\n",
-                                  "Ann Lee Logged on at 01-02-94 10:00, at 2400 baud\r    Read\r", "Ann Lee Logged on", ""}) {
+    for (const std::string& log : {logon + "\r\n    Read\nbulletin\r\n    Read\r\n", logon + "\r    Read\r",
+                                  "Ann Lee Logged on"s, ""s}) {
         BbsTree plain;
         plain.config({"NONE", "NONE", "NONE"}, {"Read bulletin"});
         plain.doors({});
         plain.logBytes(log);
         ScanHarness clean(plain, "");
         ASSERT_TRUE(clean.runThroughScan());
-        EXPECT_EQ(clean.transcript().find("CR LF"), std::string::npos);
-        EXPECT_EQ(clean.activityLog().find("CR LF"), std::string::npos);
+        EXPECT_EQ(clean.transcript().find("LF line ends"), std::string::npos);
+        EXPECT_EQ(clean.activityLog().find("LF line ends"), std::string::npos);
+        EXPECT_EQ(clean.context.state.callerLogLength, static_cast<std::int64_t>(log.size()));
     }
 }
 

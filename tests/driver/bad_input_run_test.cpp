@@ -25,6 +25,10 @@ const std::string utilsListing = entry("PKZ204G.EXE", "202574", "02-01-93", "PKZ
 const Lines seenCall = {"****************************************",
                         "Joe Bloggs Logged on at 12-20-93 20:05, at 9600 baud", "    Read bulletin 1",
                         "Joe Bloggs Logged off at 12-20-93 20:30"};
+const std::string lfLineEndsMessage =
+    "C:\\BBS\\MWORK\\CALLERS.LOG has LF line ends from byte " + std::to_string(crlfLines(seenCall).size() + 1) +
+    " on, so its lines cannot be told apart there: they were not counted; convert it to CR LF line ends (for "
+    "example with unix2dos) and the next run counts them";
 const Lines newCalls = {"****************************************",
                         "Ann Lee Logged on at 12-21-93 01:05, at 2400 baud",
                         "    Downloaded file: DOOM.ZIP     (Zmodem)",
@@ -292,6 +296,18 @@ const BadInput badInputs[] = {
      {"c/BBS/FILES/GAMES.LST", "c/BBS/FILES/UTILS.LST", "work/KORVEX.WRK", "work/KORVEX.DLD", "work/KORVEX.FIL",
       "c/BBS/DISPLAY/LAST.BBS"},
      {}},
+    {"a read-only FILES folder: no listing can be rewritten there",
+     [](const test::TempTree&) {},
+     {},
+     {Fault::wholeWrites, "\\FILES\\", situation::permissionDenied},
+     {"Situation 70 encountered in process 13", "CALLERS.LOG   C:\\BBS\\FILES\\GAMES.LST",
+      "C:\\BBS\\FILES\\GAMES.LST is {tree}/c/BBS/FILES/GAMES.LST (drive C: mapped to {tree}/c); it exists, but its "
+      "new copy could not be written beside it",
+      "The downloads of this run could not be counted in C:\\BBS\\FILES\\GAMES.LST: the run's changes are undone, "
+      "so that the next run counts them"},
+     {"c/BBS/FILES/GAMES.LST", "c/BBS/FILES/UTILS.LST", "work/KORVEX.WRK", "work/KORVEX.TIM", "work/KORVEX.DLD",
+      "work/KORVEX.FIL", "c/BBS/DISPLAY/LAST.BBS"},
+     {}},
     {"a full disk: every file written whole fails with situation 61",
      [](const test::TempTree&) {},
      {},
@@ -327,15 +343,11 @@ const BadInput badInputs[] = {
      },
      {},
      {},
-     {"C:\\BBS\\MWORK\\CALLERS.LOG has no CR LF line ends in the part scanned, so its lines were not told apart: "
-      "convert it to CR LF line ends (for example with unix2dos)",
-      "1 logon line(s) skipped, names with 4 or more non-letters: "
-      "\"****************************************?Ann Lee\""},
+     {lfLineEndsMessage},
      {"c/BBS/FILES/GAMES.LST", "c/BBS/FILES/UTILS.LST", "work/KORVEX.DLD", "work/KORVEX.FIL",
-      "c/BBS/MWORK/CALLERS.LOG"},
-     {"work/KORVEX.WRK"},
-     "4 C:\\BBS\\MWORK\\CALLERS.LOG has no CR LF line ends in the part scanned, so its lines were not told apart: "
-     "convert it to CR LF line ends (for example with unix2dos)"},
+      "c/BBS/MWORK/CALLERS.LOG", "work/KORVEX.WRK"},
+     {},
+     "4 " + lfLineEndsMessage},
     {"a line of 1 MB: in the caller log, inside a call",
      [](const test::TempTree& tree) {
          Lines calls = newCalls;
@@ -407,6 +419,33 @@ TEST(BadInput, EachKindIsLoggedAndLeavesWhatItMustAlone) {
             EXPECT_EQ(file.find("$$$"), std::string::npos) << input.kind << ": temporary file " << file << " left";
         }
     }
+}
+
+// A night whose listings could not be rewritten is undone whole; once the
+// folder can be written again, the next run ends with every file a run that
+// met no fault leaves, byte for byte: no download is lost or counted twice.
+TEST(BadInput, AListingFolderThatCannotBeWrittenLosesNoDownload) {
+    auto runOn = [](const test::TempTree& tree, Fault fault) {
+        test::FakeClock clock;
+        test::FakeConsole console;
+        test::FakeKeyboard keyboard;
+        auto host = makeHostFileSystem(tree.path("work").string(), {{'C', tree.path("c").string()}});
+        FaultyFiles files(*host, fault);
+        return runKorvex({clock, console, keyboard, files, nullptr}, {}, ExitCodes::distinct);
+    };
+    test::TempTree refused;
+    test::TempTree reference;
+    smallBoard(refused);
+    smallBoard(reference);
+    EXPECT_EQ(runOn(refused, {Fault::wholeWrites, "\\FILES\\", situation::permissionDenied}), exitCode::fatalStop);
+    EXPECT_EQ(runOn(refused, {}), 0);
+    EXPECT_EQ(runOn(reference, {}), 0);
+    auto after = refused.snapshot();
+    auto expected = reference.snapshot();
+    after.erase("work/KORVEX.LOG");
+    expected.erase("work/KORVEX.LOG");
+    EXPECT_EQ(after, expected);
+    EXPECT_NE(after["c/BBS/FILES/GAMES.LST"].find("# Downloads: 42"), std::string::npos);
 }
 
 }  // namespace

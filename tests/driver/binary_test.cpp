@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include "driver/e2e_tree.h"
 #include "support/fakes.h"
 
 namespace korvex {
@@ -181,6 +183,34 @@ TEST_F(BinaryFixture, DriveMapProblemsGoToStandardError) {
     auto both = runBinary(tree.path("work"), "");
     EXPECT_NE(both.console.find("KORVEX.DRV: line ignored: bad line"), std::string::npos);
     EXPECT_EQ(both.exitCode, 0);
+}
+
+// The files a nightly run rewrites keep the permission bits the sysop gave
+// them: a listing it counts a download in, the statistics, a bulletin.
+TEST_F(BinaryFixture, RewrittenFilesKeepTheirModes) {
+    using namespace e2e;
+    tree.write("drive-c/TRIBBS/MWORK/FAREA.DAT", areaFile({{"", "C:\\TRIBBS\\FILES\\GAMES.LST", "", ""}}));
+    tree.write("drive-c/TRIBBS/FILES/GAMES.LST", entry("DOOM.ZIP", "2393061", "12-10-93", "Doom shareware"));
+    auto night = [&](const std::string& hour) {
+        return crlfLines({"****************************************",
+                          "Ann Lee Logged on at 12-20-93 " + hour + ":05, at 2400 baud",
+                          "    Downloaded file: DOOM.ZIP     (Zmodem)", "Ann Lee Logged off at 12-20-93 " + hour + ":30"});
+    };
+    tree.write("drive-c/TRIBBS/MWORK/CALLERS.LOG", night("10"));
+    ASSERT_EQ(runBinary(tree.path("work"), "").exitCode, 0);
+    const std::map<std::string, mode_t> modes = {{"drive-c/TRIBBS/FILES/GAMES.LST", 0640},
+                                                 {"work/KORVEX.WRK", 0600},
+                                                 {"work/KORVEX.TIM", 0640},
+                                                 {"drive-c/TRIBBS/DISPLAY/LASTCALL.BBS", 0600}};
+    for (const auto& [file, mode] : modes) ASSERT_EQ(::chmod(tree.path(file).c_str(), mode), 0) << file;
+    tree.write("drive-c/TRIBBS/MWORK/CALLERS.LOG", night("10") + night("11"));
+    ASSERT_EQ(runBinary(tree.path("work"), "").exitCode, 0);
+    EXPECT_NE(tree.read("drive-c/TRIBBS/FILES/GAMES.LST").find("# Downloads: 1 "), std::string::npos);
+    for (const auto& [file, mode] : modes) {
+        struct stat after {};
+        ASSERT_EQ(::stat(tree.path(file).c_str(), &after), 0) << file;
+        EXPECT_EQ(after.st_mode & 07777, mode) << file;
+    }
 }
 
 }  // namespace

@@ -168,7 +168,7 @@ TEST_F(CallersRun, ANightlyRunWithoutFareaDatStopsBeforeTheScan) {
 
 // The tally counts of the configuration's item and the doors survive a run;
 // one more door makes the next run start the tally afresh, dated by its own
-// first logon.
+// first logon, and KORVEX.LOG says so once.
 TEST_F(CallersRun, ANewDoorRestartsTheTally) {
     Lines config = configuration(tree.path("bbs").string());
     config.push_back("Read bulletin ; any bulletin");
@@ -186,9 +186,14 @@ TEST_F(CallersRun, ANewDoorRestartsTheTally) {
                tree.read("bbs/MWORK/CALLERS.LOG") +
                    crlfLines({stars, "Bob Ray Logged on at 12-21-93 09:00, at 9600 baud", "    Opened door: Usurper",
                               "Bob Ray Logged off at 12-21-93 09:30"}));
+    ASSERT_EQ(test::loggedLines(tree, "work/KORVEX.LOG"), "");
     ASSERT_EQ(run({}), 0);
     EXPECT_EQ(tree.read("work/KORVEX.DOR"), crlfLines({"12-21", " 3 ", " 0 ", " 0 ", " 1 "}));
     EXPECT_TRUE(tree.exists("bbs/DISPLAY/TALLY.BBS"));
+    Lines log = linesOf(test::loggedLines(tree, "work/KORVEX.LOG"));
+    ASSERT_EQ(log.size(), 1U);
+    EXPECT_EQ(log[0].substr(19), " KORVEX.DOR held the counts of 2 tally items, but KORVEX.CFG and NWORK\\DOORS.MNU "
+                                 "now give 3: the tally starts again");
 }
 
 }  // namespace

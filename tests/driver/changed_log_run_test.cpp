@@ -1,6 +1,7 @@
-// Caller logs changed behind korvex's back, and a trim whose cut reaches
-// lines no run has read, through the built binary: every call is counted
-// once, as the hourly counts of KORVEX.TIM show.
+// Caller logs changed behind korvex's back (cut, replaced, edited, their
+// line ends converted), and a trim whose cut reaches lines no run has read,
+// through the built binary: every call is counted once, as the hourly counts
+// of KORVEX.TIM show, or, where the log does not tell, none is.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -78,6 +79,143 @@ TEST_F(ChangedLogRun, ALogCutAtTheFrontIsReadOnAfterTheLastBytesRead) {
         << activityLog();
 }
 
+// The line right after the bytes last read is read from its first byte: a
+// logon line there keeps its caller's whole name.
+TEST_F(ChangedLogRun, AfterACutAtTheFrontALogonLineRightAfterTheBytesLastReadIsReadWhole) {
+    tree.write("bbs/MWORK/CALLERS.LOG", calls(0, 5));
+    run();
+    tree.write("bbs/MWORK/CALLERS.LOG",
+               calls(3, 5) + crlfLines({"Caller Q Logged on at 12-20-93 16:05, at 2400 baud", "    Read bulletin 1",
+                                        "Caller Q Logged off at 12-20-93 16:30"}));
+    run();
+    Lines work = linesOf(tree.read("work/KORVEX.WRK"));
+    ASSERT_GE(work.size(), 4U);
+    EXPECT_EQ(work[1], "Caller Q ");
+    EXPECT_EQ(work[2], "12-20-93 16:05");
+    EXPECT_EQ(tree.read("work/KORVEX.TIM"), hourlyCounts({0, 1, 2, 3, 4, 5, 16}));
+}
+
+// A night appended with LF line ends waits uncounted; once the sysop
+// follows the advice and converts the log with unix2dos, the next run counts
+// it once: the board ends with every file, byte for byte, of a board whose
+// log had CR LF line ends all along, on which the second night reached the
+// log after that night's run (so that both count it with the third).
+TEST_F(ChangedLogRun, AnLfNightConvertedAfterwardsIsCountedOnce) {
+    const Lines events = {"    Read bulletin 1", "    Downloaded file: DOOM.ZIP     (Zmodem)",
+                          "    Uploaded file: NEW.ZIP"};
+    auto board = [](const test::TempTree& bbs) {
+        plainBoard(bbs);
+        bbs.write("work/KORVEX.CFG", bbs.read("work/KORVEX.CFG") + "Read bulletin\r\n");
+        bbs.write("bbs/MWORK/FAREA.DAT",
+                  areaFile({{bbs.path("bbs/UP").string(), bbs.path("bbs/FILES/GAMES.LST").string(), "", ""}}));
+        bbs.write("bbs/FILES/GAMES.LST", entry("DOOM.ZIP", "2393061", "12-10-93", "Doom shareware"));
+        bbs.write("bbs/UP/NEW.ZIP", "new");
+    };
+    auto append = [](const test::TempTree& bbs, const std::string& lines) {
+        std::string log = bbs.exists("bbs/MWORK/CALLERS.LOG") ? bbs.read("bbs/MWORK/CALLERS.LOG") : "";
+        bbs.write("bbs/MWORK/CALLERS.LOG", log + lines);
+    };
+    std::string lfNight = calls(3, 5, events);
+    for (std::size_t at; (at = lfNight.find("\r\n")) != std::string::npos;) lfNight.erase(at, 1);
+
+    test::TempTree reference;
+    board(reference);
+    board(tree);
+    for (const test::TempTree* bbs : {&reference, &tree}) {
+        append(*bbs, calls(0, 2, events));
+        test::runBinary(bbs->path("work"), "");
+    }
+    test::runBinary(reference.path("work"), "");
+    append(tree, lfNight);
+    std::string console = run();
+    EXPECT_NE(console.find("has LF line ends from byte " + std::to_string(calls(0, 2, events).size() + 1) + " on"),
+              std::string::npos)
+        << console;
+    EXPECT_EQ(tree.read("work/KORVEX.TIM"), hourlyCounts(range(0, 2)));
+
+    ASSERT_EQ(test::runCommand("unix2dos -q '" + tree.path("bbs/MWORK/CALLERS.LOG").string() + "'").exitCode, 0);
+    append(reference, calls(3, 5, events));
+    for (const test::TempTree* bbs : {&reference, &tree}) {
+        append(*bbs, calls(6, 7, events));
+        test::runBinary(bbs->path("work"), "");
+    }
+    for (const char* file : {"work/KORVEX.WRK", "work/KORVEX.FPR", "work/KORVEX.TIM", "work/KORVEX.DOR",
+                             "work/KORVEX.DLD", "work/KORVEX.UPL", "work/KORVEX.FIL", "bbs/UPLOAD.DAT",
+                             "bbs/FILES/GAMES.LST", "bbs/MWORK/CALLERS.LOG", "bbs/DISPLAY/LAST.BBS",
+                             "bbs/DISPLAY/TALLY.BBS", "bbs/DISPLAY/TOP.ANS", "bbs/DISPLAY/HOURS.BBS"}) {
+        EXPECT_EQ(tree.read(file), reference.read(file)) << file;
+    }
+    EXPECT_EQ(tree.read("work/KORVEX.TIM"), hourlyCounts(range(0, 7)));
+}
+
+// A log turned into LF line ends as a whole (dos2unix), with the BBS's next
+// calls after it: the bytes last read are found in their new form, and only
+// the new calls count.
+TEST_F(ChangedLogRun, ALogWhoseLineEndsWereConvertedIsReadOnAfterTheBytesLastRead) {
+    tree.write("bbs/MWORK/CALLERS.LOG", calls(0, 5));
+    run();
+    ASSERT_EQ(test::runCommand("dos2unix -q '" + tree.path("bbs/MWORK/CALLERS.LOG").string() + "'").exitCode, 0);
+    std::size_t converted = tree.read("bbs/MWORK/CALLERS.LOG").size();
+    tree.write("bbs/MWORK/CALLERS.LOG", tree.read("bbs/MWORK/CALLERS.LOG") + calls(6, 7));
+    run();
+    EXPECT_EQ(tree.read("work/KORVEX.TIM"), hourlyCounts(range(0, 7)));
+    EXPECT_NE(activityLog().find(" CALLERS.LOG was changed: its line ends were converted; the bytes last read are "
+                                 "now at byte " +
+                                 std::to_string(converted - 62 + 1) + "; the scan goes on after them\r\n"),
+              std::string::npos)
+        << activityLog();
+    tree.write("bbs/MWORK/CALLERS.LOG", tree.read("bbs/MWORK/CALLERS.LOG") + calls(8, 8));
+    run();
+    EXPECT_EQ(tree.read("work/KORVEX.TIM"), hourlyCounts(range(0, 8)));
+}
+
+// An edit of the bytes last read leaves the run without a place to go on
+// from: it counts nothing, says so in red and in KORVEX.LOG, and keeps the
+// saved position and KORVEX.FPR, night after night, until KORVEX.FPR is
+// deleted; then the run goes on after the saved position.
+TEST_F(ChangedLogRun, ALogEditedWhereTheLastRunStoppedIsNotCountedAgain) {
+    tree.write("bbs/MWORK/CALLERS.LOG", calls(0, 5));
+    run();
+    const std::string position = linesOf(tree.read("work/KORVEX.WRK")).at(0);
+    const std::string fingerprint = tree.read("work/KORVEX.FPR");
+    std::string edited = calls(0, 5);
+    edited.replace(edited.rfind("05:30"), 5, "05:31");
+    tree.write("bbs/MWORK/CALLERS.LOG", edited + calls(6, 7));
+    const std::string held = "CALLERS.LOG was changed: the bytes last read are not in it, but it begins as it did; "
+                             "nothing was counted, so that no call counts twice: to go on after byte " +
+                             std::to_string(edited.size()) + " delete KORVEX.FPR, or start afresh with /F";
+    std::string check = run("--check");
+    EXPECT_NE(check.find("\nLOGGED PROBLEM: a run would count no call: CALLERS.LOG was changed where the last run "
+                         "stopped reading (see above)\n"),
+              std::string::npos)
+        << check;
+    for (int night = 0; night < 2; ++night) {
+        std::string console = run();
+        EXPECT_NE(console.find(held), std::string::npos) << console;
+        EXPECT_EQ(tree.read("work/KORVEX.TIM"), hourlyCounts(range(0, 5)));
+        EXPECT_EQ(linesOf(tree.read("work/KORVEX.WRK")).at(0), position);
+        EXPECT_EQ(tree.read("work/KORVEX.FPR"), fingerprint);
+    }
+    EXPECT_NE(activityLog().find(" " + held + "\r\n"), std::string::npos) << activityLog();
+    std::filesystem::remove(tree.path("work/KORVEX.FPR"));
+    run();
+    EXPECT_EQ(tree.read("work/KORVEX.TIM"), hourlyCounts(range(0, 7)));
+}
+
+// Bytes last read that now stand in two places do not tell which one the
+// last run stopped at: nothing is counted.
+TEST_F(ChangedLogRun, ALogThatHoldsTheBytesLastReadTwiceIsNotCountedAgain) {
+    tree.write("bbs/MWORK/CALLERS.LOG", calls(0, 5));
+    run();
+    tree.write("bbs/MWORK/CALLERS.LOG", calls(5, 5) + calls(5, 5) + calls(6, 7));
+    std::string console = run();
+    EXPECT_NE(console.find("CALLERS.LOG was changed: the bytes last read are in it more than once; nothing was "
+                           "counted"),
+              std::string::npos)
+        << console;
+    EXPECT_EQ(tree.read("work/KORVEX.TIM"), hourlyCounts(range(0, 5)));
+}
+
 TEST_F(ChangedLogRun, AReplacedLogIsReadWholeAsNewLines) {
     tree.write("bbs/MWORK/CALLERS.LOG", calls(0, 5));
     run();
@@ -90,6 +228,20 @@ TEST_F(ChangedLogRun, AReplacedLogIsReadWholeAsNewLines) {
                                  "as new\r\n"),
               std::string::npos)
         << activityLog();
+}
+
+// A new log of the same board begins as the old one did, with a separator
+// row and the first caller's logon, but its stamp differs: it is a new log,
+// not the old one edited.
+TEST_F(ChangedLogRun, AReplacedLogThatBeginsWithTheSameCallerIsReadAsNew) {
+    tree.write("bbs/MWORK/CALLERS.LOG", calls(0, 5));
+    run();
+    std::string next = calls(0, 1);
+    for (std::size_t at; (at = next.find("12-20-93")) != std::string::npos;) next.replace(at, 8, "12-27-93");
+    tree.write("bbs/MWORK/CALLERS.LOG", next);
+    run();
+    EXPECT_EQ(tree.read("work/KORVEX.TIM"), hourlyCounts({0, 1, 2, 3, 4, 5, 0, 1}));
+    EXPECT_NE(activityLog().find("all of it is read as new"), std::string::npos) << activityLog();
 }
 
 // Without a fingerprint (a work folder from before it) the saved position is

@@ -25,13 +25,16 @@ Lines linesOfOutput(const std::string& text) {
     return lines;
 }
 
-Lines problemsOf(const Lines& lines) {
-    Lines problems;
+Lines linesStarting(const Lines& lines, const std::string& start) {
+    Lines found;
     for (const auto& line : lines) {
-        if (line.starts_with("PROBLEM: ")) problems.push_back(line);
+        if (line.starts_with(start)) found.push_back(line);
     }
-    return problems;
+    return found;
 }
+// The problems that stop a run, and those it logs and goes on.
+Lines problemsOf(const Lines& lines) { return linesStarting(lines, "PROBLEM: "); }
+Lines loggedProblemsOf(const Lines& lines) { return linesStarting(lines, "LOGGED PROBLEM: "); }
 
 // The report's two lines for a DOS path: the path with its role, and where
 // it resolves with its state.
@@ -122,15 +125,17 @@ TEST_F(DemoBoardCheck, NamesEveryBrokenPathOnItsOwnLine) {
     Lines lines = linesOfOutput(result.console);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(tree.snapshot(), before);
-    EXPECT_EQ(problemsOf(lines),
-              (Lines{"PROBLEM: Can NOT find the CALLERS.LOG! Program terminated!",
-                     "PROBLEM: C:\\TRIBBS\\MWORK\\CALLERS.LOG (caller log): missing",
-                     "PROBLEM: E:\\FILES\\GENERAL.LST (listing of file area 1) is on drive E:, which no line of "
-                     "KORVEX.DRV maps (it maps C:)",
-                     "PROBLEM: C:\\TRIBBS\\FILES\\MISSING.LST (listing of file area 2): missing",
-                     "PROBLEM: C:\\TRIBBS\\FILE\\GAMES.LST (listing of file area 3): missing, its folder is missing too",
-                     "PROBLEM: C:\\TRIBBS\\FILES\\UP.LST (upload listing): missing"}));
-    EXPECT_EQ(lines.back(), "A run would not go through: 6 problem(s).");
+    EXPECT_EQ(problemsOf(lines), (Lines{"PROBLEM: Can NOT find the CALLERS.LOG! Program terminated!",
+                                        "PROBLEM: C:\\TRIBBS\\MWORK\\CALLERS.LOG (caller log): missing"}));
+    // A run goes on without a listing: it logs that none was found.
+    EXPECT_EQ(loggedProblemsOf(lines),
+              (Lines{"LOGGED PROBLEM: E:\\FILES\\GENERAL.LST (listing of file area 1) is on drive E:, which no line "
+                     "of KORVEX.DRV maps (it maps C:)",
+                     "LOGGED PROBLEM: C:\\TRIBBS\\FILES\\MISSING.LST (listing of file area 2): missing",
+                     "LOGGED PROBLEM: C:\\TRIBBS\\FILE\\GAMES.LST (listing of file area 3): missing, its folder is "
+                     "missing too",
+                     "LOGGED PROBLEM: C:\\TRIBBS\\FILES\\UP.LST (upload listing): missing"}));
+    EXPECT_EQ(lines.back(), "A run would not go through: 2 problem(s), and 4 logged problem(s).");
     EXPECT_EQ(stateOf(lines, "C:\\TRIBBS\\FILES\\MISSING.LST"),
               "C:\\TRIBBS\\FILES\\MISSING.LST  (listing of file area 2, edited) is " +
                   host("drive-c/TRIBBS/FILES/MISSING.LST") +
@@ -148,17 +153,56 @@ TEST_F(DemoBoardCheck, WithoutConfigurationOnlyThatIsReported) {
     EXPECT_FALSE(tree.exists("work/KORVEX.LOG"));
 }
 
-TEST_F(DemoBoardCheck, AFailureTheRunWouldLogIsAProblem) {
-    // Ten lines: the third custom event is missing.
-    tree.writeLines("work/KORVEX.CFG", {"Korvex Demo BBS", "C:\\TRIBBS", "OK", "LASTCALL", "TALLY", "NEWCALL", "TOP15",
-                                        "HOURLY", "Cht = Paged SysOp", "Qwk = QWK packet"});
-    auto before = tree.snapshot();
+// The check and the run agree: a failure the run logs and goes on from is a
+// logged problem, and the run then goes through; a KORVEX.CFG whose lines
+// are shifted is a problem that stops the run, and the run then stops before
+// it writes anything but its KORVEX.LOG lines.
+TEST_F(DemoBoardCheck, WhatTheCheckCallsStoppingStopsTheRunAndWhatTheRunSurvivesIsALoggedProblem) {
+    ASSERT_EQ(test::runBinary(work, "").exitCode, 0);  // a night before: the tally and the statistics are kept
+    tree.write("drive-c/TRIBBS/MWORK/CALLERS.LOG",
+               tree.read("drive-c/TRIBBS/MWORK/CALLERS.LOG") + tree.read("CALLERS-NEXT.LOG"));
+    fs::remove(tree.path("work/KORVEX.LOG"));
+    const Lines config = {"Korvex Demo BBS", "C:\\TRIBBS", "OK", "LASTCALL", "TALLY", "NEWCALL", "TOP15", "HOURLY",
+                          "Cht = Paged SysOp ; chat requests", "Qwk = QWK packet", "NONE"};
+    auto withoutLine = [&](std::size_t line) {
+        Lines lines = config;
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(line - 1));
+        return lines;
+    };
+    // Without line 11 (the third custom event): one logged failure.
+    tree.writeLines("work/KORVEX.CFG", withoutLine(11));
     auto result = test::runBinary(work, "--check");
     Lines lines = linesOfOutput(result.console);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(problemsOf(lines), Lines{});
+    EXPECT_EQ(loggedProblemsOf(lines), Lines{"LOGGED PROBLEM: a run would log \"Situation 62 encountered in process "
+                                             "1\" with the files \"KORVEX.CFG\""});
+    EXPECT_EQ(lines.back(), "A run would go through, with 1 logged problem(s).");
+    EXPECT_FALSE(tree.exists("work/KORVEX.LOG"));
+
+    // Without line 3: every later line shifts, line 8 is a custom event.
+    tree.writeLines("work/KORVEX.CFG", withoutLine(3));
+    result = test::runBinary(work, "--check");
+    lines = linesOfOutput(result.console);
+    const std::string stop = "KORVEX.CFG holds a bulletin name that no DOS file name can be! Program terminated!";
+    const std::string cause = "KORVEX.CFG line 8 is \"Cht = Paged SysOp ; chat requests\", but lines 4 to 8 name the "
+                              "five bulletins, and a DOS file name is not empty and holds no blank and none of "
+                              "\"*+,./:;<=>?[\\]|: a missing or extra line above them shifts them";
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(problemsOf(lines), Lines{"PROBLEM: a run would log \"Situation 62 encountered in process 1\" with the "
-                                       "files \"KORVEX.CFG\""});
-    EXPECT_EQ(tree.snapshot(), before);
+    EXPECT_EQ(problemsOf(lines), Lines{"PROBLEM: " + stop});
+    EXPECT_EQ(lines.back(), "A run would not go through: 1 problem(s).");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "  " + cause), lines.end()) << result.console;
+
+    auto before = tree.snapshot();
+    result = test::runCommand("cd '" + work.string() + "' && KORVEX_EXIT_CODES=distinct '" + KORVEX_BINARY + "' 2>&1");
+    EXPECT_EQ(result.exitCode, 2);
+    auto after = tree.snapshot();
+    Lines log = e2e::linesOf(after["work/KORVEX.LOG"]);
+    after.erase("work/KORVEX.LOG");
+    EXPECT_EQ(after, before);
+    ASSERT_EQ(log.size(), 2U);
+    EXPECT_EQ(log[0].substr(19), " " + stop);
+    EXPECT_EQ(log[1].substr(19), " " + cause);
 }
 
 // Adapters in a folder of their own that answer the probe with the given
@@ -185,17 +229,19 @@ struct ProbedAdapters : ::testing::Test {
     }
 };
 
-TEST_F(ProbedAdapters, AnAdapterWithoutItsHostProgramOrAMissingProgramIsAProblem) {
+TEST_F(ProbedAdapters, AnAdapterWithoutItsHostProgramOrAMissingProgramIsALoggedProblem) {
     adapter("PKUNZIP", 0);
     adapter("SCAN", 127);
     Lines report;
-    EXPECT_EQ(check(report), 1);
+    EXPECT_EQ(check(report), 0);
     std::string folder = tree.path("adapters").string();
-    EXPECT_EQ(problemsOf(report),
-              (Lines{"PROBLEM: PKZIP: not found on PATH nor among the adapters in " + folder,
-                     "PROBLEM: SCAN: the adapter " + folder +
+    // A run leaves the uploads unchecked, logs why and goes on.
+    EXPECT_EQ(loggedProblemsOf(report),
+              (Lines{"LOGGED PROBLEM: PKZIP: not found on PATH nor among the adapters in " + folder,
+                     "LOGGED PROBLEM: SCAN: the adapter " + folder +
                          "/SCAN cannot run: its host program is not installed; a run would leave the uploads "
                          "unchecked"}));
+    EXPECT_EQ(report.back(), "A run would go through, with 2 logged problem(s).");
     Lines programs(std::find(report.begin(), report.end(), "Programs of /U (archive type ZIP):"), report.end() - 3);
     EXPECT_EQ(programs, (Lines{"Programs of /U (archive type ZIP):",
                                "  PKUNZIP: " + folder + "/PKUNZIP (adapter; its host program is installed and ready)",
@@ -255,8 +301,8 @@ TEST(AdapterProbe, TellsWhetherTheScannerIsInstalledAndHasSignatures) {
     }
 }
 
-// ClamAV installed but without signatures: the check calls it a problem,
-// and the run indeed leaves the uploads unchecked.
+// ClamAV installed but without signatures: the check calls it a logged
+// problem, and the run indeed goes on and leaves the uploads unchecked.
 TEST_F(DemoBoardCheck, AScannerWithoutSignaturesIsAProblemAsTheRunFindsIt) {
     if (std::system("command -v clamscan >/dev/null 2>&1") != 0) GTEST_SKIP() << "clamscan is not installed";
     fs::create_directories(tree.path("no-signatures"));
@@ -264,10 +310,10 @@ TEST_F(DemoBoardCheck, AScannerWithoutSignaturesIsAProblemAsTheRunFindsIt) {
     auto result = test::runBinary(work, "--check /L /D /U");
     auto run = test::runBinary(work, "/L /D /U");
     unsetenv("KORVEX_SCAN_DATABASE");
-    Lines problems = problemsOf(linesOfOutput(result.console));
-    EXPECT_EQ(result.exitCode, 1);
+    Lines problems = loggedProblemsOf(linesOfOutput(result.console));
+    EXPECT_EQ(result.exitCode, 0);
     ASSERT_EQ(problems.size(), 1u) << result.console;
-    const std::string start = "PROBLEM: SCAN: the adapter " + std::string(KORVEX_ADAPTER_DIR) +
+    const std::string start = "LOGGED PROBLEM: SCAN: the adapter " + std::string(KORVEX_ADAPTER_DIR) +
                               "/SCAN cannot run: SCAN: clamscan cannot load the signatures of KORVEX_SCAN_DATABASE: ";
     EXPECT_EQ(problems[0].substr(0, start.size()), start);
     EXPECT_TRUE(problems[0].ends_with("; a run would leave the uploads unchecked")) << problems[0];
@@ -332,8 +378,8 @@ TEST_F(DemoBoardCheck, AListingInAFolderThatCannotBeWrittenIsAProblem) {
 TEST_F(DemoBoardCheck, AnIgnoredDriveMapLineIsNamedOnce) {
     tree.write("work/KORVEX.DRV", tree.read("work/KORVEX.DRV") + "bad line\r\n");
     auto result = test::runBinary(work, "--check");
-    Lines problems = problemsOf(linesOfOutput(result.console));
-    EXPECT_NE(std::find(problems.begin(), problems.end(), "PROBLEM: KORVEX.DRV: line ignored: bad line"),
+    Lines problems = loggedProblemsOf(linesOfOutput(result.console));
+    EXPECT_NE(std::find(problems.begin(), problems.end(), "LOGGED PROBLEM: KORVEX.DRV: line ignored: bad line"),
               problems.end())
         << result.console;
 }

@@ -141,5 +141,48 @@ TEST_F(UploadsRun, AFreshStartChecksItsUploadsAndCountsDownloadsWithoutEditingLi
     EXPECT_FALSE(tree.exists("work/$TMP"));
 }
 
+// Through the built binary: a night whose scanner cannot work leaves the
+// queue waiting; "/F /U" scans the whole log again without queuing its
+// uploads a second time; then NOTES.TXT is moved away, and the night that
+// can check finds it gone: reported so, not as failed or killed, and every
+// other upload is checked once.
+TEST_F(UploadsRun, AFreshStartOverAWaitingQueueQueuesEachUploadOnceAndAGoneUploadIsNotKilled) {
+    tree.write("work/KORVEX.DRV", "C: ../c\r\n");
+    const std::string fakeScanner = tree.read("bin/SCAN");
+    tree.write("bin/SCAN", "#!/bin/sh\necho 'no signatures' >&2\nexit 127\n");
+    auto korvex = [&](const std::string& switches) {
+        return test::runCommand("cd '" + tree.path("work").string() + "' && PATH='" + tree.path("bin").string() +
+                                ":'\"$PATH\" '" + KORVEX_BINARY + "' " + switches + " 2>&1");
+    };
+    const std::string queue = crlfLines({"C:\\BBS\\UP,OLD.ZIP," + uploadListing, "C:\\BBS\\UP,GOOD.ARJ," + uploadListing,
+                                         "C:\\BBS\\UP,BAD.ZIP," + uploadListing,
+                                         "C:\\BBS\\UP,NOTES.TXT," + uploadListing});
+    ASSERT_EQ(korvex("/U").exitCode, 0);
+    EXPECT_EQ(tree.read("work/UPCHK.DAT"), queue);
+    ASSERT_EQ(korvex("/F /U").exitCode, 0);
+    EXPECT_EQ(tree.read("work/UPCHK.DAT"), queue);
+
+    tree.write("bin/SCAN", fakeScanner);
+    fs::rename(tree.path("c/BBS/UP/NOTES.TXT"), tree.path("c/BBS/NOTES.TXT"));
+    fs::remove(tree.path("work/KORVEX.LOG"));
+    fs::remove(tree.path("control/CALLS"));
+    std::string console = korvex("/U").console;
+    EXPECT_NE(console.find("*Upload NOTES.TXT is gone from C:\\BBS\\UP, NOT Checked!"), std::string::npos) << console;
+    Lines log = linesOf(test::loggedLines(tree, "work/KORVEX.LOG"));
+    ASSERT_EQ(log.size(), 2U) << tree.read("work/KORVEX.LOG");
+    EXPECT_EQ(log[0].substr(19), " BAD.ZIP Failed Virus Check, KILLED!");
+    EXPECT_EQ(log[1].substr(19), " Upload NOTES.TXT is gone from C:\\BBS\\UP, NOT Checked!");
+    const std::string up = tree.path("c/BBS/UP").string() + "/";
+    std::string calls = tree.read("control/CALLS");
+    for (const std::string& test : {"PKUNZIP -t " + up + "OLD.ZIP\n", "ARJ t " + up + "GOOD.ARJ\n",
+                                    "PKUNZIP -t " + up + "BAD.ZIP\n"}) {
+        std::size_t first = calls.find(test);
+        EXPECT_NE(first, std::string::npos) << test;
+        EXPECT_EQ(calls.find(test, first + 1), std::string::npos) << test;
+    }
+    EXPECT_FALSE(tree.exists("work/UPCHK.DAT"));
+    EXPECT_EQ(folder("c/BBS/UP"), (Lines{"GOOD.ZIP", "OLD.ZIP", "UPLOAD.LST"}));
+}
+
 }  // namespace
 }  // namespace korvex

@@ -23,5 +23,17 @@ TEST(DosNames, OnlyBareEightDotThreeNamesWithoutDevicesArePlain) {
     for (const auto& c : cases) EXPECT_EQ(isPlainDosName(c.name), c.plain) << c.name;
 }
 
+// What a bulletin line of KORVEX.CFG may hold; a shifted line holds one of
+// the others.
+TEST(DosNames, BaseNamesHoldOnlyNameCharacters) {
+    for (const char* name : {"LASTCALL", "TOP15", "new_call", "LONGERTHANEIGHT", "\x80" "CRAN"}) {
+        EXPECT_TRUE(isDosBaseName(name)) << name;
+    }
+    for (const char* name : {"", "Cht = Paged SysOp ; chat requests", "OK", "A=B", "A;B", "A,B", "SUB\\TOP",
+                             "SUB/TOP", "TOP.ANS", "TOP ", "\tTOP"}) {
+        EXPECT_EQ(isDosBaseName(name), std::string(name) == "OK") << name;
+    }
+}
+
 }  // namespace
 }  // namespace korvex

@@ -5,6 +5,7 @@
 
 #include "platform/failure.h"
 #include "platform/file_system.h"
+#include "platform/text_files.h"
 #include "support/fakes.h"
 
 namespace korvex {
@@ -234,6 +235,34 @@ TEST_F(PathFixture, RenameDeleteAndFolders) {
     fs->removeDirectory("$TMP");
     EXPECT_FALSE(tree.exists("dos/work/$TMP"));
     EXPECT_EQ(fs->currentDirectory(), host("dos/work"));
+}
+
+// A file replaced through a temporary copy keeps its permission bits and,
+// where the process may give them, its owner and group; a new file gets the
+// usual ones.
+TEST_F(PathFixture, AReplacedFileKeepsItsModeOwnerAndGroup) {
+    auto fs = in("dos/work");
+    const std::string file = tree.path("dos/TRIBBS/MWORK/CALLERS.LOG").string();
+    for (mode_t mode : {0640, 0600, 0444, 0755}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+        bool owned = ::geteuid() == 0 && ::chown(file.c_str(), 1234, 2345) == 0;
+        replaceFile(*fs, "C:\\TRIBBS\\MWORK\\CALLERS.LOG", "new\r\n");
+        struct stat after {};
+        ASSERT_EQ(::stat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, mode);
+        if (owned) {
+            EXPECT_EQ(after.st_uid, 1234U);
+            EXPECT_EQ(after.st_gid, 2345U);
+        }
+        EXPECT_EQ(tree.read("dos/TRIBBS/MWORK/CALLERS.LOG"), "new\r\n");
+    }
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    replaceFile(*fs, "C:\\TRIBBS\\MWORK\\NEW.DAT", "new\r\n");
+    struct stat made {};
+    ASSERT_EQ(::stat(tree.path("dos/TRIBBS/MWORK/NEW.DAT").c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 0777, 0666 & ~mask);
 }
 
 // Folders are looked up once while the tree stays as the file system left
