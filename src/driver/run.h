@@ -9,15 +9,23 @@ namespace korvex {
 inline constexpr const char* bannerText = "Brovik's-Utility V3.06";
 
 // Exit codes of a run that ended early. As the DOS program did, every such
-// run ends with 0 (plain); with distinct codes a fatal stop, the error limit
-// and Ctrl-C each have a code of their own.
+// run ends with 0 (plain); with distinct codes a fatal stop, the error limit,
+// Ctrl-C and a run that found another one working each have a code of their
+// own.
 enum class ExitCodes { plain, distinct };
 
 namespace exitCode {
 inline constexpr int fatalStop = 2;
 inline constexpr int errorLimit = 3;
 inline constexpr int interrupted = 130;  // as a shell reports a Ctrl-C
+inline constexpr int otherRun = 75;      // another run holds the work folder: try again later
 }  // namespace exitCode
+
+// The lock file in the work folder that one run at a time holds.
+inline constexpr const char* lockFileName = "KORVEX.LCK";
+// What the run that holds the work folder said of itself (its process id,
+// start and switches); empty when it has not said yet.
+std::string lockHolder(FileSystem& files, const std::string& workDir);
 
 // One whole run over the given services; returns the exit code.
 int runKorvex(Services services, const std::vector<std::string>& arguments, ExitCodes codes = ExitCodes::plain);

@@ -254,16 +254,18 @@ std::int64_t rewriteListing(RunContext& context, ListingUpdates::Listing& listin
                      [](const EntryDownload& a, const EntryDownload& b) { return a.record < b.record; });
     EditStep editStep = [&](const std::function<void()>& edit) { context.trap.step(recorderProcess, edit); };
     context.trap.step(recorderProcess, [&] {
-        auto in = context.files.openRead(listing.path);
-        bytes = in->size();
+        auto opened = context.files.openRead(listing.path);
+        bytes = opened->size();
+        // Entries the BBS adds to the listing meanwhile are carried over.
+        FilePrefix in(*opened, bytes);
         context.trap.currentFile2 = listing.path;
         replaceFile(
             context.files, listing.path,
             [&](OutFile& out) {
-                copyWithDownloadsCounted(*in, out, listing.downloads, context.options.markSysopUploads,
+                copyWithDownloadsCounted(in, out, listing.downloads, context.options.markSysopUploads,
                                          context.host.sysopName, editStep);
             },
-            listing.backup);
+            listing.backup, bytes);
     });
     return bytes;
 }

@@ -7,6 +7,7 @@
 
 #include "driver/run.h"
 #include "platform/command_interpreter.h"
+#include "support/power_loss_file_system.h"
 
 namespace korvex::e2e {
 namespace fs = std::filesystem;
@@ -114,6 +115,24 @@ bool stoppedAt(const fs::path& root, int at, const std::vector<std::string>& swi
         stopped.at = at;
         stopped.switches = switches;
         stopped.run(root);
+        ::_exit(ranToTheEnd);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return !(WIFEXITED(status) && WEXITSTATUS(status) == ranToTheEnd);
+}
+
+bool powerCutAt(const fs::path& root, int at, const std::vector<std::string>& switches) {
+    constexpr int ranToTheEnd = 3;
+    pid_t child = ::fork();
+    if (child == 0) {
+        test::FakeClock clock;
+        test::FakeConsole console;
+        test::FakeKeyboard keyboard;
+        auto host = makeHostFileSystem((root / "work").string(), {{'C', (root / "c").string()}});
+        test::PowerLossFileSystem files(*host, root);
+        files.cutAt = at;
+        runKorvex({clock, console, keyboard, files, nullptr}, switches);
         ::_exit(ranToTheEnd);
     }
     int status = 0;

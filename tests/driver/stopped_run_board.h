@@ -41,6 +41,9 @@ struct FaultyRun {
 // Runs a faulty run in a forked child that stops dead at operation at; false
 // when the run ended before it.
 bool stoppedAt(const std::filesystem::path& root, int at, const std::vector<std::string>& switches);
+// Runs the run in a forked child on the power-loss model of the disk, which
+// loses its power at operation at; false when the run ended before it.
+bool powerCutAt(const std::filesystem::path& root, int at, const std::vector<std::string>& switches);
 
 // Where the many copies of a sweep go: memory (/dev/shm) where there is
 // one, otherwise the temporary folder.

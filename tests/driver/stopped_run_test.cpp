@@ -178,6 +178,28 @@ TEST_P(StoppedRunSweep, FailingFromAnyOperationOn) {
     }
 }
 
+// The power fails at any operation: what was not flushed to disk, and names
+// not synced into their folder, are lost; one normal run afterwards ends as
+// the uninterrupted run (or, once the commit record reached the disk, as a
+// second one) left every file.
+TEST_P(StoppedRunSweep, PowerLostAtAnyOperation) {
+    if (std::get<0>(GetParam()).strideBeforeCommit != 1) return;
+    for (int at : operationsToStopAt()) {
+        SCOPED_TRACE("power lost at operation " + std::to_string(at));
+        test::TempTree copy(scratchFolder());
+        copyTree(board.root(), copy.root());
+        EXPECT_TRUE(powerCutAt(copy.root(), at, switches));
+        FaultyRun normal;
+        normal.switches = switches;
+        normal.run(copy.root());
+        Snapshot files = boardFiles(copy);
+        if (files != referenceAfterASecondRun) {
+            EXPECT_EQ(differences(reference, files), "");
+        }
+        if (HasFailure()) return;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Shards, StoppedRunSweep,
                          ::testing::Combine(::testing::ValuesIn(scenarios), ::testing::Range(0, shards)),
                          [](const ::testing::TestParamInfo<StoppedRunSweep::ParamType>& info) {
