@@ -93,12 +93,15 @@ void startUp(RunContext& context) {
 }
 
 // A commit that cannot be made changes nothing: the error trap logs why, the
-// run's changes are undone and the run ends before the upload checker.
+// run's changes are undone and the run ends before the upload checker. One
+// that fails after its record is finished by the next start.
 void commit(RunContext& context) {
     context.trap.currentFile1 = journalName;
     context.trap.currentFile2.clear();
     if (context.trap.stage(12, [&] { context.journal.commit(); })) return;
-    constexpr const char* text = "The run's changes could not be committed and were undone; run ended.";
+    const char* text = context.journal.committedInPart()
+                           ? "The run's changes were committed but not all made: the next run makes the rest; run ended."
+                           : "The run's changes could not be committed and were undone; run ended.";
     context.console.line(text, colour::red);
     context.trap.step(12, [&] { context.log.message(std::string(" ") + text); });
     throw RunEnded{RunEnd::fatalStop};

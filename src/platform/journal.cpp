@@ -488,7 +488,9 @@ void JournaledFileSystem::commit() {
         throw;
     }
     close();
+    committedInPart_ = true;
     finish(content, journal);
+    committedInPart_ = false;
 }
 
 void JournaledFileSystem::rollBack() noexcept {

@@ -50,8 +50,10 @@ public:
     // Makes every staged rewrite and removal visible and removes the journal.
     // When a target changed in a way that cannot be carried over, or the
     // commit record cannot be written, the run's changes are undone and the
-    // failure says why.
+    // failure says why. A failure after the commit record leaves the journal
+    // for the next start to finish (committedInPart).
     void commit();
+    bool committedInPart() const { return committedInPart_; }
     // Undoes the open journal's changes and removes it, quietly; what cannot
     // be undone now stays for the next start.
     void rollBack() noexcept;
@@ -97,6 +99,7 @@ private:
     std::string journal_;  // host path; empty while no journal is open
     std::unique_ptr<OutFile> journalFile_;
     bool unforced_ = false;
+    bool committedInPart_ = false;
     std::vector<std::string> unrecordedNames_;
     std::set<std::string> appended_;
     std::set<std::string> written_;

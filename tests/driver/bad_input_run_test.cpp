@@ -290,7 +290,7 @@ const BadInput badInputs[] = {
      {},
      {Fault::replacing, "GAMES.LST", situation::permissionDenied},
      {"Situation 70 encountered in process 12", "KORVEX.JNL    ",
-      "The run's changes could not be committed and were undone; run ended."},
+      "The run's changes were committed but not all made: the next run makes the rest; run ended."},
      {"c/BBS/FILES/GAMES.LST", "c/BBS/FILES/UTILS.LST", "work/KORVEX.WRK", "work/KORVEX.DLD", "work/KORVEX.FIL",
       "c/BBS/DISPLAY/LAST.BBS"},
      {}},
