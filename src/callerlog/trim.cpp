@@ -69,26 +69,25 @@ void saveCutLines(RunContext& context, const KeptPart& kept) {
 }
 
 // The kept part is copied as it stands, byte for byte, a block at a time:
-// its first line, whatever its length, and every line after it. Returns the
-// length of the old log it read.
-std::int64_t writeKeptPart(RunContext& context, const KeptPart& kept, OutFile& out) {
+// its first line, whatever its length, and every line after it up to the
+// length the scan read; what the BBS appends after that is carried over when
+// the trimmed copy replaces the log.
+void writeKeptPart(RunContext& context, const KeptPart& kept, OutFile& out) {
     context.trap.currentFile2 = "MWORK\\TMP";
     auto log = context.files.openRead(logPath(context));
-    log->seek(kept.start);
-    std::int64_t end = kept.start;
+    FilePrefix counted(*log, context.state.callerLogLength);
+    counted.seek(kept.start);
     std::string block(1 << 16, '\0');
-    for (std::size_t got; (got = log->read(block.data(), block.size())) > 0; end += static_cast<std::int64_t>(got)) {
+    for (std::size_t got; (got = counted.read(block.data(), block.size())) > 0;) {
         out.write(std::string_view(block).substr(0, got));
     }
-    return end;
 }
 
 // The kept lines go to MWORK\TMP, which is flushed to disk; then the cut
 // lines are saved when asked for, and only then MWORK\TMP replaces the log
 // (at the run's commit). A log without a boundary line after the cut point
 // is left whole. When the log is not replaced, CALLERS.TRM is cut back, so
-// that a retry saves the cut lines once. Returns the length of the old log
-// that was copied.
+// that a retry saves the cut lines once. Returns where the kept part starts.
 std::int64_t replaceLog(RunContext& context, std::int64_t oldLength) {
     std::int64_t cutPoint = oldLength - context.options.trimLimit;
     // The old log is read as the temporary file's content: a failure of the
@@ -97,22 +96,22 @@ std::int64_t replaceLog(RunContext& context, std::int64_t oldLength) {
     KeptPart kept;
     {
         auto log = context.files.openRead(logPath(context));
-        kept = context.options.saveTrimmed ? keptPartFromStart(*log, cutPoint) : keptPartFromCutPoint(*log, cutPoint);
+        FilePrefix counted(*log, oldLength);
+        kept = context.options.saveTrimmed ? keptPartFromStart(counted, cutPoint) : keptPartFromCutPoint(counted, cutPoint);
     }
     context.callerLog.reset();
-    std::int64_t copiedLength = 0;
     std::optional<AppendMark> savedLines;
     if (context.options.saveTrimmed) savedLines.emplace(context.files, trimFilePath(context));
     replaceFile(
         context.files, logPath(context),
         [&](OutFile& out) {
-            copiedLength = writeKeptPart(context, kept, out);
+            writeKeptPart(context, kept, out);
             out.flushToDisk();
             if (context.options.saveTrimmed) saveCutLines(context, kept);
         },
-        temporaryPath(context));
+        temporaryPath(context), oldLength);
     if (savedLines) savedLines->keep();
-    return copiedLength;
+    return kept.start;
 }
 
 // A MWORK\TMP left by an interrupted run may hold the only copy of a log:
@@ -132,12 +131,10 @@ void setAsideLeftover(RunContext& context) {
 }
 
 // The work file saves the bytes the scan read, less the bytes removed, as
-// the next run's position: the new length, less what the BBS added to the
-// log after it was measured (the next run reads that).
-void measureTrimmedLog(RunContext& context, std::int64_t copiedLength) {
+// the next run's position (the next run reads what the BBS added after it).
+void measureTrimmedLog(RunContext& context, std::int64_t removed) {
     context.trap.currentFile1 = "CALLERS.LOG";
-    std::int64_t addedSince = copiedLength - context.state.callerLogLength;
-    context.state.callerLogLength = context.files.length(logPath(context)) - addedSince;
+    context.state.callerLogLength -= removed;
 }
 
 }  // namespace
@@ -154,9 +151,9 @@ void trimCallerLog(RunContext& context) {
     if (context.state.positionHeld) return;  // nothing was counted
     if (!longEnoughToTrim(oldLength, context.options.trimLimit)) return;
     if (!context.trap.step(process, [&] { setAsideLeftover(context); })) return;
-    std::int64_t copiedLength = 0;
-    if (!context.trap.step(process, [&] { copiedLength = replaceLog(context, oldLength); })) return;
-    context.trap.step(process, [&] { measureTrimmedLog(context, copiedLength); });
+    std::int64_t removed = 0;
+    if (!context.trap.step(process, [&] { removed = replaceLog(context, oldLength); })) return;
+    measureTrimmedLog(context, removed);
 }
 
 void adjustLogPosition(RunContext& context) {

@@ -247,6 +247,8 @@ struct RunContext {
 
     ActivityLog log;
     ErrorTrap trap;
+    // One run per work folder: held from start-up to the end of the process.
+    std::unique_ptr<FileLock> runLock;
 };
 
 }  // namespace korvex

@@ -66,8 +66,9 @@ can run; exit code 0 when a run would go through, 1 otherwise.
 Exit codes: 0 normal end (also after a fatal stop, Ctrl-C or the error
 limit); 1 normal end after the scan found a dropped carrier. With the
 environment variable KORVEX_EXIT_CODES=distinct a fatal stop ends with 2,
-the error limit with 3, Ctrl-C with 130, and a run that went through but
-logged a failure or left uploads unchecked with 4.
+the error limit with 3, Ctrl-C with 130, a run that went through but
+logged a failure or left uploads unchecked with 4, and a run that found
+another korvex working in the same folder (it changes nothing) with 75.
 )";
 
 // KORVEX_EXIT_CODES=distinct gives the early ends codes of their own.

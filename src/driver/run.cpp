@@ -17,6 +17,9 @@
 #include "filelib/download_recorder.h"
 #include "filelib/upload_checker.h"
 #include "filelib/upload_events.h"
+#include "platform/bytes.h"
+#include "platform/processors.h"
+#include "platform/text_files.h"
 
 namespace korvex {
 namespace {
@@ -37,13 +40,45 @@ const char* recoveryMessage(JournaledFileSystem::Recovery recovery) {
     return nullptr;
 }
 
+// The run as the lock file and the journal name it.
+std::string runDescription(RunContext& context) {
+    return "process " + std::to_string(currentProcessId()) + ", started " + context.clock.date() + " " +
+           context.clock.time() + ", switches " + (context.commandTail.empty() ? "none" : context.commandTail);
+}
+
+// Another run holds the folder: this one changes nothing and says which run
+// that is.
+[[noreturn]] void otherRunWorking(RunContext& context) {
+    std::string other;
+    context.trap.step(0, [&] { other = lockHolder(context.files, context.state.workDir); });
+    std::string text = "Another korvex run is working in this folder (" +
+                       (other.empty() ? std::string("it has not said which yet") : other) +
+                       "); this run changed nothing";
+    context.console.line(text + ".", colour::red);
+    context.trap.step(0, [&] { context.log.message(" " + text); });
+    throw RunEnded{RunEnd::otherRun};
+}
+
+// One run per work folder, before a left journal is looked at.
+void lockWorkFolder(RunContext& context) {
+    std::string path = context.state.workDir + lockFileName;
+    bool locked = context.trap.step(0, [&] {
+        context.runLock = context.files.tryLock(path);
+        if (context.runLock) context.runLock->describe(runDescription(context) + std::string(crlf));
+    });
+    if (locked && context.runLock) return;
+    if (locked) otherRunWorking(context);
+    context.console.line("KORVEX.LCK could not be set up; run ended.", colour::red);
+    throw RunEnded{RunEnd::fatalStop};
+}
+
 // A journal left by a stopped run is finished or undone before this run
 // opens its own; a run that cannot do both changes nothing.
 void openJournal(RunContext& context) {
     std::string path = context.state.workDir + journalName;
     bool opened = context.trap.step(0, [&] {
         if (const char* message = recoveryMessage(context.journal.recover(path))) context.log.message(message);
-        context.journal.begin(path, {"KORVEX.LOG"});
+        context.journal.begin(path, {"KORVEX.LOG"}, runDescription(context));
     });
     if (opened) return;
     context.console.line("KORVEX.JNL could not be set up; run ended.", colour::red);
@@ -55,13 +90,23 @@ void startUp(RunContext& context) {
     context.trap.arm();
     context.console.banner(bannerText);
     context.state.workDir = context.files.currentDirectory() + "\\";
+    lockWorkFolder(context);
     openJournal(context);
 }
 
+// A commit that cannot be made changes nothing: the error trap logs why, the
+// run's changes are undone and the run ends before the upload checker. One
+// that fails after its record is finished by the next start.
 void commit(RunContext& context) {
     context.trap.currentFile1 = journalName;
     context.trap.currentFile2.clear();
-    context.journal.commit();
+    if (context.trap.stage(12, [&] { context.journal.commit(); })) return;
+    const char* text = context.journal.committedInPart()
+                           ? "The run's changes were committed but not all made: the next run makes the rest; run ended."
+                           : "The run's changes could not be committed and were undone; run ended.";
+    context.console.line(text, colour::red);
+    context.trap.step(12, [&] { context.log.message(std::string(" ") + text); });
+    throw RunEnded{RunEnd::fatalStop};
 }
 
 void readRunSwitches(RunContext& context) { context.options = readSwitches(context.commandTail); }
@@ -144,6 +189,11 @@ constexpr Stage stages[] = {
 
 }  // namespace
 
+std::string lockHolder(FileSystem& files, const std::string& workDir) {
+    std::vector<std::string> lines = readLines(files, workDir + lockFileName);
+    return lines.empty() ? std::string() : lines.front();
+}
+
 void prepareUploadChecking(RunContext& context) {
     chooseArchiverCommands(context);
     loadAcceptedExtensions(context);
@@ -181,6 +231,7 @@ constexpr EarlyEndCode earlyEndCodes[] = {
     {RunEnd::fatalStop, exitCode::fatalStop},
     {RunEnd::errorLimit, exitCode::errorLimit},
     {RunEnd::interrupted, exitCode::interrupted},
+    {RunEnd::otherRun, exitCode::otherRun},
 };
 
 int earlyEndCode(RunEnd reason, ExitCodes codes) {

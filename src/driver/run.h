@@ -10,8 +10,9 @@ inline constexpr const char* bannerText = "Brovik's-Utility V3.06";
 
 // Exit codes of a run that ended early. As the DOS program did, every such
 // run ends with 0 (plain); with distinct codes a fatal stop, the error limit
-// and Ctrl-C each have a code of their own, and so has a run that went
-// through with logged failures or uploads left unchecked.
+// and Ctrl-C each have a code of their own, and so have a run that went
+// through with logged failures or uploads left unchecked and a run that
+// found another one working.
 enum class ExitCodes { plain, distinct };
 
 namespace exitCode {
@@ -20,7 +21,14 @@ inline constexpr int errorLimit = 3;
 inline constexpr int interrupted = 130;  // as a shell reports a Ctrl-C
 // The run went through, but logged a failure or left uploads unchecked.
 inline constexpr int completedWithProblems = 4;
+inline constexpr int otherRun = 75;      // another run holds the work folder: try again later
 }  // namespace exitCode
+
+// The lock file in the work folder that one run at a time holds.
+inline constexpr const char* lockFileName = "KORVEX.LCK";
+// What the run that holds the work folder said of itself (its process id,
+// start and switches); empty when it has not said yet.
+std::string lockHolder(FileSystem& files, const std::string& workDir);
 
 // One whole run over the given services; returns the exit code.
 int runKorvex(Services services, const std::vector<std::string>& arguments, ExitCodes codes = ExitCodes::plain);

@@ -124,6 +124,7 @@ public:
         if (configured && context_.options.uploadSwitch) describePrograms(report);
         for (const auto& problem : services_.driveMapProblems) loggedProblems_.push_back(problem);
         noteLoggedFailures();
+        noteRunInProgress();
         for (const auto& problem : problems_) report.push_back("PROBLEM: " + problem);
         for (const auto& problem : loggedProblems_) report.push_back("LOGGED PROBLEM: " + problem);
         report.push_back(verdict(problems_.size(), loggedProblems_.size()));
@@ -156,6 +157,22 @@ private:
         }
         context_.callerLog.reset();
         return true;
+    }
+
+    // A run that holds the work folder now: a run started meanwhile would
+    // change nothing.
+    void noteRunInProgress() {
+        std::string lockPath = context_.state.workDir + lockFileName;
+        if (!files_->lockHeld(lockPath)) return;
+        std::string holder;
+        try {
+            holder = lockHolder(*files_, context_.state.workDir);
+        } catch (const Failure&) {
+            // The holder may not have said which run it is yet.
+        }
+        problems_.push_back("a korvex run is in progress in this folder (" +
+                            (holder.empty() ? std::string("it has not said which yet") : holder) +
+                            "); a run started now would change nothing");
     }
 
     // Each failure the error trap would write to KORVEX.LOG: its console

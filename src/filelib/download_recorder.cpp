@@ -273,18 +273,20 @@ std::int64_t rewriteListing(RunContext& context, ListingUpdates::Listing& listin
     std::vector<std::string> atLargest;
     bool rewritten = context.trap.step(recorderProcess, [&] {
         atLargest.clear();
-        auto in = context.files.openRead(listing.path);
-        bytes = in->size();
+        auto opened = context.files.openRead(listing.path);
+        bytes = opened->size();
+        // Entries the BBS adds to the listing meanwhile are carried over.
+        FilePrefix in(*opened, bytes);
         context.trap.currentFile2 = listing.path;
         try {
             replaceFile(
                 context.files, listing.path,
                 [&](OutFile& out) {
-                    copyWithDownloadsCounted(*in, out, listing.downloads, context.options.markSysopUploads,
+                    copyWithDownloadsCounted(in, out, listing.downloads, context.options.markSysopUploads,
                                              context.host.sysopName, editStep,
                                              [&](std::string_view name) { atLargest.emplace_back(name); });
                 },
-                listing.backup);
+                listing.backup, bytes);
         } catch (Failure& failure) {
             failure.explanation =
                 context.files.explainPath(listing.path) + ", but its new copy could not be written beside it";

@@ -27,9 +27,10 @@ struct Listing {
     std::string remainder;
 };
 
-Listing readListing(FileSystem& files, const std::string& path) {
+Listing readListing(FileSystem& files, const std::string& path, std::int64_t& basis) {
     auto file = files.openRead(path);
-    std::string bytes(static_cast<std::size_t>(file->size()), '\0');
+    basis = file->size();
+    std::string bytes(static_cast<std::size_t>(basis), '\0');
     bytes.resize(file->read(bytes.data(), bytes.size()));
     Listing listing;
     std::size_t whole = bytes.size() / recordLength * recordLength;
@@ -91,10 +92,10 @@ std::optional<std::string> listedSize(RunContext& context, const std::string& ba
 }
 
 void writeDescription(RunContext& context, const std::vector<std::string>& entry) {
-    auto file = context.files.openWrite("DESC.SDI");
     context.trap.currentFile2 = "DESC.SDI";
-    for (const std::string& record : entry) file->writeLine(record.substr(descriptionStart, descriptionWidth));
-    file->flushToDisk();
+    replaceFile(context.files, "DESC.SDI", [&](OutFile& file) {
+        for (const std::string& record : entry) file.writeLine(record.substr(descriptionStart, descriptionWidth));
+    });
 }
 
 }  // namespace
@@ -111,7 +112,8 @@ bool updateUploadEntry(RunContext& context, EntryEdit mode, bool withDescription
     std::string temporary = listingFolder(listingPath) + "$TMP.TMP";
     if (!trap.step(entryProcess, [&] { recoverInterruptedEdit(context, listingPath, temporary); })) return false;
     Listing listing;
-    if (!trap.step(entryProcess, [&] { listing = readListing(context.files, listingPath); })) return false;
+    std::int64_t basis = 0;
+    if (!trap.step(entryProcess, [&] { listing = readListing(context.files, listingPath, basis); })) return false;
 
     std::string queuedName = baseName + extension + " ";
     auto& records = listing.records;
@@ -134,7 +136,8 @@ bool updateUploadEntry(RunContext& context, EntryEdit mode, bool withDescription
     }
     trap.step(entryProcess, [&] {
         trap.currentFile2 = listingPath;
-        replaceFile(context.files, listingPath, joined(listing), temporary);
+        // Entries the BBS adds to the listing meanwhile are carried over.
+        replaceFile(context.files, listingPath, [&](OutFile& out) { out.write(joined(listing)); }, temporary, basis);
     });
     if (mode == EntryEdit::update && withDescription)
         trap.step(entryProcess, [&] { writeDescription(context, entry); });

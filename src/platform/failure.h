@@ -40,7 +40,7 @@ struct Failure {
 };
 
 // Why a run ended before its end.
-enum class RunEnd { fatalStop, errorLimit, interrupted };
+enum class RunEnd { fatalStop, errorLimit, interrupted, otherRun };
 
 // Ends the whole run (fatal stops, Ctrl-C, the error limit). Caught only by the
 // driver; every open file is closed by unwinding.

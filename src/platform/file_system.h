@@ -36,6 +36,14 @@ public:
     virtual void flushToDisk() = 0;
 };
 
+// An exclusive lock on a file, held until it goes or the process ends,
+// however it ends. While held, describe replaces the file's content.
+class FileLock {
+public:
+    virtual ~FileLock() = default;
+    virtual void describe(std::string_view text) = 0;
+};
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -55,6 +63,12 @@ public:
     virtual void rename(std::string_view from, std::string_view to) = 0;
     // Atomic rename that replaces an existing target.
     virtual void renameOver(std::string_view from, std::string_view to) = 0;
+    // The rename that ends a rewrite made from the target's first basis bytes
+    // (-1: made without them). What another program appended to the target
+    // since is first carried to the end of the new content, and what it
+    // appended to the old file while the rename was made is carried after it;
+    // a target that shrank below the basis is a failure.
+    virtual void replaceWith(std::string_view from, std::string_view to, std::int64_t basis);
     virtual void remove(std::string_view path) = 0;
     // Removes a file if it is there, quietly: for cleaning up after a failure.
     virtual void discard(std::string_view path) noexcept = 0;
@@ -63,6 +77,13 @@ public:
     // Pushes a folder's entries (new names, renames, removals) to the disk.
     virtual void syncDirectory(std::string_view path) = 0;
     virtual void makeDirectory(std::string_view path) = 0;
+    // The time of a file's last change, in nanoseconds of the host's clock.
+    virtual std::int64_t modificationTime(std::string_view path) = 0;
+    // Takes the exclusive lock of a file (made when missing); none when
+    // another holder has it.
+    virtual std::unique_ptr<FileLock> tryLock(std::string_view path) = 0;
+    // Whether another holder has the lock of an existing file; makes nothing.
+    virtual bool lockHeld(std::string_view path) = 0;
     virtual void removeDirectory(std::string_view path) = 0;
 
     // The current directory as a path the other calls accept (no final "\").

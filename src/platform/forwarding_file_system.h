@@ -22,6 +22,9 @@ public:
     void truncate(std::string_view path, std::int64_t length) override { host_.truncate(path, length); }
     void syncDirectory(std::string_view path) override { host_.syncDirectory(path); }
     void makeDirectory(std::string_view path) override { host_.makeDirectory(path); }
+    std::int64_t modificationTime(std::string_view path) override { return host_.modificationTime(path); }
+    std::unique_ptr<FileLock> tryLock(std::string_view path) override { return host_.tryLock(path); }
+    bool lockHeld(std::string_view path) override { return host_.lockHeld(path); }
     void removeDirectory(std::string_view path) override { host_.removeDirectory(path); }
     std::string currentDirectory() override { return host_.currentDirectory(); }
     void changeDirectory(std::string_view path) override { host_.changeDirectory(path); }

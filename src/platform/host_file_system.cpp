@@ -11,6 +11,7 @@
 #include "platform/explained_failures.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
+#include "platform/host_file_lock.h"
 
 namespace korvex {
 namespace fs = std::filesystem;
@@ -240,6 +241,20 @@ public:
         int code = errno;
         ::close(folder);
         if (result != 0 && code != EINVAL) failFromErrno(code, host);
+    }
+
+    std::int64_t modificationTime(std::string_view path) override {
+        fs::path host = resolve(path);
+        struct stat st {};
+        if (::stat(host.c_str(), &st) != 0) failFromErrno(errno, host);
+        return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    }
+
+    std::unique_ptr<FileLock> tryLock(std::string_view path) override { return lockHostFile(resolve(path).string()); }
+
+    bool lockHeld(std::string_view path) override {
+        auto host = tryResolve(path);
+        return host && hostFileLocked(host->string());
     }
 
     void makeDirectory(std::string_view path) override {

@@ -1,4 +1,5 @@
 #include <sched.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -12,5 +13,7 @@ unsigned usableProcessors() {
     if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
     return std::max(std::thread::hardware_concurrency(), 1u);
 }
+
+int currentProcessId() { return static_cast<int>(::getpid()); }
 
 }  // namespace korvex

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/bytes.h"
 #include "platform/failure.h"
@@ -291,16 +292,80 @@ private:
 
 }  // namespace
 
+std::size_t FilePrefix::read(char* buffer, std::size_t size) {
+    std::int64_t left = std::max<std::int64_t>(limit_ - position_, 0);
+    std::size_t got = file_.read(buffer, std::min(size, static_cast<std::size_t>(left)));
+    position_ += static_cast<std::int64_t>(got);
+    return got;
+}
+
+void FilePrefix::seek(std::int64_t offset) {
+    file_.seek(offset);
+    position_ = offset;
+}
+
+std::int64_t appendRest(FileSystem& fs, InFile& source, std::int64_t from, std::string_view path) {
+    source.seek(from);
+    auto out = fs.openAppend(path);
+    std::string block(1 << 16, '\0');
+    for (std::size_t got; (got = source.read(block.data(), block.size())) > 0; from += static_cast<std::int64_t>(got)) {
+        out->write(std::string_view(block).substr(0, got));
+    }
+    out->flushToDisk();
+    return from;
+}
+
+namespace {
+
+// A few rounds of catching up with a writer; one that keeps writing has its
+// last lines carried after the rename.
+constexpr int carryRounds = 8;
+
+// Carries what the target gained past carried to the end of the new content.
+std::int64_t carryGrowth(FileSystem& fs, InFile& target, std::int64_t carried, std::string_view content) {
+    for (int round = 0; round < carryRounds; ++round) {
+        std::int64_t size = target.size();
+        if (size < carried) fail(situation::pathFileAccessError, "the file was changed while it was rewritten");
+        if (size == carried) break;
+        carried = appendRest(fs, target, carried, content);
+    }
+    return carried;
+}
+
+}  // namespace
+
+void FileSystem::replaceWith(std::string_view from, std::string_view to, std::int64_t basis) {
+    if (basis < 0 || !exists(to)) {
+        renameOver(from, to);
+        return;
+    }
+    auto old = openRead(to);
+    std::int64_t carried = carryGrowth(*this, *old, basis, from);
+    renameOver(from, to);
+    // A writer that opened the old file before the rename wrote to it.
+    if (old->size() > carried) appendRest(*this, *old, carried, to);
+}
+
+namespace {
+
+// The folder that holds a file, as the host names it.
+std::string folderOf(FileSystem& fs, std::string_view path) {
+    return std::filesystem::path(fs.hostPath(path)).parent_path().string();
+}
+
+}  // namespace
+
 void replaceFile(FileSystem& fs, std::string_view path, const std::function<void(OutFile&)>& write,
-                 std::string_view temporaryPath) {
+                 std::string_view temporaryPath, std::int64_t basis) {
     TemporaryFile temporary(fs, temporaryPath.empty() ? std::string(path) + ".$$$" : std::string(temporaryPath));
     {
         auto file = fs.openWrite(temporary.path());
         write(*file);
         file->flushToDisk();
     }
-    fs.renameOver(temporary.path(), path);
+    fs.replaceWith(temporary.path(), path, basis);
     temporary.keep();
+    fs.syncDirectory(folderOf(fs, path));
 }
 
 void replaceFile(FileSystem& fs, std::string_view path, std::string_view content, std::string_view temporaryPath) {

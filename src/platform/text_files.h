@@ -124,11 +124,32 @@ void appendTo(FileSystem& fs, std::string_view path, const std::function<void(Ou
 void appendLines(FileSystem& fs, std::string_view path, const std::vector<std::string>& lines);
 void appendLine(FileSystem& fs, std::string_view path, std::string_view line);
 
+// The first limit bytes of an open file, read as a file of their own.
+class FilePrefix final : public InFile {
+public:
+    FilePrefix(InFile& file, std::int64_t limit) : file_(file), limit_(limit) {}
+    std::size_t read(char* buffer, std::size_t size) override;
+    void seek(std::int64_t offset) override;
+    std::int64_t size() override { return limit_; }
+
+private:
+    InFile& file_;
+    std::int64_t limit_;
+    std::int64_t position_ = 0;
+};
+
+// Appends the bytes of source from offset from to its end to the file at
+// path, a block at a time, and forces them to disk; the offset reached.
+std::int64_t appendRest(FileSystem& fs, InFile& source, std::int64_t from, std::string_view path);
+
 // Rewrites a file whole: the content goes to a temporary file next to the
 // target, is flushed to disk and renamed over the target, so a crash leaves
-// the old or the new content, never a part. A temporary name may be given.
+// the old or the new content, never a part; the rename is made durable. A
+// temporary name may be given. A content made from the first basis bytes of
+// the target gets what another program appends to the target meanwhile (see
+// FileSystem::replaceWith).
 void replaceFile(FileSystem& fs, std::string_view path, const std::function<void(OutFile&)>& write,
-                 std::string_view temporaryPath = {});
+                 std::string_view temporaryPath = {}, std::int64_t basis = -1);
 void replaceFile(FileSystem& fs, std::string_view path, std::string_view content,
                  std::string_view temporaryPath = {});
 

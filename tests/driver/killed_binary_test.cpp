@@ -5,9 +5,7 @@
 // A preloaded library fixes the clock, so that dates match.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,37 +18,6 @@ namespace {
 
 using namespace e2e;
 
-// 12-21-1993 07:05:09 in UTC, the fake clock of the in-process runs.
-constexpr const char* fixedTime = "756457509";
-
-// Starts the binary in the board's work folder with the nightly switches.
-pid_t startBinary(const std::filesystem::path& root, const std::string& diskBytes) {
-    pid_t child = ::fork();
-    if (child != 0) return child;
-    if (::chdir((root / "work").c_str()) != 0) ::_exit(127);
-    int quiet = ::open("/dev/null", O_WRONLY);
-    ::dup2(quiet, 1);
-    ::dup2(quiet, 2);
-    ::setenv("TZ", "UTC", 1);
-    ::setenv("KORVEX_TEST_TIME", fixedTime, 1);
-    ::setenv("LD_PRELOAD", KORVEX_PRELOAD_SHIM, 1);
-    ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0", 1);
-    if (!diskBytes.empty()) ::setenv("KORVEX_TEST_DISK_BYTES", diskBytes.c_str(), 1);
-    std::vector<std::string> arguments = {"korvex"};
-    arguments.insert(arguments.end(), nightlySwitches.begin(), nightlySwitches.end());
-    std::vector<char*> argv;
-    for (auto& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    ::execv(KORVEX_BINARY, argv.data());
-    ::_exit(127);
-}
-
-int waitFor(pid_t child) {
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return status;
-}
-
 class KilledBinary : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -58,17 +25,17 @@ protected:
         test::TempTree uninterrupted(scratchFolder());
         copyTree(board.root(), uninterrupted.root());
         auto start = std::chrono::steady_clock::now();
-        int status = waitFor(startBinary(uninterrupted.root(), ""));
+        int status = waitFor(startBinary(uninterrupted.root(), {}));
         runTime = std::chrono::steady_clock::now() - start;
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         reference = boardFiles(uninterrupted);
-        waitFor(startBinary(uninterrupted.root(), ""));
+        waitFor(startBinary(uninterrupted.root(), {}));
         referenceAfterASecondRun = boardFiles(uninterrupted);
     }
 
     // The files after a normal run on a tree that a stopped run left.
     void expectRecovered(const test::TempTree& copy) {
-        waitFor(startBinary(copy.root(), ""));
+        waitFor(startBinary(copy.root(), {}));
         Snapshot files = boardFiles(copy);
         if (files == referenceAfterASecondRun) return;
         EXPECT_EQ(differences(reference, files), "");
@@ -88,7 +55,7 @@ TEST_F(KilledBinary, KilledAtRandomMoments) {
         SCOPED_TRACE("seed " + std::to_string(seed) + ", killed after " + std::to_string(delay) + " us");
         test::TempTree copy(scratchFolder());
         copyTree(board.root(), copy.root());
-        pid_t child = startBinary(copy.root(), "");
+        pid_t child = startBinary(copy.root(), {});
         ::usleep(static_cast<useconds_t>(delay));
         ::kill(child, SIGKILL);
         waitFor(child);
@@ -101,7 +68,7 @@ TEST_F(KilledBinary, OnADiskThatFillsUp) {
         SCOPED_TRACE(std::string("disk full after ") + room + " bytes");
         test::TempTree copy(scratchFolder());
         copyTree(board.root(), copy.root());
-        int status = waitFor(startBinary(copy.root(), room));
+        int status = waitFor(startBinary(copy.root(), {nightlySwitches, room, false, {}}));
         EXPECT_TRUE(WIFEXITED(status)) << status;
         expectRecovered(copy);
     }

@@ -1,5 +1,6 @@
 #include "driver/stopped_run_board.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 
 #include "driver/run.h"
 #include "platform/command_interpreter.h"
+#include "support/power_loss_file_system.h"
 
 namespace korvex::e2e {
 namespace fs = std::filesystem;
@@ -46,6 +48,18 @@ const Lines secondEvening = joined({
 });
 
 }  // namespace
+
+Lines laterCalls(int count) {
+    static const char* const files[] = {"DOOM.ZIP", "WOLF3D.ZIP", "PKZ204G.EXE", "GAME.ZIP"};
+    std::vector<Lines> calls;
+    for (int k = 0; k < count; ++k) {
+        char at[16];
+        std::snprintf(at, sizeof at, "12-21-93 %02d:%02d", 6 + k / 60 % 18, k % 60);
+        calls.push_back(call("Late Caller " + std::to_string(k % 7), at,
+                             {download(files[k % 4]), download(files[(k + 1) % 4])}));
+    }
+    return joined(calls);
+}
 
 void makeStoppedRunBoard(const test::TempTree& tree) {
     tree.writeLines("work/KORVEX.CFG", {"Test BBS", "C:\\BBS", "no", "LAST", "TALLY", "NEW", "TOP", "HOURS", "NONE",
@@ -119,6 +133,55 @@ bool stoppedAt(const fs::path& root, int at, const std::vector<std::string>& swi
     int status = 0;
     ::waitpid(child, &status, 0);
     return !(WIFEXITED(status) && WEXITSTATUS(status) == ranToTheEnd);
+}
+
+bool powerCutAt(const fs::path& root, int at, const std::vector<std::string>& switches) {
+    constexpr int ranToTheEnd = 3;
+    pid_t child = ::fork();
+    if (child == 0) {
+        test::FakeClock clock;
+        test::FakeConsole console;
+        test::FakeKeyboard keyboard;
+        auto host = makeHostFileSystem((root / "work").string(), {{'C', (root / "c").string()}});
+        test::PowerLossFileSystem files(*host, root);
+        files.cutAt = at;
+        runKorvex({clock, console, keyboard, files, nullptr}, switches);
+        ::_exit(ranToTheEnd);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return !(WIFEXITED(status) && WEXITSTATUS(status) == ranToTheEnd);
+}
+
+// 12-21-1993 07:05:09 in UTC, the fake clock of the in-process runs.
+constexpr const char* fixedTime = "756457509";
+
+int startBinary(const fs::path& root, const BinaryRun& run) {
+    pid_t child = ::fork();
+    if (child != 0) return child;
+    if (::chdir((root / "work").c_str()) != 0) ::_exit(127);
+    int output = ::open(run.console.empty() ? "/dev/null" : run.console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(output, 1);
+    ::dup2(output, 2);
+    ::setenv("TZ", "UTC", 1);
+    ::setenv("KORVEX_TEST_TIME", fixedTime, 1);
+    ::setenv("LD_PRELOAD", KORVEX_PRELOAD_SHIM, 1);
+    ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0", 1);
+    if (!run.diskBytes.empty()) ::setenv("KORVEX_TEST_DISK_BYTES", run.diskBytes.c_str(), 1);
+    if (run.distinctCodes) ::setenv("KORVEX_EXIT_CODES", "distinct", 1);
+    std::vector<std::string> arguments = {"korvex"};
+    arguments.insert(arguments.end(), run.switches.begin(), run.switches.end());
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    ::execv(KORVEX_BINARY, argv.data());
+    ::_exit(127);
+}
+
+int waitFor(int child) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
 }
 
 fs::path scratchFolder() {

@@ -23,6 +23,9 @@ inline const std::vector<std::string> nightlySwitches = {"/T1", "/ST", "/D"};
 
 // The board as the earlier run left it, with the second evening appended.
 void makeStoppedRunBoard(const test::TempTree& tree);
+// Calls of a third evening, each a logon, a few downloads and a logoff, for
+// the BBS to append while a run works.
+Lines laterCalls(int count);
 
 // The whole run in-process on a copy of a board at root, through a faulty
 // file system; the number of operations it made.
@@ -41,6 +44,21 @@ struct FaultyRun {
 // Runs a faulty run in a forked child that stops dead at operation at; false
 // when the run ended before it.
 bool stoppedAt(const std::filesystem::path& root, int at, const std::vector<std::string>& switches);
+// Runs the run in a forked child on the power-loss model of the disk, which
+// loses its power at operation at; false when the run ended before it.
+bool powerCutAt(const std::filesystem::path& root, int at, const std::vector<std::string>& switches);
+
+// The built binary started in a board's work folder, with the clock fixed at
+// the in-process runs' time by a preloaded library.
+struct BinaryRun {
+    std::vector<std::string> switches = nightlySwitches;
+    std::string diskBytes;           // the disk fills up after these bytes; empty: never
+    bool distinctCodes = false;      // KORVEX_EXIT_CODES=distinct
+    std::filesystem::path console;   // where its output goes; empty: nowhere
+};
+int startBinary(const std::filesystem::path& root, const BinaryRun& run);
+// The status of a started binary once it ended.
+int waitFor(int child);
 
 // Where the many copies of a sweep go: memory (/dev/shm) where there is
 // one, otherwise the temporary folder.

@@ -178,6 +178,28 @@ TEST_P(StoppedRunSweep, FailingFromAnyOperationOn) {
     }
 }
 
+// The power fails at any operation: what was not flushed to disk, and names
+// not synced into their folder, are lost; one normal run afterwards ends as
+// the uninterrupted run (or, once the commit record reached the disk, as a
+// second one) left every file.
+TEST_P(StoppedRunSweep, PowerLostAtAnyOperation) {
+    if (std::get<0>(GetParam()).strideBeforeCommit != 1) return;
+    for (int at : operationsToStopAt()) {
+        SCOPED_TRACE("power lost at operation " + std::to_string(at));
+        test::TempTree copy(scratchFolder());
+        copyTree(board.root(), copy.root());
+        EXPECT_TRUE(powerCutAt(copy.root(), at, switches));
+        FaultyRun normal;
+        normal.switches = switches;
+        normal.run(copy.root());
+        Snapshot files = boardFiles(copy);
+        if (files != referenceAfterASecondRun) {
+            EXPECT_EQ(differences(reference, files), "");
+        }
+        if (HasFailure()) return;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Shards, StoppedRunSweep,
                          ::testing::Combine(::testing::ValuesIn(scenarios), ::testing::Range(0, shards)),
                          [](const ::testing::TestParamInfo<StoppedRunSweep::ParamType>& info) {
@@ -221,6 +243,113 @@ TEST_F(StoppedRun, ARetriedTrimSavesEachCutLineOnce) {
         retried.run(copy.root());
         EXPECT_EQ(differences(reference, boardFiles(copy)), "");
         EXPECT_EQ(copy.read("c/BBS/MWORK/CALLERS.TRM"), reference.at("c/BBS/MWORK/CALLERS.TRM"));
+    }
+}
+
+// A run stopped after its commit record and before its renames (as a power
+// cut does it), then the BBS appends calls, then a normal run: the late
+// commit carries the new calls over into the trimmed log, and the board ends
+// as after an uninterrupted run, the same calls and a second run.
+TEST_F(StoppedRun, ACommitFinishedLateKeepsWhatTheBbsAppendedSince) {
+    const std::string log = "c/BBS/MWORK/CALLERS.LOG";
+    const std::string calls = test::crlfLines(laterCalls(3));
+    test::TempTree uninterrupted(scratchFolder());
+    copyTree(board.root(), uninterrupted.root());
+    FaultyRun once;
+    once.run(uninterrupted.root());
+    uninterrupted.write(log, uninterrupted.read(log) + calls);
+    FaultyRun next;
+    next.run(uninterrupted.root());
+
+    test::TempTree copy(scratchFolder());
+    copyTree(board.root(), copy.root());
+    ASSERT_TRUE(stoppedAt(copy.root(), firstCommitRename, switches));
+    copy.write(log, copy.read(log) + calls);
+    FaultyRun recovering;
+    recovering.run(copy.root());
+    EXPECT_EQ(differences(boardFiles(uninterrupted), boardFiles(copy)), "");
+}
+
+// A commit with a target that cannot take its rename (a folder where a
+// bulletin goes) changes nothing, stops the run before the upload checker and
+// leaves no journal; once the folder is gone the next run does the work.
+TEST(StoppedRunCommit, ACommitThatCannotBeMadeChangesNothing) {
+    const std::vector<std::string> checking = {"/T1", "/ST", "/D", "/U"};
+    test::TempTree board(scratchFolder());
+    makeStoppedRunBoard(board);
+    test::TempTree uninterrupted(scratchFolder());
+    copyTree(board.root(), uninterrupted.root());
+    FaultyRun once;
+    once.switches = checking;
+    once.run(uninterrupted.root());
+
+    Snapshot before = boardFiles(board);
+    std::string bulletin = board.read("c/BBS/DISPLAY/LAST.BBS");
+    std::filesystem::remove(board.path("c/BBS/DISPLAY/LAST.BBS"));
+    std::filesystem::create_directories(board.path("c/BBS/DISPLAY/LAST.BBS"));
+    FaultyRun blocked;
+    blocked.switches = checking;
+    blocked.run(board.root());
+    EXPECT_NE(blocked.console.find("The run's changes could not be committed and were undone; run ended."),
+              std::string::npos)
+        << blocked.console;
+    std::filesystem::remove(board.path("c/BBS/DISPLAY/LAST.BBS"));
+    board.write("c/BBS/DISPLAY/LAST.BBS", bulletin);
+    EXPECT_EQ(differences(before, boardFiles(board)), "");
+    EXPECT_FALSE(board.exists("work/KORVEX.JNL"));
+
+    FaultyRun next;
+    next.switches = checking;
+    next.run(board.root());
+    EXPECT_EQ(differences(boardFiles(uninterrupted), boardFiles(board)), "");
+}
+
+// A fresh start stopped at any of its operations (the records of its
+// removals of the statistics files included), then a nightly run: the board ends as after the
+// fresh start and the nightly run, or as after the nightly run alone, never
+// as a mix.
+TEST(StoppedRunFreshStart, StoppedAtEachDeletionThenANightlyRun) {
+    const std::vector<std::string> fresh = {"/F", "/T1", "/ST", "/D"};
+    test::TempTree board(scratchFolder());
+    makeStoppedRunBoard(board);
+    auto after = [&](const std::vector<std::vector<std::string>>& runs) {
+        test::TempTree copy(scratchFolder());
+        copyTree(board.root(), copy.root());
+        for (const auto& switches : runs) {
+            FaultyRun run;
+            run.switches = switches;
+            run.run(copy.root());
+        }
+        return boardFiles(copy);
+    };
+    Snapshot freshThenNightly = after({fresh, nightlySwitches});
+    Snapshot nightlyAlone = after({nightlySwitches});
+    FaultyRun traced;
+    traced.switches = fresh;
+    test::TempTree tracing(scratchFolder());
+    copyTree(board.root(), tracing.root());
+    traced.run(tracing.root());
+    std::vector<int> stops;
+    for (int at = 1; at <= traced.operations; ++at) {
+        const std::string& operation = traced.trail[static_cast<std::size_t>(at - 1)];
+        if (operation.rfind("remove", 0) == 0 || operation.find("KORVEX.JNL") != std::string::npos || at % 5 == 0) {
+            stops.push_back(at);
+        }
+    }
+    ASSERT_GT(test::firstOperation(traced.trail, "write", "KORVEX.JNL"), 0);
+    for (int at : stops) {
+        SCOPED_TRACE("fresh start stopped at operation " + std::to_string(at) + ": " +
+                     traced.trail[static_cast<std::size_t>(at - 1)]);
+        test::TempTree copy(scratchFolder());
+        copyTree(board.root(), copy.root());
+        ASSERT_TRUE(stoppedAt(copy.root(), at, fresh));
+        FaultyRun nightly;
+        nightly.run(copy.root());
+        Snapshot files = boardFiles(copy);
+        if (files != freshThenNightly) {
+            EXPECT_EQ(differences(nightlyAlone, files), "");
+        }
+        if (::testing::Test::HasFailure()) return;
     }
 }
 

@@ -111,9 +111,10 @@ INSTANTIATE_TEST_SUITE_P(Limits, TrimRun,
                                            TrimCase{"StoppedInTheCutPart", "/T5", 1, 500, 1000, 0, 2, true}),
                          [](const ::testing::TestParamInfo<TrimCase>& info) { return info.param.name; });
 
-// Ctrl-C before the first line: the files a fresh start deletes stay
-// deleted, and nothing else is changed: the trim comes after the scan.
-TEST(TrimThenCtrlC, TheDeletionsOfAFreshStartStayDoneAndNothingElseIsChanged) {
+// Ctrl-C before the first line: the run is undone, the files a fresh start
+// deletes included (its removals wait for the commit), and nothing else is
+// changed: the trim comes after the scan.
+TEST(TrimThenCtrlC, TheDeletionsOfAFreshStartAreUndoneWithTheRun) {
     test::TempTree tree;
     plainBoard(tree);
     const std::string log = callerLog(1);
@@ -121,19 +122,13 @@ TEST(TrimThenCtrlC, TheDeletionsOfAFreshStartStayDoneAndNothingElseIsChanged) {
     for (const char* name : {"WRK", "TIM", "DOR", "DLD", "UPL", "FIL", "GUY"}) {
         tree.writeLines(std::string("work/KORVEX.") + name, {" 1 "});
     }
+    auto before = tree.snapshot();
 
     test::InProcessRun korvex;
     korvex.keyboard.keys = [](int) { return 3; };
     EXPECT_EQ(korvex.run(tree.path("work"), {"/F", "/T5"}), 0);
 
-    EXPECT_EQ(tree.read("bbs/MWORK/CALLERS.LOG"), log);
-    for (const char* name : {"WRK", "TIM", "DOR", "DLD", "UPL", "FIL"}) {
-        EXPECT_FALSE(tree.exists(std::string("work/KORVEX.") + name)) << name;
-    }
-    EXPECT_EQ(tree.read("work/KORVEX.GUY"), crlfLines({" 1 "}));
-    EXPECT_FALSE(tree.exists("work/KORVEX.LOG"));
-    EXPECT_FALSE(tree.exists("bbs/DISPLAY/LAST.BBS"));
-    EXPECT_FALSE(tree.exists("bbs/DISPLAY/HOURS.BBS"));
+    EXPECT_EQ(tree.snapshot(), before);
     EXPECT_EQ(korvex.keyboard.polls, 1);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/failure.h"
@@ -299,6 +300,27 @@ TEST_F(PathFixture, DriveLettersOfTheMapAreFoldedAndRelativeFoldersAbsolute) {
     auto fs = makeHostFileSystem(tree.path("dos/work").string(), lower);
     EXPECT_TRUE(fs->exists("C:\\TRIBBS\\MWORK\\CALLERS.LOG"));
     EXPECT_EQ(fs->hostPath("\\TRIBBS"), host("dos/TRIBBS"));
+}
+
+// One holder at a time: a second lock on the file is refused while the first
+// is held, another process sees it held, and the file goes with the lock.
+TEST_F(PathFixture, ALockHasOneHolderAndItsFileGoesWithIt) {
+    auto files = in("dos/work");
+    auto lock = files->tryLock("KORVEX.LCK");
+    ASSERT_NE(lock, nullptr);
+    lock->describe("process 1\r\n");
+    EXPECT_EQ(tree.read("dos/work/KORVEX.LCK"), "process 1\r\n");
+    EXPECT_EQ(files->tryLock("KORVEX.LCK"), nullptr);
+    EXPECT_TRUE(files->lockHeld("KORVEX.LCK"));
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(in("dos/work")->lockHeld("KORVEX.LCK") && !in("dos/work")->tryLock("KORVEX.LCK") ? 0 : 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    lock.reset();
+    EXPECT_FALSE(tree.exists("dos/work/KORVEX.LCK"));
+    EXPECT_FALSE(files->lockHeld("KORVEX.LCK"));
+    EXPECT_NE(files->tryLock("KORVEX.LCK"), nullptr);
 }
 
 }  // namespace

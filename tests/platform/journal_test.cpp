@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+
 #include "platform/text_files.h"
 #include "support/fakes.h"
 
@@ -65,6 +68,111 @@ TEST_F(Journal, ARollBackUndoesEverythingButTheActivityLog) {
     EXPECT_EQ(tree.snapshot(), (std::map<std::string, std::string>{{"work/KEPT.TXT", "old\r\n"},
                                                                     {"work/GROWN.TXT", "one\r\n"},
                                                                     {"work/KORVEX.LOG", "earlier\r\nthis run\r\n"}}));
+}
+
+// A file that existed empty before the run is still there, empty, after the
+// undo; in a folder whose activity log is korvex.log its lines stay too.
+TEST_F(Journal, AnUndoKeepsAnEmptyFileAndTheLogWhateverItsLetterCase) {
+    tree.write("work/EMPTY.DAT", "");
+    std::filesystem::rename(tree.path("work/KORVEX.LOG"), tree.path("work/korvex.log"));
+    files.begin("KORVEX.JNL", {"KORVEX.LOG"});
+    appendLine(files, "EMPTY.DAT", "line");
+    appendLine(files, "KORVEX.LOG", "this run");
+    files.rollBack();
+    EXPECT_TRUE(tree.exists("work/EMPTY.DAT"));
+    EXPECT_EQ(tree.read("work/EMPTY.DAT"), "");
+    EXPECT_EQ(tree.read("work/korvex.log"), "earlier\r\nthis run\r\n");
+}
+
+// A removal is seen by the run at once and made at the commit; an undo
+// leaves the file.
+TEST_F(Journal, RemovalsWaitForTheCommit) {
+    files.begin("KORVEX.JNL", {});
+    files.remove("KEPT.TXT");
+    EXPECT_FALSE(files.exists("KEPT.TXT"));
+    EXPECT_EQ(situationOf([&] { files.openRead("KEPT.TXT"); }), 53);
+    EXPECT_TRUE(tree.exists("work/KEPT.TXT"));
+    files.rollBack();
+    EXPECT_EQ(tree.read("work/KEPT.TXT"), "old\r\n");
+
+    files.begin("KORVEX.JNL", {});
+    files.remove("KEPT.TXT");
+    appendLine(files, "KEPT.TXT", "anew");
+    files.remove("GROWN.TXT");
+    files.commit();
+    EXPECT_EQ(tree.read("work/KEPT.TXT"), "anew\r\n");
+    EXPECT_FALSE(tree.exists("work/GROWN.TXT"));
+}
+
+// What another program appends to a file the run rewrote from its first
+// bytes is carried over; a whole rewrite whose target another program
+// changed is not made, and neither is anything else of the run.
+TEST_F(Journal, StagedTargetsAreCheckedAtTheCommit) {
+    files.begin("KORVEX.JNL", {});
+    replaceFile(files, "GROWN.TXT", [](OutFile& out) { out.write("ONE\r\n"); }, {}, 5);
+    tree.write("work/GROWN.TXT", "one\r\nlater\r\n");
+    files.commit();
+    EXPECT_EQ(tree.read("work/GROWN.TXT"), "ONE\r\nlater\r\n");
+
+    files.begin("KORVEX.JNL", {});
+    replaceFile(files, "KEPT.TXT", "new\r\n");
+    appendLine(files, "GROWN.TXT", "mine");
+    tree.write("work/KEPT.TXT", "edited by hand\r\n");
+    EXPECT_EQ(situationOf([&] { files.commit(); }), 75);
+    EXPECT_FALSE(files.isOpen());
+    EXPECT_EQ(tree.snapshot(), (std::map<std::string, std::string>{{"work/KEPT.TXT", "edited by hand\r\n"},
+                                                                    {"work/GROWN.TXT", "ONE\r\nlater\r\n"},
+                                                                    {"work/KORVEX.LOG", "earlier\r\n"}}));
+}
+
+// The journal's checksum of some bytes (FNV-1a, in hexadecimal).
+std::string checksum(const std::string& bytes) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return hex;
+}
+
+std::string record(const std::string& body) { return checksum(body) + " " + body + "\r\n"; }
+
+std::string commitRecord(const std::vector<std::string>& bodies) {
+    std::string joined, bytes;
+    for (const auto& body : bodies) {
+        joined += body + "\r\n";
+        bytes += record(body);
+    }
+    return bytes + record("E " + checksum(joined));
+}
+
+// A commit stopped after its record and finished by the next start carries
+// over what the BBS appended in between; a record whose checksum does not
+// hold counts as torn, and so does every record after it; paths that no run
+// records (relative ones, "..") are left alone. The header names the run.
+TEST_F(Journal, RecoveryChecksEachRecordAndCarriesTheChangeOver) {
+    files.begin("KORVEX.JNL", {}, "process 7, started 12-21-1993 07:05:09, switches /T1");
+    EXPECT_EQ(files.runOf("KORVEX.JNL"), "process 7, started 12-21-1993 07:05:09, switches /T1");
+    files.rollBack();
+
+    std::string dir = tree.path("work").string();
+    tree.write("work/GROWN.TXT.KVJ", "TWO\r\n");
+    std::string rename = "R 5 5 0 " + checksum("one\r\n") + " 5 5 " + dir + "/GROWN.TXT";
+    tree.write("work/KORVEX.JNL", record("KORVEX JOURNAL 2") + commitRecord({"C", rename}));
+    tree.write("work/GROWN.TXT", "one\r\ncall\r\n");
+    EXPECT_EQ(files.recover("KORVEX.JNL"), JournaledFileSystem::Recovery::finished);
+    EXPECT_EQ(tree.read("work/GROWN.TXT"), "TWO\r\ncall\r\n");
+
+    tree.write("work/KORVEX.JNL", record("KORVEX JOURNAL 2") + record("A 0 " + dir + "/KEPT.TXT").substr(1) +
+                                      record("A 5 " + dir + "/GROWN.TXT"));
+    EXPECT_EQ(files.recover("KORVEX.JNL"), JournaledFileSystem::Recovery::removed);
+    EXPECT_EQ(tree.read("work/KEPT.TXT"), "old\r\n");
+    EXPECT_EQ(tree.read("work/GROWN.TXT"), "TWO\r\ncall\r\n");
+
+    tree.write("work/KORVEX.JNL",
+               record("KORVEX JOURNAL 2") + record("A 0 KEPT.TXT") + record("A 0 " + dir + "/../work/KEPT.TXT"));
+    EXPECT_EQ(files.recover("KORVEX.JNL"), JournaledFileSystem::Recovery::removed);
+    EXPECT_EQ(tree.read("work/KEPT.TXT"), "old\r\n");
+    EXPECT_FALSE(tree.exists("work/KORVEX.JNL"));
 }
 
 TEST_F(Journal, RecoveryOfNoJournalOrOneThatRecordedNothing) {

@@ -280,5 +280,25 @@ TEST_F(TextFixture, FailedReplaceKeepsTheOldContentAndRemovesTheTemporaryFile) {
     EXPECT_EQ(situationOf([&] { replaceFile(*fs, "NODIR\\X.DAT", "data"); }), situation::pathNotFound);
 }
 
+// A rewrite made from the first bytes of a file gets what another program
+// appended to the file meanwhile; a file that shrank meanwhile is not
+// replaced.
+TEST_F(TextFixture, ARewriteFromTheFirstBytesCarriesLaterAppendsOver) {
+    tree.write("L.LST", "one\r\n");
+    replaceFile(*fs, "L.LST", [&](OutFile& out) {
+        out.write("ONE\r\n");
+        appendLine(*fs, "L.LST", "added meanwhile");
+    }, {}, 5);
+    EXPECT_EQ(tree.read("L.LST"), "ONE\r\nadded meanwhile\r\n");
+    EXPECT_EQ(test::situationOf([&] {
+        replaceFile(*fs, "L.LST", [&](OutFile& out) {
+            out.write("x");
+            tree.write("L.LST", "");
+        }, {}, 5);
+    }), 75);
+    EXPECT_EQ(tree.read("L.LST"), "");
+    EXPECT_FALSE(tree.exists("L.LST.$$$"));
+}
+
 }  // namespace
 }  // namespace korvex
