@@ -1,5 +1,6 @@
 #include "filelib/listing_file.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "platform/bytes.h"
@@ -38,16 +39,24 @@ bool isCounterLine(std::string_view record) {
     return isContinuation(record) && holdsCounter(record) && !holdsUploader(record);
 }
 
-// The number after "# Downloads:", blanks before it skipped; none is 0.
-std::int64_t countIn(std::string_view record) {
+constexpr std::int64_t countLimit = std::numeric_limits<std::int32_t>::max();
+
+// The number after "# Downloads:", blanks before it skipped; none is 0. A
+// number that reaches countLimit is read as countLimit.
+std::int64_t readCount(std::string_view record) {
     std::string_view rest = record.substr(record.find(counterText) + counterText.size());
     std::size_t i = 0;
     while (i < rest.size() && rest[i] == ' ') ++i;
     std::int64_t count = 0;
-    for (; i < rest.size() && rest[i] >= '0' && rest[i] <= '9'; ++i) {
-        count = count * 10 + (rest[i] - '0');
-        if (count >= std::numeric_limits<std::int32_t>::max()) fail(situation::overflow, "download count");
+    for (; i < rest.size() && rest[i] >= '0' && rest[i] <= '9' && count < countLimit; ++i) {
+        count = std::min(count * 10 + (rest[i] - '0'), countLimit);
     }
+    return count;
+}
+
+std::int64_t countIn(std::string_view record) {
+    std::int64_t count = readCount(record);
+    if (count >= countLimit) fail(situation::overflow, "download count");
     return count;
 }
 
@@ -65,22 +74,45 @@ bool isNameLineOf(std::string_view record, std::string_view name) {
     return !record.empty() && record.front() != ' ' && firstWord(record) == name;
 }
 
-std::optional<std::string> withDownloadCounted(std::string_view listing, std::string_view name,
-                                               const DownloadMark& mark) {
+namespace {
+
+// Where a download of the name is counted: the record after the entry's
+// description, and whether that record is its counter line.
+struct CountPlace {
+    std::size_t records;
+    std::size_t next;
+    bool counted;
+};
+
+std::optional<CountPlace> countPlace(std::string_view listing, std::string_view name) {
     std::size_t records = listing.size() / listingRecordSize;
     std::size_t entry = 0;
     while (entry < records && !isNameLineOf(recordAt(listing, entry), name)) ++entry;
     if (entry == records) return std::nullopt;
-
     std::size_t next = entry + 1;
     while (next < records && isDescriptionLine(recordAt(listing, next))) ++next;
+    return CountPlace{records, next, next < records && isCounterLine(recordAt(listing, next))};
+}
+
+}  // namespace
+
+bool countsAtOnce(std::string_view listing, std::string_view name, std::uint32_t times) {
+    auto place = countPlace(listing, name);
+    std::int64_t first = place && place->counted ? readCount(recordAt(listing, place->next)) : 0;
+    return first + times - 1 < countLimit;
+}
+
+std::optional<std::string> withDownloadCounted(std::string_view listing, std::string_view name,
+                                               const DownloadMark& mark) {
+    auto place = countPlace(listing, name);
+    if (!place) return std::nullopt;
+    auto [records, next, counted] = *place;
     std::string updated(listing.substr(0, next * listingRecordSize));
-    bool counted = next < records && isCounterLine(recordAt(listing, next));
     if (counted) {
-        updated += counterLine(countIn(recordAt(listing, next)) + 1, mark.date);
+        updated += counterLine(countIn(recordAt(listing, next)) + mark.times, mark.date);
         ++next;
     } else {
-        updated += counterLine(1, mark.date);
+        updated += counterLine(mark.times, mark.date);
     }
     // After a counter line an uploader line is added only before a further
     // record; a new counter line gets one at the end of the listing too.
@@ -180,10 +212,14 @@ void copyWithDownloadsCounted(InFile& in, OutFile& out, std::span<const EntryDow
         for (++index; (more = reader.next(record)) && isContinuation(record); ++index) window += record;
         if (more) window += record;  // read only: it is written as the next record
         for (; next < downloads.size() && downloads[next].record == entry; ++next) {
-            DownloadMark mark{std::string(downloads[next].date), addUploader, sysopName};
-            editStep([&] {
-                if (auto counted = withDownloadCounted(window, name, mark)) window = std::move(*counted);
-            });
+            for (std::uint32_t left = downloads[next].times; left > 0;) {
+                std::uint32_t times = countsAtOnce(window, name, left) ? left : 1;
+                DownloadMark mark{std::string(downloads[next].date), addUploader, sysopName, times};
+                editStep([&] {
+                    if (auto counted = withDownloadCounted(window, name, mark)) window = std::move(*counted);
+                });
+                left -= times;
+            }
         }
         writer.write(std::string_view(window).substr(0, window.size() - (more ? listingRecordSize : 0)));
     }

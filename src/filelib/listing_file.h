@@ -27,22 +27,29 @@ void forEachNameLine(InFile& file, const std::function<void(std::uint32_t, std::
 
 // What a recorded download writes into an entry.
 struct DownloadMark {
-    std::string date;       // "mm-dd-yyyy"
-    bool addUploader;       // "/M"
-    std::string sysopName;  // for the "Uploaded By:" line
+    std::string date;        // "mm-dd-yyyy"
+    bool addUploader;        // "/M"
+    std::string sysopName;   // for the "Uploaded By:" line
+    std::uint32_t times = 1;  // downloads counted at once
 };
 
-// The listing with one more download counted in the entry of the name: its
-// "# Downloads:" line raised by one and dated, or a first counter line added
-// after the description (and an uploader line where the entry has none, when
-// asked). Nothing when no name line holds the name.
+// The listing with `mark.times` more downloads counted in the entry of the
+// name: its "# Downloads:" line raised and dated, or a first counter line
+// added after the description (and an uploader line where the entry has
+// none, when asked). Nothing when no name line holds the name. Counting
+// several at once gives the bytes of counting them one by one.
 std::optional<std::string> withDownloadCounted(std::string_view listing, std::string_view name,
                                                const DownloadMark& mark);
 
-// One download to count in the entry whose name line is the whole record
-// `record` (0-based) of the listing, dated `date`.
+// True when counting `times` downloads of the name at once is what counting
+// them one by one does: no count on the way is too large to be read again.
+bool countsAtOnce(std::string_view listing, std::string_view name, std::uint32_t times);
+
+// Downloads to count in the entry whose name line is the whole record
+// `record` (0-based) of the listing, all dated `date`.
 struct EntryDownload {
     std::uint32_t record;
+    std::uint32_t times;
     std::string_view date;
 };
 
@@ -51,6 +58,7 @@ using EditStep = std::function<void(const std::function<void()>&)>;
 
 // Copies the listing from `in` to `out` in one pass with the downloads
 // counted, which are sorted by record and, within an entry, in log order.
+// Each one is counted at once where countsAtOnce allows, else one by one.
 // The bytes are those of counting each download in turn with
 // withDownloadCounted: an edit reaches from the entry's name line over its
 // continuation lines to the record after them, and never changes a name line,
