@@ -146,13 +146,23 @@ void LineMatcher::build(Tables& tables) {
     go.insert(go.end(), startRow.begin(), startRow.end());
     go[std::size_t{afterCr} * tables.classes_ + tables.byteClass_[static_cast<unsigned char>('\n')]] = 0;
 
+    // A state that ends only texts needing no check of their letter case
+    // gives nothing new when it is entered again from itself: it was entered
+    // from another state earlier on the same line, which reported it (a run
+    // of stars in a separator is one report, not one per star).
+    auto reportsAgain = [&](std::uint32_t state, std::uint32_t target) {
+        return state != target || std::any_of(ending[target].begin(), ending[target].end(), [&](std::uint32_t text) {
+                   return !caseFree(tables.texts_[text]);
+               });
+    };
     tables.startRow_ = afterCr * tables.classes_;
     tables.next_.resize(go.size());
     for (std::uint32_t state = 0; state < states; ++state) {
         for (std::uint32_t cls = 0; cls < tables.classes_; ++cls) {
             std::size_t edge = std::size_t{state} * tables.classes_ + cls;
             std::uint32_t target = go[edge];
-            std::uint32_t value = target * tables.classes_ | (ending[target].empty() ? 0 : hitFlag);
+            bool flagged = !ending[target].empty() && reportsAgain(state, target);
+            std::uint32_t value = target * tables.classes_ | (flagged ? hitFlag : 0);
             if (cls == crClass) value = tables.startRow_;
             if (cls == nulClass) value = (state == afterCr ? 0 : state * tables.classes_) | hitFlag;
             tables.next_[edge] = value;
