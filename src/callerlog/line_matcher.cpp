@@ -163,7 +163,7 @@ void LineMatcher::build(Tables& tables) {
             std::uint32_t target = go[edge];
             bool flagged = !ending[target].empty() && reportsAgain(state, target);
             std::uint32_t value = target * tables.classes_ | (flagged ? hitFlag : 0);
-            if (cls == crClass) value = tables.startRow_;
+            if (cls == crClass) value = tables.startRow_ | hitFlag;
             if (cls == nulClass) value = (state == afterCr ? 0 : state * tables.classes_) | hitFlag;
             tables.next_[edge] = value;
         }
@@ -258,29 +258,22 @@ void LineMatcher::report(Stream& stream, std::size_t at, std::uint32_t state, st
     }
 }
 
-// The lines of the walked part with what was found on each: a CR ends a
-// line, a LF right after it goes with it; a flagged NUL marks its line.
+// The lines of the walked part with what was found on each, from its
+// flagged steps alone: a CR ends a line (a LF right after it goes with it), a
+// NUL marks its line, any other flagged step ends texts.
 void LineMatcher::settle(Stream& stream) {
     const unsigned char* bytes = stream.bytes;
-    std::size_t k = 0;
-    for (std::size_t lineBegin = stream.begin; lineBegin < stream.end;) {
-        const void* cr = std::memchr(bytes + lineBegin, '\r', stream.end - lineBegin);
-        std::size_t lineEnd =
-            cr == nullptr ? stream.end : static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - bytes);
+    std::size_t lineBegin = stream.begin;
+    std::uint32_t firstFound = 0;
+    std::uint32_t mask = 0;
+    bool holdsNul = false;
+    auto beginLine = [&] {
         ++stream.lineNumber;
-        auto firstFound = static_cast<std::uint32_t>(stream.found.size());
-        std::uint32_t mask = 0;
-        bool holdsNul = false;
-        for (; k < stream.flaggedCount && stream.flagged[k].at < lineEnd; ++k) {
-            std::size_t at = stream.flagged[k].at;
-            auto state = static_cast<std::uint32_t>((std::uint64_t{stream.flagged[k].row & ~hitFlag} * tables_.classReciprocal_) >> 32);
-            if (bytes[at] == 0) {
-                holdsNul = true;
-                continue;
-            }
-            mask |= tables_.endingMask_[state];
-            if (tables_.firstEnding_[state] != tables_.firstEnding_[state + 1]) report(stream, at, state, mask);
-        }
+        firstFound = static_cast<std::uint32_t>(stream.found.size());
+        mask = 0;
+        holdsNul = false;
+    };
+    auto endLine = [&](std::size_t lineEnd) {
         std::size_t length = lineEnd - lineBegin;
         if (length > 0 && !holdsNul) {
             mask |= tables_.emptyMask_;
@@ -288,9 +281,24 @@ void LineMatcher::settle(Stream& stream) {
         }
         stream.lines.push_back({static_cast<std::uint32_t>(lineBegin), static_cast<std::uint32_t>(length), mask,
                                 firstFound, static_cast<std::uint32_t>(stream.found.size()) - firstFound, holdsNul});
-        lineBegin = lineEnd + 1;
-        if (lineBegin < stream.end && bytes[lineBegin] == '\n') ++lineBegin;
+    };
+    beginLine();
+    for (std::size_t k = 0; k < stream.flaggedCount; ++k) {
+        std::size_t at = stream.flagged[k].at;
+        if (bytes[at] == '\r') {
+            endLine(at);
+            lineBegin = at + 1;
+            if (lineBegin < stream.end && bytes[lineBegin] == '\n') ++lineBegin;
+            beginLine();
+        } else if (bytes[at] == 0) {
+            holdsNul = true;
+        } else {
+            auto state = static_cast<std::uint32_t>((std::uint64_t{stream.flagged[k].row & ~hitFlag} * tables_.classReciprocal_) >> 32);
+            mask |= tables_.endingMask_[state];
+            if (tables_.firstEnding_[state] != tables_.firstEnding_[state + 1]) report(stream, at, state, mask);
+        }
     }
+    if (lineBegin < stream.end) endLine(stream.end);
 }
 
 void LineMatcher::matchBlock(std::string_view bytes) {
