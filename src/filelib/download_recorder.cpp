@@ -1,8 +1,11 @@
 #include "filelib/download_recorder.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <optional>
-#include <unordered_map>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "callerlog/statistics_store.h"
@@ -62,8 +65,73 @@ struct KnownName {
     std::uint32_t record = 0;
 };
 
+namespace {
+
+// The kept answers by name, in open addressing; names longer than a key are
+// not kept (a download line gives at most 13 bytes, a repacked name 16).
+class KnownNames {
+public:
+    KnownName* find(std::string_view name) {
+        if (slots_.empty() || name.size() > keySize) return nullptr;
+        Slot& slot = slotFor(keyOf(name), name.size());
+        return slot.used ? &slot.answer : nullptr;
+    }
+    // The kept copy of the answer; valid until the next insert.
+    KnownName* insert(std::string_view name, const KnownName& answer) {
+        if (name.size() > keySize || size_ >= knownNamesCapacity) return nullptr;
+        if (2 * (size_ + 1) > slots_.size()) grow();
+        Key key = keyOf(name);
+        Slot& slot = slotFor(key, name.size());
+        slot = {key, static_cast<std::uint8_t>(name.size()), true, answer};
+        ++size_;
+        return &slot.answer;
+    }
+
+private:
+    static constexpr std::size_t keySize = 16;
+    using Key = std::array<char, keySize>;
+    struct Slot {
+        Key key{};
+        std::uint8_t length = 0;
+        bool used = false;
+        KnownName answer;
+    };
+
+    static Key keyOf(std::string_view name) {
+        Key key{};
+        std::copy(name.begin(), name.end(), key.begin());
+        return key;
+    }
+    std::size_t placeOf(const Key& key) const {
+        std::uint64_t low = 0;
+        std::uint64_t high = 0;
+        std::memcpy(&low, key.data(), 8);
+        std::memcpy(&high, key.data() + 8, 8);
+        std::uint64_t mixed = (low * 0x9E3779B97F4A7C15u) ^ (high * 0xC2B2AE3D27D4EB4Fu);
+        return static_cast<std::size_t>(mixed ^ (mixed >> 29)) & (slots_.size() - 1);
+    }
+    // The slot holding the name, or the free one where it goes.
+    Slot& slotFor(const Key& key, std::size_t length) {
+        for (std::size_t at = placeOf(key);; at = (at + 1) & (slots_.size() - 1)) {
+            Slot& slot = slots_[at];
+            if (!slot.used || (slot.length == length && slot.key == key)) return slot;
+        }
+    }
+    void grow() {
+        std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(std::max<std::size_t>(64, 2 * slots_.size())));
+        for (const Slot& slot : old) {
+            if (slot.used) slotFor(slot.key, slot.length) = slot;
+        }
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t size_ = 0;
+};
+
+}  // namespace
+
 struct KnownDownloads {
-    std::unordered_map<std::string, KnownName> names;
+    KnownNames names;
     KnownName search;   // the search under way
     bool clean = true;  // it met only present, readable files
 };
@@ -147,21 +215,18 @@ int firstAreaHolding(RunContext& context, const std::string& name) {
 // the error trap's file label where the search would have left it.
 KnownName& searchAreas(RunContext& context, const std::string& name) {
     KnownDownloads& known = knownDownloads(context);
-    auto it = known.names.find(name);
-    if (it != known.names.end()) {
-        const KnownName& answer = it->second;
-        if (answer.lastArea >= 0) {
-            const FileArea& area = context.fileAreas.areas[static_cast<std::size_t>(answer.lastArea)];
-            context.trap.currentFile2 = answer.lastIndex ? area.indexFile : area.listingFile;
+    if (KnownName* answer = known.names.find(name)) {
+        if (answer->lastArea >= 0) {
+            const FileArea& area = context.fileAreas.areas[static_cast<std::size_t>(answer->lastArea)];
+            context.trap.currentFile2 = answer->lastIndex ? area.indexFile : area.listingFile;
         }
-    } else {
-        known.search = KnownName{};
-        known.clean = true;
-        known.search.area = firstAreaHolding(context, name);
-        if (!known.clean || known.names.size() >= knownNamesCapacity) return known.search;
-        it = known.names.emplace(name, known.search).first;
+        return *answer;
     }
-    return it->second;
+    known.search = KnownName{};
+    known.clean = true;
+    known.search.area = firstAreaHolding(context, name);
+    KnownName* kept = known.clean ? known.names.insert(name, known.search) : nullptr;
+    return kept != nullptr ? *kept : known.search;
 }
 
 // The area of the download, shown when it is found.
@@ -236,13 +301,11 @@ void recordDownload(RunContext& context, const std::string& logLine) {
     KnownName* found = &findDownload(context, name);
     if (found->area == 0) {
         // The repacked name counts only where an area holds it; a name found
-        // nowhere stays as the log gives it.
+        // nowhere stays as the log gives it. The answer for the first name
+        // may move when the second is kept: only the second is used on.
         if (auto retried = archiveTypeName(context, name)) {
-            KnownName& again = findDownload(context, *retried);
-            if (again.area != 0) {
-                name = *retried;
-                found = &again;
-            }
+            found = &findDownload(context, *retried);
+            if (found->area != 0) name = *retried;
         }
     }
     int area = found->area;

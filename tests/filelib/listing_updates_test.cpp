@@ -2,6 +2,7 @@
 // run. The result must be the bytes that counting each download in turn
 // gives (withDownloadCounted on the whole listing, the first area that lists
 // the name taking the download), on random boards.
+#include <algorithm>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -118,6 +119,35 @@ TEST(ListingUpdates, ManyDownloadsOfOneEntryAreCountedTogetherWithTheBytesOfOneE
             ASSERT_EQ(run.readBbs(files[a]), expected[a]) << "board " << board << ", listing " << a;
         }
     }
+}
+
+// More names than the recorder keeps answers for, each downloaded twice,
+// with names no area holds among them: every entry is counted twice, every
+// unknown name reported each time.
+TEST(ListingUpdates, MoreNamesThanAreKeptAreEachCountedEveryTime) {
+    LibraryRun run;
+    run.context.state.logPosition = 9000;
+    run.context.fileAreas.areas = {{paths[0], ""}};
+    const int entries = 17000;
+    auto name = [](int k) { return "F" + std::to_string(100000 + k) + ".ZIP"; };
+    std::vector<std::string> before;
+    std::vector<std::string> after;
+    for (int k = 0; k < entries; ++k) {
+        before.push_back(name(k) + "  1  01-01-93  a file");
+        after.push_back(before.back());
+        after.push_back(col35 + "# Downloads: 2     Date: 12-21-1993");
+    }
+    run.writeBbs(files[0], listing(before));
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int k = 0; k < entries; ++k) {
+            recordDownload(run.context, "     Downloaded file " + name((k * 7919) % entries));
+            if (k % 1000 == 0) recordDownload(run.context, "     Downloaded file GONE" + std::to_string(k) + ".ZIP");
+        }
+    }
+    applyListingUpdates(run.context);
+    EXPECT_EQ(run.readBbs(files[0]), listing(after));
+    std::string log = run.readWork("KORVEX.LOG");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2 * 17) << log.substr(0, 300);
 }
 
 // Two areas reach one listing through paths that differ only in letter
