@@ -1,7 +1,6 @@
 #include "filelib/download_recorder.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -89,32 +88,36 @@ public:
 
 private:
     static constexpr std::size_t keySize = 16;
-    using Key = std::array<char, keySize>;
+    // The name's bytes, zero-padded, as two words.
+    struct Key {
+        std::uint64_t low = 0;
+        std::uint64_t high = 0;
+        bool operator==(const Key&) const = default;
+    };
     struct Slot {
-        Key key{};
+        Key key;
         std::uint8_t length = 0;
         bool used = false;
         KnownName answer;
     };
 
     static Key keyOf(std::string_view name) {
-        Key key{};
-        std::copy(name.begin(), name.end(), key.begin());
+        char bytes[keySize] = {};
+        std::memcpy(bytes, name.data(), name.size());
+        Key key;
+        std::memcpy(&key.low, bytes, 8);
+        std::memcpy(&key.high, bytes + 8, 8);
         return key;
     }
     std::size_t placeOf(const Key& key) const {
-        std::uint64_t low = 0;
-        std::uint64_t high = 0;
-        std::memcpy(&low, key.data(), 8);
-        std::memcpy(&high, key.data() + 8, 8);
-        std::uint64_t mixed = (low * 0x9E3779B97F4A7C15u) ^ (high * 0xC2B2AE3D27D4EB4Fu);
+        std::uint64_t mixed = (key.low * 0x9E3779B97F4A7C15u) ^ (key.high * 0xC2B2AE3D27D4EB4Fu);
         return static_cast<std::size_t>(mixed ^ (mixed >> 29)) & (slots_.size() - 1);
     }
     // The slot holding the name, or the free one where it goes.
     Slot& slotFor(const Key& key, std::size_t length) {
         for (std::size_t at = placeOf(key);; at = (at + 1) & (slots_.size() - 1)) {
             Slot& slot = slots_[at];
-            if (!slot.used || (slot.length == length && slot.key == key)) return slot;
+            if (!slot.used || (slot.key == key && slot.length == length)) return slot;
         }
     }
     void grow() {
@@ -215,6 +218,10 @@ int firstAreaHolding(RunContext& context, const std::string& name) {
 // the error trap's file label where the search would have left it.
 KnownName& searchAreas(RunContext& context, const std::string& name) {
     KnownDownloads& known = knownDownloads(context);
+    if (context.fileAreas.areas.empty()) {  // nothing to search, nothing worth keeping
+        known.search = KnownName{};
+        return known.search;
+    }
     if (KnownName* answer = known.names.find(name)) {
         if (answer->lastArea >= 0) {
             const FileArea& area = context.fileAreas.areas[static_cast<std::size_t>(answer->lastArea)];
