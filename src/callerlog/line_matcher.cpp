@@ -258,38 +258,38 @@ void LineMatcher::report(Stream& stream, std::size_t at, std::uint32_t state, st
     }
 }
 
+// One line of the walked part with what was found on it.
+inline void LineMatcher::endLine(Stream& stream, std::size_t lineBegin, std::size_t lineEnd, std::uint32_t mask,
+                                 std::uint32_t firstFound, bool holdsNul) const {
+    std::size_t length = lineEnd - lineBegin;
+    if (length > 0 && !holdsNul && (tables_.emptyMask_ != 0 || !tables_.emptyTexts_.empty())) {
+        mask |= tables_.emptyMask_;
+        stream.found.insert(stream.found.end(), tables_.emptyTexts_.begin(), tables_.emptyTexts_.end());
+    }
+    stream.lines.push_back({static_cast<std::uint32_t>(lineBegin), static_cast<std::uint32_t>(length), mask,
+                            firstFound, static_cast<std::uint32_t>(stream.found.size()) - firstFound, holdsNul});
+}
+
 // The lines of the walked part with what was found on each, from its
 // flagged steps alone: a CR ends a line (a LF right after it goes with it), a
 // NUL marks its line, any other flagged step ends texts.
 void LineMatcher::settle(Stream& stream) {
     const unsigned char* bytes = stream.bytes;
     std::size_t lineBegin = stream.begin;
-    std::uint32_t firstFound = 0;
+    std::uint32_t firstFound = static_cast<std::uint32_t>(stream.found.size());
     std::uint32_t mask = 0;
     bool holdsNul = false;
-    auto beginLine = [&] {
-        ++stream.lineNumber;
-        firstFound = static_cast<std::uint32_t>(stream.found.size());
-        mask = 0;
-        holdsNul = false;
-    };
-    auto endLine = [&](std::size_t lineEnd) {
-        std::size_t length = lineEnd - lineBegin;
-        if (length > 0 && !holdsNul) {
-            mask |= tables_.emptyMask_;
-            stream.found.insert(stream.found.end(), tables_.emptyTexts_.begin(), tables_.emptyTexts_.end());
-        }
-        stream.lines.push_back({static_cast<std::uint32_t>(lineBegin), static_cast<std::uint32_t>(length), mask,
-                                firstFound, static_cast<std::uint32_t>(stream.found.size()) - firstFound, holdsNul});
-    };
-    beginLine();
+    ++stream.lineNumber;
     for (std::size_t k = 0; k < stream.flaggedCount; ++k) {
         std::size_t at = stream.flagged[k].at;
         if (bytes[at] == '\r') {
-            endLine(at);
+            endLine(stream, lineBegin, at, mask, firstFound, holdsNul);
             lineBegin = at + 1;
             if (lineBegin < stream.end && bytes[lineBegin] == '\n') ++lineBegin;
-            beginLine();
+            ++stream.lineNumber;
+            firstFound = static_cast<std::uint32_t>(stream.found.size());
+            mask = 0;
+            holdsNul = false;
         } else if (bytes[at] == 0) {
             holdsNul = true;
         } else {
@@ -298,7 +298,7 @@ void LineMatcher::settle(Stream& stream) {
             if (tables_.firstEnding_[state] != tables_.firstEnding_[state + 1]) report(stream, at, state, mask);
         }
     }
-    if (lineBegin < stream.end) endLine(stream.end);
+    if (lineBegin < stream.end) endLine(stream, lineBegin, stream.end, mask, firstFound, holdsNul);
 }
 
 void LineMatcher::matchBlock(std::string_view bytes) {

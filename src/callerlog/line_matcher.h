@@ -117,6 +117,8 @@ private:
     void walkSideBySide(std::size_t steps);
     void walk(Stream& stream, std::size_t steps);
     void settle(Stream& stream);
+    void endLine(Stream& stream, std::size_t lineBegin, std::size_t lineEnd, std::uint32_t mask,
+                 std::uint32_t firstFound, bool holdsNul) const;
     void report(Stream& stream, std::size_t at, std::uint32_t state, std::uint32_t& mask);
 
     // The automaton, shared by the matchers made from one another.
