@@ -57,11 +57,12 @@ constexpr std::size_t knownNamesCapacity = 16384;
 // so the same search gives the same answer. The listing entry is kept once
 // a download of the name has been queued for it.
 struct KnownName {
-    int area = 0;            // 0: in no area
-    int lastArea = -1;       // the area whose file the search read last, if any
-    bool lastIndex = false;  // that file was its index file
-    std::optional<ListingSlot> listing;
-    std::uint32_t record = 0;
+    std::int16_t area = 0;       // 0: in no area (there are at most 200)
+    std::int16_t lastArea = -1;  // the area whose file the search read last, if any
+    bool lastIndex = false;      // that file was its index file
+    bool queued = false;         // a download of the name was queued for its listing entry:
+    ListingSlot listing = 0;     // the listing
+    std::uint32_t record = 0;    // and the entry's name line
 };
 
 namespace {
@@ -78,7 +79,7 @@ public:
     // The kept copy of the answer; valid until the next insert.
     KnownName* insert(std::string_view name, const KnownName& answer) {
         if (name.size() > keySize || size_ >= knownNamesCapacity) return nullptr;
-        if (2 * (size_ + 1) > slots_.size()) grow();
+        if (4 * (size_ + 1) > 3 * slots_.size()) grow();
         Key key = keyOf(name);
         Slot& slot = slotFor(key, name.size());
         slot = {key, static_cast<std::uint8_t>(name.size()), true, answer};
@@ -149,7 +150,7 @@ KnownDownloads& knownDownloads(RunContext& context) {
 // Notes which file the search under way read and whether it was there.
 void noteSearched(RunContext& context, const FileArea& area, bool index, AreaFileSearch search) {
     KnownDownloads& known = knownDownloads(context);
-    known.search.lastArea = static_cast<int>(&area - context.fileAreas.areas.data());
+    known.search.lastArea = static_cast<std::int16_t>(&area - context.fileAreas.areas.data());
     known.search.lastIndex = index;
     if (search == AreaFileSearch::missing || search == AreaFileSearch::unreadable) known.clean = false;
 }
@@ -231,7 +232,7 @@ KnownName& searchAreas(RunContext& context, const std::string& name) {
     }
     known.search = KnownName{};
     known.clean = true;
-    known.search.area = firstAreaHolding(context, name);
+    known.search.area = static_cast<std::int16_t>(firstAreaHolding(context, name));
     KnownName* kept = known.clean ? known.names.insert(name, known.search) : nullptr;
     return kept != nullptr ? *kept : known.search;
 }
@@ -275,9 +276,9 @@ void countInTopTables(RunContext& context, const std::string& name, int area) {
 // the download; the listing itself is rewritten after the scan.
 void updateListing(RunContext& context, const std::string& name, KnownName& found) {
     const std::string& listing = context.fileAreas.areas[static_cast<std::size_t>(found.area - 1)].listingFile;
-    if (found.listing) {
+    if (found.queued) {
         context.trap.currentFile2 = listing;
-        queueDownload(context, *found.listing, found.record);
+        queueDownload(context, found.listing, found.record);
         return;
     }
     std::optional<ListingSlot> ready = readyListing(context, listing);
@@ -285,7 +286,8 @@ void updateListing(RunContext& context, const std::string& name, KnownName& foun
     ListingEntry entry = findListingEntry(context, listing, name);
     if (entry.search == AreaFileSearch::holds) {
         queueDownload(context, *ready, entry.record);
-        found.listing = ready;
+        found.queued = true;
+        found.listing = *ready;
         found.record = entry.record;
     }
     if (entry.search != AreaFileSearch::lacks) return;
