@@ -1,10 +1,7 @@
 #include "platform/bytes.h"
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/failure.h"
 
@@ -35,50 +32,12 @@ std::string upper(std::string_view text) {
     return out;
 }
 
-namespace {
-
-constexpr std::uint64_t everyByte = 0x0101010101010101u;
-
-// The first byte in memory order whose top bit is set in a word of flags: on
-// a little-endian host exactly the first byte that matched, on a big-endian
-// one never after it (a carry may flag a byte before it, which the full
-// comparison then turns down).
-std::size_t firstFlaggedByte(std::uint64_t flags) {
-    int bits = std::endian::native == std::endian::little ? std::countr_zero(flags) : std::countl_zero(flags);
-    return static_cast<std::size_t>(bits / 8);
-}
-
-// The first place from `at` up to `last` (inclusive) whose byte upper-cases
-// to `first`, eight bytes at a time: a letter is compared with the case bit
-// (0x20) set on both sides, which only its two cases pass.
-std::size_t firstCandidate(std::string_view line, std::size_t at, std::size_t last, char first) {
-    bool letter = first >= 'A' && first <= 'Z';
-    const std::uint64_t caseBits = letter ? 0x20 * everyByte : 0;
-    const std::uint64_t wanted = static_cast<unsigned char>(letter ? first | 0x20 : first) * everyByte;
-    for (; at + 8 <= last + 1; at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, line.data() + at, sizeof word);
-        std::uint64_t differ = (word | caseBits) ^ wanted;
-        std::uint64_t zero = (differ - everyByte) & ~differ & (0x80 * everyByte);
-        if (zero != 0) return at + firstFlaggedByte(zero);
-    }
-    for (; at <= last; ++at) {
-        if (upperChar(line[at]) == first) return at;
-    }
-    return std::string_view::npos;
-}
-
-}  // namespace
-
 std::size_t findUpperCased(std::string_view line, std::string_view upperText, std::size_t from) {
     constexpr auto npos = std::string_view::npos;
     if (upperText.empty()) return from <= line.size() ? from : npos;
     if (line.size() < upperText.size() || from > line.size() - upperText.size()) return npos;
-    const std::size_t last = line.size() - upperText.size();
-    for (std::size_t at = from; at <= last; ++at) {
-        at = firstCandidate(line, at, last, upperText[0]);
-        if (at == npos) return npos;
-        if (holdsUpperCased(line, at, upperText)) return at;
+    for (std::size_t at = from; at <= line.size() - upperText.size(); ++at) {
+        if (upperChar(line[at]) == upperText[0] && holdsUpperCased(line, at, upperText)) return at;
     }
     return npos;
 }
