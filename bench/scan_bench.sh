@@ -15,8 +15,9 @@
 #   - the peak resident memory of the scan;
 #   - an incremental run after 100 more calls were appended to the log.
 # The commands run in turns, RUNS rounds (default 5), and each figure is the
-# best of its runs, with the log in the page cache; output goes to a file
-# (grep stops early when it writes to /dev/null).
+# best of its runs (the scan and grep -c -F -f also as medians of the
+# rounds, on all cores and on two), with the log in the page cache; output
+# goes to a file (grep stops early when it writes to /dev/null).
 # The data lives in BENCH_DATA (default build-dir/bench-data) and is removed
 # at the end unless KEEP_BENCH_DATA=1.
 set -eu
@@ -43,6 +44,8 @@ elapsed() {
 }
 
 smaller() { awk -v a="${1:-1e9}" -v b="$2" 'BEGIN { print (b < a) ? b : a }'; }
+# The median of the numbers given.
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # Peak resident memory in MB of korvex run in the work folder with the given switches.
 peak_mb() {
@@ -75,15 +78,24 @@ for size in 200 "$large"; do
     cat "$log" > /dev/null
 
     scan= grep_case= grep_nocase= count= scan2= grep2=
+    scans= greps= scans2= greps2=
     round=0
     while [ "$round" -lt "$runs" ]; do
-        scan=$(smaller "$scan" "$(elapsed fresh_run)")
-        grep_case=$(smaller "$grep_case" "$(elapsed grep -c -F -f "$patterns" "$log")")
+        took=$(elapsed fresh_run)
+        scan=$(smaller "$scan" "$took")
+        scans="$scans $took"
+        took=$(elapsed grep -c -F -f "$patterns" "$log")
+        grep_case=$(smaller "$grep_case" "$took")
+        greps="$greps $took"
         grep_nocase=$(smaller "$grep_nocase" "$(elapsed grep -c -i -F -f "$patterns" "$log")")
         count=$(smaller "$count" "$(elapsed wc -l "$log")")
         if command -v taskset > /dev/null; then
-            scan2=$(smaller "$scan2" "$(elapsed fresh_run_on_two_cores)")
-            grep2=$(smaller "$grep2" "$(elapsed taskset -c 0,1 grep -c -F -f "$patterns" "$log")")
+            took=$(elapsed fresh_run_on_two_cores)
+            scan2=$(smaller "$scan2" "$took")
+            scans2="$scans2 $took"
+            took=$(elapsed taskset -c 0,1 grep -c -F -f "$patterns" "$log")
+            grep2=$(smaller "$grep2" "$took")
+            greps2="$greps2 $took"
         fi
         round=$((round + 1))
     done
@@ -114,6 +126,12 @@ for size in 200 "$large"; do
     report "wc -l" "$count s, $(rate "$mb" "$count") MB/s; ratio wc/scan = $(ratio "$count" "$scan")"
     if [ -n "$scan2" ]; then
         report "2 cores (taskset -c 0,1)" "scan $scan2 s, grep -c -F -f $grep2 s; ratio grep/scan = $(ratio "$grep2" "$scan2")"
+    fi
+    scan_median=$(median $scans) grep_median=$(median $greps)
+    report "medians of the rounds" "all cores: scan $scan_median s, grep -c -F -f $grep_median s; ratio grep/scan = $(ratio "$grep_median" "$scan_median")"
+    if [ -n "$scan2" ]; then
+        scan2_median=$(median $scans2) grep2_median=$(median $greps2)
+        report "" "2 cores: scan $scan2_median s, grep -c -F -f $grep2_median s; ratio grep/scan = $(ratio "$grep2_median" "$scan2_median")"
     fi
     report "incremental, 100 calls" "$incremental s for $((after - before)) new bytes, peak RSS $incremental_memory MB"
     rm -rf "$tree"

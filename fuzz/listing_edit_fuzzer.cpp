@@ -60,13 +60,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<EntryDownload> downloads;
     for (unsigned char pick : picks) {
         const Named& named = names[pick % names.size()];
-        downloads.push_back({named.record, mark.date});
+        downloads.push_back({named.record, 1, mark.date});
         skipFailure([&] {
             if (auto counted = withDownloadCounted(expected, named.name, mark)) expected = std::move(counted->listing);
         });
     }
     std::stable_sort(downloads.begin(), downloads.end(),
                      [](const EntryDownload& a, const EntryDownload& b) { return a.record < b.record; });
+    // Every other input counts the downloads of an entry together.
+    if (picks[0] % 2 == 1) {
+        std::vector<EntryDownload> counted;
+        for (const EntryDownload& download : downloads) {
+            if (!counted.empty() && counted.back().record == download.record) {
+                ++counted.back().times;
+            } else {
+                counted.push_back(download);
+            }
+        }
+        downloads = std::move(counted);
+    }
     fuzz::MemoryInFile in(listing);
     MemoryOutFile out;
     copyWithDownloadsCounted(in, out, downloads, addUploader, mark.sysopName, skipFailure, [](std::string_view) {});

@@ -146,14 +146,24 @@ void LineMatcher::build(Tables& tables) {
     go.insert(go.end(), startRow.begin(), startRow.end());
     go[std::size_t{afterCr} * tables.classes_ + tables.byteClass_[static_cast<unsigned char>('\n')]] = 0;
 
+    // A state that ends only texts needing no check of their letter case
+    // gives nothing new when it is entered again from itself: it was entered
+    // from another state earlier on the same line, which reported it (a run
+    // of stars in a separator is one report, not one per star).
+    auto reportsAgain = [&](std::uint32_t state, std::uint32_t target) {
+        return state != target || std::any_of(ending[target].begin(), ending[target].end(), [&](std::uint32_t text) {
+                   return !caseFree(tables.texts_[text]);
+               });
+    };
     tables.startRow_ = afterCr * tables.classes_;
     tables.next_.resize(go.size());
     for (std::uint32_t state = 0; state < states; ++state) {
         for (std::uint32_t cls = 0; cls < tables.classes_; ++cls) {
             std::size_t edge = std::size_t{state} * tables.classes_ + cls;
             std::uint32_t target = go[edge];
-            std::uint32_t value = target * tables.classes_ | (ending[target].empty() ? 0 : hitFlag);
-            if (cls == crClass) value = tables.startRow_;
+            bool flagged = !ending[target].empty() && reportsAgain(state, target);
+            std::uint32_t value = target * tables.classes_ | (flagged ? hitFlag : 0);
+            if (cls == crClass) value = tables.startRow_ | hitFlag;
             if (cls == nulClass) value = (state == afterCr ? 0 : state * tables.classes_) | hitFlag;
             tables.next_[edge] = value;
         }
@@ -248,39 +258,47 @@ void LineMatcher::report(Stream& stream, std::size_t at, std::uint32_t state, st
     }
 }
 
-// The lines of the walked part with what was found on each: a CR ends a
-// line, a LF right after it goes with it; a flagged NUL marks its line.
+// One line of the walked part with what was found on it.
+inline void LineMatcher::endLine(Stream& stream, std::size_t lineBegin, std::size_t lineEnd, std::uint32_t mask,
+                                 std::uint32_t firstFound, bool holdsNul) const {
+    std::size_t length = lineEnd - lineBegin;
+    if (length > 0 && !holdsNul && (tables_.emptyMask_ != 0 || !tables_.emptyTexts_.empty())) {
+        mask |= tables_.emptyMask_;
+        stream.found.insert(stream.found.end(), tables_.emptyTexts_.begin(), tables_.emptyTexts_.end());
+    }
+    stream.lines.push_back({static_cast<std::uint32_t>(lineBegin), static_cast<std::uint32_t>(length), mask,
+                            firstFound, static_cast<std::uint32_t>(stream.found.size()) - firstFound, holdsNul});
+}
+
+// The lines of the walked part with what was found on each, from its
+// flagged steps alone: a CR ends a line (a LF right after it goes with it), a
+// NUL marks its line, any other flagged step ends texts.
 void LineMatcher::settle(Stream& stream) {
     const unsigned char* bytes = stream.bytes;
-    std::size_t k = 0;
-    for (std::size_t lineBegin = stream.begin; lineBegin < stream.end;) {
-        const void* cr = std::memchr(bytes + lineBegin, '\r', stream.end - lineBegin);
-        std::size_t lineEnd =
-            cr == nullptr ? stream.end : static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - bytes);
-        ++stream.lineNumber;
-        auto firstFound = static_cast<std::uint32_t>(stream.found.size());
-        std::uint32_t mask = 0;
-        bool holdsNul = false;
-        for (; k < stream.flaggedCount && stream.flagged[k].at < lineEnd; ++k) {
-            std::size_t at = stream.flagged[k].at;
+    std::size_t lineBegin = stream.begin;
+    std::uint32_t firstFound = static_cast<std::uint32_t>(stream.found.size());
+    std::uint32_t mask = 0;
+    bool holdsNul = false;
+    ++stream.lineNumber;
+    for (std::size_t k = 0; k < stream.flaggedCount; ++k) {
+        std::size_t at = stream.flagged[k].at;
+        if (bytes[at] == '\r') {
+            endLine(stream, lineBegin, at, mask, firstFound, holdsNul);
+            lineBegin = at + 1;
+            if (lineBegin < stream.end && bytes[lineBegin] == '\n') ++lineBegin;
+            ++stream.lineNumber;
+            firstFound = static_cast<std::uint32_t>(stream.found.size());
+            mask = 0;
+            holdsNul = false;
+        } else if (bytes[at] == 0) {
+            holdsNul = true;
+        } else {
             auto state = static_cast<std::uint32_t>((std::uint64_t{stream.flagged[k].row & ~hitFlag} * tables_.classReciprocal_) >> 32);
-            if (bytes[at] == 0) {
-                holdsNul = true;
-                continue;
-            }
             mask |= tables_.endingMask_[state];
             if (tables_.firstEnding_[state] != tables_.firstEnding_[state + 1]) report(stream, at, state, mask);
         }
-        std::size_t length = lineEnd - lineBegin;
-        if (length > 0 && !holdsNul) {
-            mask |= tables_.emptyMask_;
-            stream.found.insert(stream.found.end(), tables_.emptyTexts_.begin(), tables_.emptyTexts_.end());
-        }
-        stream.lines.push_back({static_cast<std::uint32_t>(lineBegin), static_cast<std::uint32_t>(length), mask,
-                                firstFound, static_cast<std::uint32_t>(stream.found.size()) - firstFound, holdsNul});
-        lineBegin = lineEnd + 1;
-        if (lineBegin < stream.end && bytes[lineBegin] == '\n') ++lineBegin;
     }
+    if (lineBegin < stream.end) endLine(stream, lineBegin, stream.end, mask, firstFound, holdsNul);
 }
 
 void LineMatcher::matchBlock(std::string_view bytes) {

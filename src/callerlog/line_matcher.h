@@ -117,6 +117,8 @@ private:
     void walkSideBySide(std::size_t steps);
     void walk(Stream& stream, std::size_t steps);
     void settle(Stream& stream);
+    void endLine(Stream& stream, std::size_t lineBegin, std::size_t lineEnd, std::uint32_t mask,
+                 std::uint32_t firstFound, bool holdsNul) const;
     void report(Stream& stream, std::size_t at, std::uint32_t state, std::uint32_t& mask);
 
     // The automaton, shared by the matchers made from one another.
@@ -130,7 +132,7 @@ private:
         std::uint64_t classReciprocal_ = 0;  // a row offset times this, shifted by 32, is the state
         std::uint32_t startRow_ = 0;         // the state after a CR, before its LF
         // Row offset of the next state for state row + byte class; hitFlag set
-        // when the byte is a NUL or the next state ends a text.
+        // when the byte is a CR or a NUL or the next state ends a text.
         std::vector<std::uint32_t> next_;
         std::vector<std::uint32_t> endingMask_;   // per state: masked texts it ends that need no check
         std::vector<std::uint32_t> firstEnding_;  // per state, and one past the last state

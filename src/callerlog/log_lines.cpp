@@ -71,27 +71,29 @@ void MatchedLog::work(LineMatcher& windowMatcher) {
 }
 
 // Reads the next block (one reader at a time, in block order) and matches
-// it. A worker waits for a free block; the scan only takes the block it
-// needs itself when no worker has begun it. False when there is nothing
-// more to read.
+// it. A worker waits for a free block, and is told false when there is
+// nothing more to read. The scan, while the block it needs is not ready,
+// reads and matches the next block itself when no one is reading and a
+// block is free, rather than wait; it is told whether it took one.
 bool MatchedLog::produce(LineMatcher& windowMatcher, bool forScan) {
     std::unique_lock reading(reading_, std::defer_lock);
     if (!forScan) {
         reading.lock();
     } else if (!reading.try_lock()) {
-        // A worker is reading: it takes the block the scan needs next.
-        std::this_thread::yield();
-        return true;
+        return false;
     }
     if (inputEnded_) return false;
     Block* block = nullptr;
     {
         std::unique_lock lock(state_);
-        if (forScan && nextToFill_ != nextToTake_) return true;
-        ++workersWaiting_;
-        blockFree_.wait(lock, [&] { return stopping_ || nextToFill_ < nextToTake_ + blocks_.size(); });
-        --workersWaiting_;
-        if (stopping_) return false;
+        if (forScan) {
+            if (nextToFill_ >= nextToTake_ + blocks_.size()) return false;
+        } else {
+            ++workersWaiting_;
+            blockFree_.wait(lock, [&] { return stopping_ || nextToFill_ < nextToTake_ + blocks_.size(); });
+            --workersWaiting_;
+            if (stopping_) return false;
+        }
         block = &blocks_[nextToFill_++ % blocks_.size()];
     }
     try {
@@ -251,24 +253,21 @@ LineMatcher::Line MatchedLog::cut(const LineMatcher::Line& line) {
     return cutLine;
 }
 
-// The next block, once ready. When no worker has begun it after a moment,
-// the scan reads and matches it itself rather than wait.
+// The next block, once ready. Until then the scan reads and matches the
+// blocks after it itself where it can, rather than wait: the workers'
+// matching is then what the scan waits for.
 const MatchedLog::Block* MatchedLog::take() {
     Block& block = blocks_[nextToTake_ % blocks_.size()];
     std::unique_lock lock(state_);
-    auto begun = [&] { return block.ready || nextToFill_ != nextToTake_; };
-    while (!begun()) {
-        scanWaiting_ = true;
-        blockReady_.wait_for(lock, std::chrono::microseconds(200), begun);
-        scanWaiting_ = false;
-        if (begun()) break;
+    while (!block.ready) {
         lock.unlock();
-        produce(*cutMatcher_, true);
+        bool took = produce(*cutMatcher_, true);
         lock.lock();
+        if (took || block.ready) continue;
+        scanWaiting_ = true;
+        blockReady_.wait_for(lock, std::chrono::microseconds(200), [&] { return block.ready; });
+        scanWaiting_ = false;
     }
-    scanWaiting_ = true;
-    blockReady_.wait(lock, [&] { return block.ready; });
-    scanWaiting_ = false;
     if (block.failure) std::rethrow_exception(block.failure);
     if (block.end) return nullptr;
     return &block;

@@ -151,7 +151,7 @@ private:
     std::uint64_t nextToTake_ = 0;  // number of the next block handed out
     bool stopping_ = false;
     unsigned workersWaiting_ = 0;  // for a block to fill (the one reading)
-    bool scanWaiting_ = false;     // for a block to be begun or ready
+    bool scanWaiting_ = false;     // for the block it needs to be ready
     std::mutex reading_;  // one worker reads at a time, in block order
     std::mutex state_;
     std::condition_variable blockFree_;

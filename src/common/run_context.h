@@ -24,6 +24,7 @@ namespace korvex {
 class CommandInterpreter;
 struct AreaSearchCache;  // the download recorder's reading of index files and listings
 struct ListingUpdates;   // the downloads the listings are updated with after the scan
+struct KnownDownloads;   // the download recorder's answers for names it met before
 
 // Switches of the command line.
 struct RunOptions {
@@ -129,6 +130,7 @@ struct FileAreas {
     std::vector<std::string> watchList;                // KORVEX.CHK, at most 20
     std::shared_ptr<AreaSearchCache> searchCache;      // filled by the first searches of the run
     std::shared_ptr<ListingUpdates> listingUpdates;    // filled by the scan, applied after it
+    std::shared_ptr<KnownDownloads> knownDownloads;    // filled by the scan's downloads
 };
 
 // Fields of a caller record.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -34,11 +35,18 @@ std::string wholeFile(InFile& file) {
     return bytes;
 }
 
+// Whether one of the blocks holds the name whole: some place where the
+// name stands in the bytes does not run over the end of its block.
 bool someBlockHolds(std::string_view bytes, std::string_view name) {
-    for (std::size_t start = 0; start < bytes.size(); start += indexBlockSize) {
-        if (bytes.substr(start, indexBlockSize).find(name) != std::string_view::npos) return true;
+    if (name.empty() || name.size() > indexBlockSize) return name.empty() && !bytes.empty();
+    std::boyer_moore_horspool_searcher searcher(name.begin(), name.end());
+    for (auto at = bytes.begin();;) {
+        auto found = std::search(at, bytes.end(), searcher);
+        if (found == bytes.end()) return false;
+        auto place = static_cast<std::size_t>(found - bytes.begin());
+        if (place / indexBlockSize == (place + name.size() - 1) / indexBlockSize) return true;
+        at = found + 1;
     }
-    return false;
 }
 
 // The byte sequences inside the blocks of an index file, as bits of a

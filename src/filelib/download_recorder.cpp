@@ -1,22 +1,20 @@
 #include "filelib/download_recorder.h"
 
 #include <algorithm>
-#include <deque>
-#include <functional>
+#include <cstring>
 #include <optional>
-#include <unordered_map>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "callerlog/statistics_store.h"
 #include "callerlog/user_lookups.h"
 #include "common/caller_text.h"
 #include "common/path_report.h"
-#include "platform/bytes.h"
-#include "platform/failure.h"
 #include "filelib/area_search.h"
-#include "filelib/listing_file.h"
+#include "filelib/listing_updates.h"
 #include "filelib/report_lines.h"
-#include "platform/text_files.h"
+#include "platform/bytes.h"
 
 namespace korvex {
 namespace {
@@ -39,32 +37,136 @@ bool anyOccursIn(const std::vector<std::string>& parts, const std::string& text)
     return std::any_of(parts.begin(), parts.end(), [&](const std::string& part) { return contains(text, part); });
 }
 
-// One line to KORVEX.LOG and a red console line led by the time.
 void reportProblem(RunContext& context, const std::string& logText, const std::string& consoleText) {
-    context.trap.step(recorderProcess, [&] { context.log.message(logText); });
-    context.console.line(context.clock.time() + consoleText, colour::red);
-}
-
-// How a path of FAREA.DAT resolved, once per run.
-void reportAreaPath(RunContext& context, const std::string& path) {
-    context.trap.step(recorderProcess, [&] { reportPathOnce(context, path); });
+    reportTimedProblem(context, recorderProcess, logText, consoleText);
 }
 
 void reportMissingIndex(RunContext& context, const std::string& indexPath) {
     context.trap.currentFile2 = "KORVEX.LOG";
     reportProblem(context, " No Index file was found for " + indexPath, " No Index file was found for " + indexPath);
-    reportAreaPath(context, indexPath);
+    context.trap.step(recorderProcess, [&] { reportPathOnce(context, indexPath); });
 }
+
+// The searches' answers are kept only for names that take the same way in
+// every download; at most so many.
+constexpr std::size_t knownNamesCapacity = 16384;
+
+}  // namespace
+
+// What searching the areas gave for a name, kept when the search met only
+// files that were there and could be read: neither changes during the scan,
+// so the same search gives the same answer. The listing entry is kept once
+// a download of the name has been queued for it.
+struct KnownName {
+    std::int16_t area = 0;       // 0: in no area (there are at most 200)
+    std::int16_t lastArea = -1;  // the area whose file the search read last, if any
+    bool lastIndex = false;      // that file was its index file
+    bool queued = false;         // a download of the name was queued for its listing entry:
+    ListingSlot listing = 0;     // the listing
+    std::uint32_t record = 0;    // and the entry's name line
+};
+
+namespace {
+
+// The kept answers by name, in open addressing; names longer than a key are
+// not kept (a download line gives at most 13 bytes, a repacked name 16).
+class KnownNames {
+public:
+    KnownName* find(std::string_view name) {
+        if (slots_.empty() || name.size() > keySize) return nullptr;
+        Slot& slot = slotFor(keyOf(name), name.size());
+        return slot.used ? &slot.answer : nullptr;
+    }
+    // The kept copy of the answer; valid until the next insert.
+    KnownName* insert(std::string_view name, const KnownName& answer) {
+        if (name.size() > keySize || size_ >= knownNamesCapacity) return nullptr;
+        if (4 * (size_ + 1) > 3 * slots_.size()) grow();
+        Key key = keyOf(name);
+        Slot& slot = slotFor(key, name.size());
+        slot = {key, static_cast<std::uint8_t>(name.size()), true, answer};
+        ++size_;
+        return &slot.answer;
+    }
+
+private:
+    static constexpr std::size_t keySize = 16;
+    // The name's bytes, zero-padded, as two words.
+    struct Key {
+        std::uint64_t low = 0;
+        std::uint64_t high = 0;
+        bool operator==(const Key&) const = default;
+    };
+    struct Slot {
+        Key key;
+        std::uint8_t length = 0;
+        bool used = false;
+        KnownName answer;
+    };
+
+    static Key keyOf(std::string_view name) {
+        char bytes[keySize] = {};
+        std::memcpy(bytes, name.data(), name.size());
+        Key key;
+        std::memcpy(&key.low, bytes, 8);
+        std::memcpy(&key.high, bytes + 8, 8);
+        return key;
+    }
+    std::size_t placeOf(const Key& key) const {
+        std::uint64_t mixed = (key.low * 0x9E3779B97F4A7C15u) ^ (key.high * 0xC2B2AE3D27D4EB4Fu);
+        return static_cast<std::size_t>(mixed ^ (mixed >> 29)) & (slots_.size() - 1);
+    }
+    // The slot holding the name, or the free one where it goes.
+    Slot& slotFor(const Key& key, std::size_t length) {
+        for (std::size_t at = placeOf(key);; at = (at + 1) & (slots_.size() - 1)) {
+            Slot& slot = slots_[at];
+            if (!slot.used || (slot.key == key && slot.length == length)) return slot;
+        }
+    }
+    void grow() {
+        std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(std::max<std::size_t>(64, 2 * slots_.size())));
+        for (const Slot& slot : old) {
+            if (slot.used) slotFor(slot.key, slot.length) = slot;
+        }
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t size_ = 0;
+};
+
+}  // namespace
+
+struct KnownDownloads {
+    KnownNames names;
+    KnownName search;   // the search under way
+    bool clean = true;  // it met only present, readable files
+};
+
+namespace {
+
+KnownDownloads& knownDownloads(RunContext& context) {
+    if (!context.fileAreas.knownDownloads) context.fileAreas.knownDownloads = std::make_shared<KnownDownloads>();
+    return *context.fileAreas.knownDownloads;
+}
+
+// Notes which file the search under way read and whether it was there.
+void noteSearched(RunContext& context, const FileArea& area, bool index, AreaFileSearch search) {
+    KnownDownloads& known = knownDownloads(context);
+    known.search.lastArea = static_cast<std::int16_t>(&area - context.fileAreas.areas.data());
+    known.search.lastIndex = index;
+    if (search == AreaFileSearch::missing || search == AreaFileSearch::unreadable) known.clean = false;
+}
+
 
 // A listing that is not there is passed over by the search; a run that
 // records downloads names it once, or every download it should hold would
 // only be reported as found in no area.
-bool listingHolds(RunContext& context, const std::string& listing, const std::string& name) {
+bool listingHolds(RunContext& context, const FileArea& area, const std::string& name) {
+    const std::string& listing = area.listingFile;
     AreaFileSearch search = searchListing(context, listing, name);
+    noteSearched(context, area, false, search);
     bool recording = context.state.logPosition > 1 || context.options.forceDownloadRecording;
     if (search == AreaFileSearch::missing && recording && !context.state.reportedPaths.contains(listing)) {
-        reportProblem(context, " No list file was found for " + listing, " No list file was found for " + listing);
-        reportAreaPath(context, listing);
+        reportMissingListing(context, listing);
     }
     return search == AreaFileSearch::holds;
 }
@@ -74,11 +176,12 @@ bool listingHolds(RunContext& context, const std::string& listing, const std::st
 bool areaHolds(RunContext& context, const FileArea& area, const std::string& name) {
     if (area.indexFile.size() > 2) {
         AreaFileSearch index = searchIndexFile(context, area.indexFile, name);
+        noteSearched(context, area, true, index);
         if (index != AreaFileSearch::missing) return index == AreaFileSearch::holds;
         reportMissingIndex(context, area.indexFile);
-        return area.listingFile.size() > 2 && listingHolds(context, area.listingFile, name);
+        return area.listingFile.size() > 2 && listingHolds(context, area, name);
     }
-    return !area.listingFile.empty() && listingHolds(context, area.listingFile, name);
+    return !area.listingFile.empty() && listingHolds(context, area, name);
 }
 
 void reportWatchedDownload(RunContext& context, const std::string& name) {
@@ -106,15 +209,44 @@ void showDownload(RunContext& context, const std::string& name, const std::strin
 }
 
 // The number of the first area that holds the name, or 0.
-int searchAreas(RunContext& context, const std::string& name) {
+int firstAreaHolding(RunContext& context, const std::string& name) {
     const auto& areas = context.fileAreas.areas;
     for (std::size_t i = 0; i < areas.size(); ++i) {
-        if (!areaHolds(context, areas[i], name)) continue;
-        showDownload(context, name, areas[i].listingFile);
-        if (context.state.incremental()) reportWatchedDownload(context, name);
-        return static_cast<int>(i + 1);
+        if (areaHolds(context, areas[i], name)) return static_cast<int>(i + 1);
     }
     return 0;
+}
+
+// The answer for the name: kept from an earlier download, or searched for
+// (and kept when the search may be left out next time). A kept answer leaves
+// the error trap's file label where the search would have left it.
+KnownName& searchAreas(RunContext& context, const std::string& name) {
+    KnownDownloads& known = knownDownloads(context);
+    if (context.fileAreas.areas.empty()) {  // nothing to search, nothing worth keeping
+        known.search = KnownName{};
+        return known.search;
+    }
+    if (KnownName* answer = known.names.find(name)) {
+        if (answer->lastArea >= 0) {
+            const FileArea& area = context.fileAreas.areas[static_cast<std::size_t>(answer->lastArea)];
+            context.trap.currentFile2 = answer->lastIndex ? area.indexFile : area.listingFile;
+        }
+        return *answer;
+    }
+    known.search = KnownName{};
+    known.clean = true;
+    known.search.area = static_cast<std::int16_t>(firstAreaHolding(context, name));
+    KnownName* kept = known.clean ? known.names.insert(name, known.search) : nullptr;
+    return kept != nullptr ? *kept : known.search;
+}
+
+// The area of the download, shown when it is found.
+KnownName& findDownload(RunContext& context, const std::string& name) {
+    KnownName& found = searchAreas(context, name);
+    if (found.area == 0) return found;
+    showDownload(context, name, context.fileAreas.areas[static_cast<std::size_t>(found.area - 1)].listingFile);
+    if (context.state.incremental()) reportWatchedDownload(context, name);
+    return found;
 }
 
 // On a fresh whole-log scan a file the areas do not know may since have been
@@ -143,164 +275,29 @@ void countInTopTables(RunContext& context, const std::string& name, int area) {
     addOne(context.stats.topDownloaders, trimRight(callerName(context)));
 }
 
-// The listing with its last three characters replaced by "BAK"; a listing
-// that already carries that name has no backup name of its own.
-std::string backupPath(const std::string& listing) {
-    std::string backup = listing.substr(0, listing.size() < 3 ? 0 : listing.size() - 3) + "BAK";
-    if (listing.size() < 3 || equalFolded(backup, listing)) {
-        fail(situation::badFileName, "no backup name for " + listing);
-    }
-    return backup;
-}
-
-// A free name for a left-over backup: its last three characters replaced by
-// the first unused number from 000 on.
-std::string asideName(RunContext& context, const std::string& backup) {
-    std::string stem = backup.substr(0, backup.size() - 3);
-    for (int number = 0; number < 1000; ++number) {
-        std::string numbered = std::to_string(number);
-        std::string candidate = stem + std::string(3 - numbered.size(), '0') + numbered;
-        if (!context.files.exists(candidate)) return candidate;
-    }
-    fail(situation::fileAlreadyExists, "no free name beside " + backup);
-}
-
-// A backup left by an interrupted rewrite may hold the only whole copy of
-// the listing: it becomes the listing again when that is missing, and is
-// otherwise kept under a new name.
-void keepLeftOverBackup(RunContext& context, const std::string& listing, const std::string& backup) {
-    if (!context.files.exists(backup)) return;
-    if (!context.files.exists(listing)) {
-        context.files.rename(backup, listing);
-        forgetListing(context, listing);
-        return;
-    }
-    std::string aside = asideName(context, backup);
-    context.files.rename(backup, aside);
-    context.log.message(" Left-over backup " + backup + " of " + listing + " kept as " + aside);
-}
-
-}  // namespace
-
-// The downloads of the run for each listing, in log order, waiting for the
-// listing updates after the scan.
-struct ListingUpdates {
-    struct Listing {
-        std::string path;
-        std::string backup;
-        std::vector<EntryDownload> downloads;
-    };
-    std::vector<Listing> listings;                       // in the order first met
-    std::unordered_map<std::string, std::size_t> byPath;  // upper-cased path to its place
-    std::deque<std::string> dates;                        // the dates the downloads point into
-};
-
-namespace {
-
-ListingUpdates& listingUpdates(RunContext& context) {
-    if (!context.fileAreas.listingUpdates) context.fileAreas.listingUpdates = std::make_shared<ListingUpdates>();
-    return *context.fileAreas.listingUpdates;
-}
-
-void queueDownload(RunContext& context, ListingUpdates::Listing& listing, std::uint32_t record) {
-    ListingUpdates& updates = listingUpdates(context);
-    std::string date = context.clock.date();
-    if (updates.dates.empty() || updates.dates.back() != date) updates.dates.push_back(date);
-    listing.downloads.push_back({record, updates.dates.back()});
-}
-
-// A listing is made ready for its update once per run: its left-over backup
-// dealt with and its presence confirmed. Nothing changes either during the
-// scan, so a listing found ready stays so; one that is not is checked again
-// (and reported again) at its next download.
-ListingUpdates::Listing* readyListing(RunContext& context, const std::string& listing) {
-    ListingUpdates& updates = listingUpdates(context);
-    std::string key = upper(listing);
-    if (auto known = updates.byPath.find(key); known != updates.byPath.end()) {
-        return &updates.listings[known->second];
-    }
-    std::string backup;
-    bool ready = listing.empty() || context.trap.step(recorderProcess, [&] {
-        backup = backupPath(listing);
-        keepLeftOverBackup(context, listing, backup);
-    });
-    if (!ready) return nullptr;
-    if (!context.files.exists(listing)) {
-        reportProblem(context, " No list file was found for " + listing, " No list file was found for " + listing);
-        reportAreaPath(context, listing);
-        return nullptr;
-    }
-    updates.byPath.emplace(key, updates.listings.size());
-    return &updates.listings.emplace_back(ListingUpdates::Listing{listing, backup, {}});
-}
-
 // The listing is checked now, so that every report comes while the scan shows
 // the download; the listing itself is rewritten after the scan.
-void updateListing(RunContext& context, const std::string& name, const std::string& listing) {
-    ListingUpdates::Listing* ready = readyListing(context, listing);
-    if (ready == nullptr) return;
+void updateListing(RunContext& context, const std::string& name, KnownName& found) {
+    const std::string& listing = context.fileAreas.areas[static_cast<std::size_t>(found.area - 1)].listingFile;
+    if (found.queued) {
+        context.trap.currentFile2 = listing;
+        queueDownload(context, found.listing, found.record);
+        return;
+    }
+    std::optional<ListingSlot> ready = readyListing(context, listing);
+    if (!ready) return;
     ListingEntry entry = findListingEntry(context, listing, name);
-    if (entry.search == AreaFileSearch::holds) queueDownload(context, *ready, entry.record);
+    if (entry.search == AreaFileSearch::holds) {
+        queueDownload(context, *ready, entry.record);
+        found.queued = true;
+        found.listing = *ready;
+        found.record = entry.record;
+    }
     if (entry.search != AreaFileSearch::lacks) return;
     context.trap.currentFile2 = "KORVEX.LOG";
     std::string shown = callerText(name);
     reportProblem(context, " File " + shown + " Not found in " + listing,
                   " Missing file name " + shown + " in " + listing);
-}
-
-// A listing whose downloads cannot be counted in it would lose them: the
-// run ends, and its changes are undone, so that the next run counts them.
-[[noreturn]] void undoForListing(RunContext& context, const std::string& path) {
-    std::string text = " The downloads of this run could not be counted in " + path +
-                       ": the run's changes are undone, so that the next run counts them";
-    context.console.line(text.substr(1), colour::red);
-    context.log.message(text);
-    throw RunEnded{RunEnd::fatalStop};
-}
-
-// Rewrites the listing once with all its downloads counted, through its
-// backup name, so that the listing is replaced only by complete content.
-// An entry whose counter cannot count higher keeps it and is named once in
-// KORVEX.LOG; its listing is still rewritten with the other downloads. A
-// failure to write names the listing, whose folder the copy needs. The
-// bytes it read.
-std::int64_t rewriteListing(RunContext& context, ListingUpdates::Listing& listing) {
-    std::int64_t bytes = 0;
-    if (listing.downloads.empty()) return bytes;
-    std::stable_sort(listing.downloads.begin(), listing.downloads.end(),
-                     [](const EntryDownload& a, const EntryDownload& b) { return a.record < b.record; });
-    EditStep editStep = [&](const std::function<void()>& edit) { context.trap.step(recorderProcess, edit); };
-    std::vector<std::string> atLargest;
-    bool rewritten = context.trap.step(recorderProcess, [&] {
-        atLargest.clear();
-        auto opened = context.files.openRead(listing.path);
-        bytes = opened->size();
-        // Entries the BBS adds to the listing meanwhile are carried over.
-        FilePrefix in(*opened, bytes);
-        context.trap.currentFile2 = listing.path;
-        try {
-            replaceFile(
-                context.files, listing.path,
-                [&](OutFile& out) {
-                    copyWithDownloadsCounted(in, out, listing.downloads, context.options.markSysopUploads,
-                                             context.host.sysopName, editStep,
-                                             [&](std::string_view name) { atLargest.emplace_back(name); });
-                },
-                listing.backup, bytes);
-        } catch (Failure& failure) {
-            failure.explanation =
-                context.files.explainPath(listing.path) + ", but its new copy could not be written beside it";
-            throw;
-        }
-    });
-    if (!rewritten) undoForListing(context, listing.path);
-    for (const std::string& name : atLargest) {
-        context.trap.step(recorderProcess, [&] {
-            context.log.message(" Download count of " + callerText(name) + " in " + listing.path +
-                                " cannot count higher: left as it is");
-        });
-    }
-    return bytes;
 }
 
 void reportUnknownFile(RunContext& context, const std::string& name) {
@@ -315,33 +312,24 @@ void recordDownload(RunContext& context, const std::string& logLine) {
     context.stats.downloadsRecorded = true;
     std::string name = downloadName(logLine);
     if (name.empty()) return;
-    int area = searchAreas(context, name);
-    if (area == 0) {
+    KnownName* found = &findDownload(context, name);
+    if (found->area == 0) {
         // The repacked name counts only where an area holds it; a name found
-        // nowhere stays as the log gives it.
+        // nowhere stays as the log gives it. The answer for the first name
+        // may move when the second is kept: only the second is used on.
         if (auto retried = archiveTypeName(context, name)) {
-            area = searchAreas(context, *retried);
-            if (area != 0) name = *retried;
+            found = &findDownload(context, *retried);
+            if (found->area != 0) name = *retried;
         }
     }
+    int area = found->area;
     if (area != 0 || context.state.freshStart) countInTopTables(context, name, area);
     if (!context.state.incremental() && !context.options.forceDownloadRecording) return;
     if (area == 0) {
         reportUnknownFile(context, name);
         return;
     }
-    updateListing(context, name, context.fileAreas.areas[static_cast<std::size_t>(area - 1)].listingFile);
-}
-
-// The search's summaries of the listings no longer hold once the listings
-// are rewritten: they go first.
-void applyListingUpdates(RunContext& context) {
-    context.fileAreas.searchCache.reset();
-    if (!context.fileAreas.listingUpdates) return;
-    auto& listings = context.fileAreas.listingUpdates->listings;
-    ProgressReport progress(context.console, "Updating listings", static_cast<std::int64_t>(listings.size()));
-    for (auto& listing : listings) progress.advance(rewriteListing(context, listing), 1);
-    context.fileAreas.listingUpdates.reset();
+    updateListing(context, name, *found);
 }
 
 }  // namespace korvex

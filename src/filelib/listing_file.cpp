@@ -47,7 +47,7 @@ std::int64_t countIn(std::string_view record) {
     std::size_t i = 0;
     while (i < rest.size() && rest[i] == ' ') ++i;
     std::int64_t count = 0;
-    for (; i < rest.size() && rest[i] >= '0' && rest[i] <= '9'; ++i) {
+    for (; i < rest.size() && rest[i] >= '0' && rest[i] <= '9' && count < largestCount; ++i) {
         count = std::min(count * 10 + (rest[i] - '0'), largestCount);
     }
     return count;
@@ -73,21 +73,22 @@ std::optional<CountedListing> withDownloadCounted(std::string_view listing, std:
     std::size_t entry = 0;
     while (entry < records && !isNameLineOf(recordAt(listing, entry), name)) ++entry;
     if (entry == records) return std::nullopt;
-
     std::size_t next = entry + 1;
     while (next < records && isDescriptionLine(recordAt(listing, next))) ++next;
     CountedListing result{std::string(listing.substr(0, next * listingRecordSize)), false};
     std::string& updated = result.listing;
     bool counted = next < records && isCounterLine(recordAt(listing, next));
-    if (counted) {
-        // A counter that cannot count higher is left as it is.
-        std::string_view counter = recordAt(listing, next);
-        std::int64_t count = countIn(counter);
-        result.countAtLargest = count == largestCount;
-        updated += result.countAtLargest ? std::string(counter) : counterLine(count + 1, mark.date);
+    std::int64_t count = counted ? countIn(recordAt(listing, next)) : 0;
+    // The count stops at the largest; a counter already there is left as it is.
+    result.countAtLargest = count + mark.times > largestCount;
+    if (counted && count == largestCount) {
+        updated += recordAt(listing, next);
+        ++next;
+    } else if (counted) {
+        updated += counterLine(std::min(count + mark.times, largestCount), mark.date);
         ++next;
     } else {
-        updated += counterLine(1, mark.date);
+        updated += counterLine(mark.times, mark.date);
     }
     // After a counter line an uploader line is added only before a further
     // record; a new counter line gets one at the end of the listing too.
@@ -189,7 +190,7 @@ void copyWithDownloadsCounted(InFile& in, OutFile& out, std::span<const EntryDow
         if (more) window += record;  // read only: it is written as the next record
         bool atLargest = false;
         for (; next < downloads.size() && downloads[next].record == entry; ++next) {
-            DownloadMark mark{std::string(downloads[next].date), addUploader, sysopName};
+            DownloadMark mark{std::string(downloads[next].date), addUploader, sysopName, downloads[next].times};
             editStep([&] {
                 if (auto counted = withDownloadCounted(window, name, mark)) {
                     window = std::move(counted->listing);

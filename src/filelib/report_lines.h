@@ -10,4 +10,9 @@ namespace korvex {
 void appendReportLine(RunContext& context, const std::string& path, const std::string& label,
                       const std::string& line);
 
+// One line to KORVEX.LOG (under the error trap, as `process`) and a red
+// console line led by the time.
+void reportTimedProblem(RunContext& context, int process, const std::string& logText,
+                        const std::string& consoleText);
+
 }  // namespace korvex

@@ -153,7 +153,8 @@ struct ReadLine {
 // The log read on worker threads gives, line for line, what the matcher
 // finds in each whole line read one by one: also where lines and CR LF pairs
 // span blocks, for lines longer than the longest line kept (those come out
-// cut, yet with everything the whole line holds), with NUL bytes anywhere,
+// cut, yet with everything the whole line holds, with NUL bytes or none),
+// with NUL bytes anywhere,
 // from a start offset up to a limit.
 TEST(MatchedLog, GivesWhatMatchingEachWholeLineGives) {
     RandomTexts random(1995);
@@ -165,7 +166,9 @@ TEST(MatchedLog, GivesWhatMatchingEachWholeLineGives) {
         std::size_t longLine = 16 + random.next() % 300;
         std::string log;
         while (log.size() < 20000) {
-            std::string line = random.text(random.next() % 10 == 0 ? 2000 : 60, std::string(1, '\0'));
+            // Every other long line holds no NUL byte at all.
+            bool isLong = random.next() % 10 == 0;
+            std::string line = random.text(isLong ? 2000 : 60, isLong && random.next() % 2 == 0 ? "" : std::string(1, '\0'));
             log += line + (random.next() % 5 == 0 ? "\r" : random.next() % 9 == 0 ? "\n" : "\r\n");
         }
         if (round % 2 == 0) log += "last line without CR";
@@ -225,6 +228,40 @@ TEST(MatchedLog, GivesWhatMatchingEachWholeLineGives) {
         EXPECT_EQ(matched.longLines(), expectedLong) << "round " << round;
         EXPECT_EQ(matched.lineFeedStop(), stop) << "round " << round;
     }
+}
+
+// With three workers, a noted line of exactly the longest length kept whole
+// is noted, and each noted line after it gets its own notes.
+TEST(MatchedLog, NotesOfALineOfTheLongestWholeLengthAndOfTheLinesAfterIt) {
+    TempTree tree;
+    auto files = makeHostFileSystem(tree.root().string());
+    LineMatcher matcher({{"LOGGED ON AT", true}}, 1);
+    std::string longest = "Ann Lee Logged on at 10:00 ";
+    longest += std::string(MatchedLog::longestWholeLine - longest.size(), '.');
+    std::vector<std::string> lines = {longest, "Bo Ek Logged on at 11:00", "plain", "Cy Ro Logged on at 12:00",
+                                      "Dale Marsh logged on at 13:00"};
+    std::string log;
+    for (const std::string& line : lines) log += line + "\r\n";
+    tree.write("CALLERS.LOG", log);
+    auto notesOn = [](std::string_view line, std::uint32_t mask) {
+        return MatchedLog::Notes{static_cast<std::uint32_t>(line.size()), mask, static_cast<unsigned char>(line[0])};
+    };
+    auto file = files->openRead("CALLERS.LOG");
+    MatchedLog matched(*file, 0, static_cast<std::int64_t>(log.size()), matcher, {3}, {1, notesOn});
+    std::size_t k = 0;
+    auto visit = [&](const LineMatcher::Line& line, const MatchedLog::Notes* notes) {
+        ASSERT_LT(k, lines.size());
+        EXPECT_EQ(line.bytes, lines[k]);
+        EXPECT_EQ(notes != nullptr, k != 2) << "line " << k;
+        if (notes != nullptr) {
+            EXPECT_EQ(*notes, notesOn(lines[k], 1)) << "line " << k;
+        }
+        ++k;
+    };
+    while (matched.nextBlock(visit)) {
+    }
+    EXPECT_EQ(k, lines.size());
+    EXPECT_EQ(matched.longLines(), 0u);
 }
 
 TEST(LineMatcher, CaseOfTheTexts) {

@@ -408,6 +408,38 @@ TEST(Scan, LineLongerThan64KiB) {
         << run.activityLog();
 }
 
+// A logon line of exactly the longest length kept whole is a logon like any
+// other, and so are the logons after it (their names and speeds come from
+// their own lines, whichever thread took the notes).
+TEST(Scan, LogonLineOfTheLongestWholeLengthAndTheLogonsAfterIt) {
+    BbsTree bbs;
+    bbs.config({"NONE", "NONE", "NONE"});
+    bbs.doors({});
+    std::string longLogon = "Ann Lee Logged on at 01-02-94 10:00, at 2400 baud ";
+    longLogon += std::string(65536 - longLogon.size(), '.');
+    std::vector<std::string> lines = {longLogon, "    Selected File Menu", "Ann Lee Logged off at 01-02-94 10:05",
+                                      separator};
+    const std::vector<std::pair<std::string, std::string>> later = {
+        {"Bo Ek", "9600"}, {"Cy Ro", "14400"}, {"Dale Marsh", "28800"}, {"Earl Fox", "300"}};
+    for (const auto& [name, speed] : later) {
+        lines.push_back(name + " Logged on at 01-02-94 11:00, at " + speed + " baud");
+        lines.push_back("    Selected File Menu");
+        lines.push_back(name + " Logged off at 01-02-94 11:09");
+        lines.push_back(separator);
+    }
+    bbs.log(lines);
+    ScanHarness run(bbs, "");
+    ASSERT_TRUE(run.runThroughScan());
+    const auto& rows = run.context.callers.rows;
+    EXPECT_EQ(rows[1][field::name], "Ann Lee ");
+    EXPECT_EQ(rows[1][field::speed], "2400");
+    for (std::size_t k = 0; k < later.size(); ++k) {
+        EXPECT_EQ(rows[k + 2][field::name], later[k].first + " ") << k;
+        EXPECT_EQ(rows[k + 2][field::speed], later[k].second) << k;
+        EXPECT_EQ(rows[k + 2][field::logoffTime], "11:09") << k;
+    }
+}
+
 // Lines at the end of the log whose line ends are LF alone are one line to
 // the scan: it leaves them out, uncounted, and the length it saves ends
 // before them, so that the run after the log is converted counts them once.

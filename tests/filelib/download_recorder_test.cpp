@@ -188,6 +188,27 @@ TEST_F(DownloadRecording, MissingIndexFileSendsTheSearchToTheListing) {
                          logLine(" No Index file was found for C:\\BBS\\FILES\\NOPE.IDX"));
 }
 
+// Within one run a name is searched once where its search met only files
+// that are there; a search that met a missing file comes again, with its
+// report, at every download of the name.
+TEST_F(DownloadRecording, EveryDownloadOfARunShowsWhatItsOwnSearchWouldShow) {
+    run.context.fileAreas.areas[1].indexFile = "C:\\BBS\\FILES\\NOPE.IDX";
+    for (const char* name : {"PKZ204G.EXE", "LIST90.ZIP", "PKZ204G.EXE", "LIST90.ZIP", "PKZ204G.EXE"}) {
+        recordDownload(run.context, downloadLine(name));
+    }
+    applyListingUpdates(run.context);
+    std::string notFound = "07:05:09 No Index file was found for C:\\BBS\\FILES\\NOPE.IDX\n";
+    std::string pkzShown = "Download:      PKZ204G.EXE   by Mary Quill From C:\\BBS\\FILES\\GENERAL.LST\n";
+    std::string listShown = "Download:      LIST90.ZIP    by Mary Quill From C:\\BBS\\FILES\\UTILS.LST\n";
+    EXPECT_EQ(run.console.transcript(), pkzShown + notFound + missing("NOPE.IDX") + "\n" + listShown + pkzShown +
+                                            notFound + listShown + pkzShown);
+    EXPECT_EQ(run.readBbs("FILES/GENERAL.LST"),
+              listing({pkz, desc1, desc2, col35 + "# Downloads: 3     Date: 12-21-1993", telix, telix41}));
+    EXPECT_EQ(run.readBbs("FILES/UTILS.LST"),
+              listing({entry("4DOS55.ZIP", "510000", "4DOS 5.5"), entry("LIST90.ZIP", "120000", "LIST 9.0 file viewer"),
+                       col35 + "# Downloads: 2     Date: 12-21-1993"}));
+}
+
 TEST_F(DownloadRecording, ListingMissingAtUpdateTime) {
     std::filesystem::remove(run.tree.path("drive-c/BBS/FILES/UTILS.LST"));
     record("LIST90.ZIP");

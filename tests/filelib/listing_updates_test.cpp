@@ -2,6 +2,7 @@
 // run. The result must be the bytes that counting each download in turn
 // gives (withDownloadCounted on the whole listing, the first area that lists
 // the name taking the download), on random boards.
+#include <algorithm>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -81,6 +82,91 @@ TEST(ListingUpdates, OnePassGivesTheBytesOfOneEditPerDownload) {
         EXPECT_FALSE(run.context.fileAreas.listingUpdates);
     }
     EXPECT_GT(edited, 2000);
+}
+
+// Many downloads of a few entries, over three dates: the downloads an entry
+// gets are counted together, and the listings still get the bytes of one
+// edit per download.
+TEST(ListingUpdates, ManyDownloadsOfOneEntryAreCountedTogetherWithTheBytesOfOneEditEach) {
+    std::mt19937 random(1994);
+    for (int board = 0; board < 4; ++board) {
+        LibraryRun run;
+        run.context.state.logPosition = 9000;
+        run.context.host.sysopName = "Hank Brovik";
+        run.context.options.markSysopUploads = board % 2 == 1;
+        std::vector<std::string> expected;
+        for (std::size_t a = 0; a < paths.size(); ++a) {
+            run.context.fileAreas.areas.push_back({paths[a], ""});
+            expected.push_back(randomListing(random));
+            run.writeBbs(files[a], expected.back());
+        }
+        const int downloads = 12000;
+        for (int d = 0; d < downloads; ++d) {
+            if (d == downloads / 3) run.clock.today = "12-22-1993";
+            if (d == 2 * downloads / 3) run.clock.today = "12-23-1993";
+            std::string name = names[random() % (d % 5 == 0 ? names.size() : 2)];
+            recordDownload(run.context, "     Downloaded file " + name);
+            DownloadMark mark{run.clock.today, run.context.options.markSysopUploads, "Hank Brovik"};
+            for (auto& content : expected) {
+                if (auto counted = withDownloadCounted(content, name, mark)) {
+                    content = *counted;
+                    break;
+                }
+            }
+        }
+        applyListingUpdates(run.context);
+        for (std::size_t a = 0; a < paths.size(); ++a) {
+            ASSERT_EQ(run.readBbs(files[a]), expected[a]) << "board " << board << ", listing " << a;
+        }
+    }
+}
+
+// More names than the recorder keeps answers for, each downloaded twice,
+// with names no area holds among them: every entry is counted twice, every
+// unknown name reported each time.
+TEST(ListingUpdates, MoreNamesThanAreKeptAreEachCountedEveryTime) {
+    LibraryRun run;
+    run.context.state.logPosition = 9000;
+    run.context.fileAreas.areas = {{paths[0], ""}};
+    const int entries = 17000;
+    auto name = [](int k) { return "F" + std::to_string(100000 + k) + ".ZIP"; };
+    std::vector<std::string> before;
+    std::vector<std::string> after;
+    for (int k = 0; k < entries; ++k) {
+        before.push_back(name(k) + "  1  01-01-93  a file");
+        after.push_back(before.back());
+        after.push_back(col35 + "# Downloads: 2     Date: 12-21-1993");
+    }
+    run.writeBbs(files[0], listing(before));
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int k = 0; k < entries; ++k) {
+            recordDownload(run.context, "     Downloaded file " + name((k * 7919) % entries));
+            if (k % 1000 == 0) recordDownload(run.context, "     Downloaded file GONE" + std::to_string(k) + ".ZIP");
+        }
+    }
+    applyListingUpdates(run.context);
+    EXPECT_EQ(run.readBbs(files[0]), listing(after));
+    std::string log = run.readWork("KORVEX.LOG");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2 * 17) << log.substr(0, 300);
+}
+
+// Two areas reach one listing through paths that differ only in letter
+// case (the first area's index file sends B.ZIP on to the second): the
+// listing is rewritten once, with both first counter lines.
+TEST(ListingUpdates, OneListingReachedThroughTwoSpellingsIsRewrittenOnce) {
+    LibraryRun run;
+    run.context.state.logPosition = 9000;
+    run.context.fileAreas.areas = {{paths[0], "C:\\BBS\\FILES\\ONE.IDX"}, {"c:\\bbs\\files\\one.lst", ""}};
+    run.writeBbs("FILES/ONE.IDX", "A.ZIP");
+    run.writeBbs(files[0], listing({"A.ZIP      1  01-01-93  a", "B.ZIP      1  01-01-93  b"}));
+    recordDownload(run.context, "     Downloaded file A.ZIP");
+    recordDownload(run.context, "     Downloaded file B.ZIP");
+    applyListingUpdates(run.context);
+    EXPECT_EQ(run.readBbs(files[0]), listing({"A.ZIP      1  01-01-93  a", col35 + "# Downloads: 1     Date: 12-21-1993",
+                                             "B.ZIP      1  01-01-93  b", col35 + "# Downloads: 1     Date: 12-21-1993"}));
+    EXPECT_EQ(run.console.progressReports, (std::vector<std::pair<std::string, std::int64_t>>{{"Updating listings", 1}}));
+    EXPECT_EQ(run.bbsFolder("FILES"), (std::vector<std::string>{"ONE.IDX", "ONE.LST"}));
+    EXPECT_FALSE(run.workHas("KORVEX.LOG"));
 }
 
 TEST(ListingUpdates, ListingsAreWrittenOnlyAfterTheScanAndOnlyWhenTheyHoldADownload) {

@@ -30,7 +30,7 @@ TEST(Bytes, FindUpperCasedAgreesWithFindInTheUpperCasedCopy) {
         return text;
     };
     for (int round = 0; round < 20000; ++round) {
-        std::string line = pick(12);
+        std::string line = pick(round % 8 == 0 ? 40 : 12);
         std::string text = pick(3);
         if (round % 4 != 0) text = upper(text);
         std::size_t from = std::uniform_int_distribution<std::size_t>(0, line.size() + 2)(random);

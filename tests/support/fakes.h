@@ -39,6 +39,11 @@ public:
     std::vector<ConsoleLine> lines;
     void banner(std::string_view text) override { banners.emplace_back(text); }
     void line(std::string_view text, int colourNumber) override { lines.push_back({std::string(text), colourNumber}); }
+    // Each progress report begun: what it counts and its total.
+    std::vector<std::pair<std::string, std::int64_t>> progressReports;
+    void progress(std::string_view what, std::int64_t bytes, std::int64_t done, std::int64_t total) override {
+        if (bytes == 0 && done == 0) progressReports.emplace_back(std::string(what), total);
+    }
     // Every line's text, each followed by "\n".
     std::string transcript() const;
 };
