@@ -22,10 +22,11 @@ const std::vector<std::string> files = {"FILES/ONE.LST", "FILES/TWO.LST", "FILES
 
 // A listing of random records: name lines (a name may come twice, or in
 // another listing too), description lines, counter lines with small, large,
-// missing or wide counts, uploader lines, odd records, and a short remainder.
+// missing or wide counts (some at or near the largest count), uploader lines, odd records, and a short remainder.
 std::string randomListing(std::mt19937& random) {
     auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
-    const std::vector<std::string> counts = {"1", "41", "9999", "10000", "123456", "", "  7", "x"};
+    const std::vector<std::string> counts = {"1",          "41",         "9999", "10000", "123456",
+                                             "2147483645", "2147483647", "",     "  7",   "x"};
     std::vector<std::string> lines;
     int records = static_cast<int>(random() % 14);
     for (int r = 0; r < records; ++r) {
@@ -109,7 +110,7 @@ TEST(ListingUpdates, ManyDownloadsOfOneEntryAreCountedTogetherWithTheBytesOfOneE
             DownloadMark mark{run.clock.today, run.context.options.markSysopUploads, "Hank Brovik"};
             for (auto& content : expected) {
                 if (auto counted = withDownloadCounted(content, name, mark)) {
-                    content = *counted;
+                    content = counted->listing;
                     break;
                 }
             }
