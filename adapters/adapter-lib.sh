@@ -79,10 +79,14 @@ run_mapped() {
 }
 
 # extract_flat MEMORY_CODES program args...
-# The program extracts inside a new staging folder of the current folder.
+# The program extracts, with the archive's folders and never over a file it
+# extracted already, inside a new staging folder of the current folder.
 # Then only its regular files (from any depth, with plain permissions) move
 # up into the current folder; links, folders and special files are dropped.
-# So the current folder ends up holding regular files only, and nothing the
+# A file whose name is taken there already gets a name of its own
+# (NAME~1.EXT, NAME~2.EXT, ...), so that members of the same name in
+# different folders are all kept, none in the place of another. So the
+# current folder ends up holding regular files only, and nothing the
 # archive names can land outside it.
 extract_flat() {
     codes=$1
@@ -92,7 +96,20 @@ extract_flat() {
     trap 'rm -rf -- "$staging" "$errors"' EXIT
     (cd "$staging" && "$@") 2>"$errors"
     exit_judged "$codes" $? "$errors" "$1"
-    find "$staging" -type f -exec sh -c 'for f do chmod 0644 "$f" && mv -f -- "$f" ./ || exit 1; done' move {} + ||
+    find "$staging" -type f -exec sh -c '
+        for f do
+            name=${f##*/}
+            target=$name
+            n=0
+            while [ -e "./$target" ] || [ -L "./$target" ]; do
+                n=$((n + 1))
+                case $name in
+                ?*.*) target="${name%.*}~$n.${name##*.}" ;;
+                *) target="$name~$n" ;;
+                esac
+            done
+            chmod 0644 "$f" && mv -- "$f" "./$target" || exit 1
+        done' move {} + ||
         fail "cannot move the extracted files"
 }
 

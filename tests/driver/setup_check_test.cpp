@@ -173,7 +173,7 @@ struct ProbedAdapters : ::testing::Test {
         auto files = makeHostFileSystem(tree.path("work").string());
         std::string folder = tree.path("adapters").string();
         auto commands = makeHostCommandInterpreter(*files, {folder});
-        return checkSetup({clock, keyboard, *files, *commands, {folder}, folder, {}}, {"/U"}, report);
+        return checkSetup({clock, keyboard, *files, *commands, {folder}, folder, {}, {}}, {"/U"}, report);
     }
 };
 
@@ -186,7 +186,8 @@ TEST_F(ProbedAdapters, AnAdapterWithoutItsHostProgramOrAMissingProgramIsAProblem
     EXPECT_EQ(problemsOf(report),
               (Lines{"PROBLEM: PKZIP: not found on PATH nor among the adapters in " + folder,
                      "PROBLEM: SCAN: the adapter " + folder + "/SCAN cannot run: its host program is not installed"}));
-    Lines programs(std::find(report.begin(), report.end(), "Programs of /U (archive type ZIP):"), report.end() - 3);
+    Lines programs(std::find(report.begin(), report.end(), "Programs of /U (archive type ZIP):"),
+                   std::find(report.begin(), report.end(), "Limits of /U:"));
     EXPECT_EQ(programs, (Lines{"Programs of /U (archive type ZIP):",
                                "  PKUNZIP: " + folder + "/PKUNZIP (adapter; its host program is installed)",
                                "  PKZIP: NOT found",

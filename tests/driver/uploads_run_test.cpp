@@ -90,7 +90,9 @@ TEST_F(UploadsRun, AnUploadThatPassesIsRepackedAndOneWithAVirusIsDeletedWithItsE
     EXPECT_EQ(folder("work"), (Lines{"KORVEX.ACX", "KORVEX.CFG", "KORVEX.FPR", "KORVEX.LOG", "KORVEX.MSG", "KORVEX.TIM",
                                      "KORVEX.UPL", "KORVEX.WRK"}));
 
-    EXPECT_EQ(tree.read("work/KORVEX.LOG"), crlfLines({"12-21-1993 07:05:09 BAD.ZIP Failed Virus Check, KILLED!"}));
+    EXPECT_EQ(tree.read("work/KORVEX.LOG"),
+              crlfLines({"12-21-1993 07:05:09 Upload MISSING.ZIP NOT queued, not found in any upload directory!",
+                         "12-21-1993 07:05:09 BAD.ZIP Failed Virus Check, KILLED!"}));
     const std::string caller = " by " + fit("Eve Stone", 21) + " 12-21-93 10:00";
     EXPECT_EQ(tree.read("c/BBS/UPLOAD.DAT"), crlfLines({fit("GOOD.ARJ", 15) + caller, fit("BAD.ZIP", 15) + caller,
                                                         fit("MISSING.ZIP", 15) + caller,

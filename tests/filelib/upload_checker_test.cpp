@@ -382,26 +382,36 @@ TEST_F(UploadCheckerTest, AProgramThatCannotRunLeavesTheQueueUnchecked) {
     }
 }
 
+// A parked original of an earlier repack stops the repack of that upload
+// only; an upload named like the checker's own files stops none.
 TEST_F(UploadCheckerTest, ADuplicateOrAParkedTmpFileStopsTheRepack) {
     tree.write("work/KORVEX.MSG", msg);
     upload("DUP.ARJ", "file A.TXT a\n");
     upload("DUP.ZIP", "already here");
     upload("PARK.ARJ", "file B.TXT b\n");
-    upload("$TMP$", "an earlier upload");
+    upload("PARK.ARJ.$TMP$", "an earlier upload");
+    upload("OTHER.ARJ", "file C.TXT c\n");
+    upload("$TMP$", "a stranger's upload");
+    upload("$COPY$", "another one");
     const std::string entries = rec("DUP.ARJ", "13", "12-21-93", "Dup") + rec("PARK.ARJ", "13", "12-21-93", "Park");
-    listing(entries);
-    queue({"DUP.ARJ", "PARK.ARJ"});
+    listing(entries + rec("OTHER.ARJ", "13", "12-21-93", "Other"));
+    queue({"DUP.ARJ", "PARK.ARJ", "OTHER.ARJ"});
     check();
     EXPECT_EQ(shown(), (Lines{"5 DUP.ARJ Passed Intregrity Check!", "5 DUP.ARJ Passed Virus Check!",
                               "4 *Unable to repack DUP.ARJ a duplicate file exist!",
                               "5 PARK.ARJ Passed Intregrity Check!", "5 PARK.ARJ Passed Virus Check!",
-                              "4 *Unable to repack PARK.ARJ, C:\\BBS\\UP\\$TMP$ is in the way!"}));
-    EXPECT_EQ(logged(), Lines{" Unable to repack PARK.ARJ, C:\\BBS\\UP\\$TMP$ is in the way!"});
-    EXPECT_EQ(calls().size(), 6u);  // test, extract and scan of each; no packing, no comment
-    EXPECT_EQ(up("$TMP$"), "an earlier upload");
+                              "4 *Unable to repack PARK.ARJ, C:\\BBS\\UP\\PARK.ARJ.$TMP$ is in the way!",
+                              "5 OTHER.ARJ Passed Intregrity Check!", "5 OTHER.ARJ Passed Virus Check!",
+                              "6 Repacking OTHER.ARJ in ZIP format!", "6 Adding DESC.SDI file to archive!",
+                              "6 Adding ZIP Comment to archive!"}));
+    EXPECT_EQ(logged(), Lines{" Unable to repack PARK.ARJ, C:\\BBS\\UP\\PARK.ARJ.$TMP$ is in the way!"});
+    EXPECT_EQ(up("PARK.ARJ.$TMP$"), "an earlier upload");
+    EXPECT_EQ(up("$TMP$"), "a stranger's upload");
+    EXPECT_EQ(up("$COPY$"), "another one");
     EXPECT_EQ(up("DUP.ARJ"), "file A.TXT a\n");
     EXPECT_EQ(up("PARK.ARJ"), "file B.TXT b\n");
-    EXPECT_EQ(up("UPLOAD.LST"), entries);
+    EXPECT_EQ(up("OTHER.ZIP"), "[C.TXT]\nc\r\n[DESC.SDI]\n" + padRight("Other", 40) + "\r\n[comment]\n" + msg);
+    EXPECT_EQ(up("UPLOAD.LST"), entries + rec("OTHER.ZIP", "11", "12-21-93", "Other"));
     expectCleanEnd();
 }
 

@@ -88,15 +88,15 @@ protected:
             hex += pair;
         }
         tree.write("test.ndb", "Korvex.Test.Signature:0:*:" + hex + "\n");
-        ::setenv("KORVEX_SCAN_DATABASE", tree.path("test.ndb").c_str(), 1);
         files = makeHostFileSystem(tree.path("work").string(), {{'C', tree.path("c").string()}});
-        commands = makeHostCommandInterpreter(*files, defaultProgramFolders());
+        ProgramRules rules;
+        rules.scanDatabase = tree.path("test.ndb").string();
+        commands = makeHostCommandInterpreter(*files, defaultProgramFolders(), rules);
         context = std::make_unique<RunContext>(Services{clock, console, keyboard, *files, commands.get()}, "");
         context->state.workDir = tree.path("work").string() + "\\";
         context->fileAreas.uploadDirectories = {{"C:\\BBS\\UP", listingPath}};
         context->trap.arm();
     }
-    ~UploadToolsTest() override { ::unsetenv("KORVEX_SCAN_DATABASE"); }
 
     void board(const std::string& extension, const std::string& repack, const std::string& comment) {
         context->host = {"SysOp", extension, repack, comment};
