@@ -5,13 +5,14 @@
 set -eu
 
 # The one list. Building and tests: cmake g++ make ninja-build libgtest-dev.
-# The demo's upload check and the adapter tests: the archivers and ClamAV.
+# The demo's upload check and the adapter tests: the archivers and ClamAV,
+# and bubblewrap, which confines them.
 # The bulletin page test: chromium and a monospace font. The benchmarks:
 # python3 and GNU time. Fuzzing (make fuzz): clang and its libFuzzer runtime.
 PACKAGES="
 cmake g++ make ninja-build libgtest-dev
 libc-bin
-zip unzip arj lhasa nomarch arc clamav
+zip unzip arj lhasa nomarch arc clamav bubblewrap
 chromium fonts-dejavu-core
 python3 time
 clang libclang-rt-14-dev

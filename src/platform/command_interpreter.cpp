@@ -476,7 +476,8 @@ private:
     // up or its folder is over the bounds. Its exit status.
     int watch(pid_t pid, ErrorRelay& relay) {
         using Clock = std::chrono::steady_clock;
-        Clock::time_point deadline = Clock::now() + std::chrono::seconds(rules_.seconds);
+        constexpr std::int64_t longestWait = 100000000;  // seconds: over three years
+        Clock::time_point deadline = Clock::now() + std::chrono::seconds(std::min(rules_.seconds, longestWait));
         std::chrono::milliseconds pause(2);
         int status = 0;
         for (;;) {
@@ -490,6 +491,7 @@ private:
                 endProgramTree(pid);
                 while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
                 }
+                reapOrphans();
                 return status;
             }
             auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before);
@@ -497,6 +499,7 @@ private:
                                std::chrono::milliseconds(100));
         }
         endProgramTree(pid);
+        reapOrphans();
         return status;
     }
 

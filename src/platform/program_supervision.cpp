@@ -72,12 +72,6 @@ std::vector<pid_t> runningDescendants() {
     return found;
 }
 
-void reapEnded() {
-    int status = 0;
-    while (::waitpid(-1, &status, WNOHANG) > 0) {
-    }
-}
-
 }  // namespace
 
 FolderUsage measureFolder(const std::string& hostFolder) {
@@ -96,9 +90,13 @@ void endProgramTree(pid_t program) {
         if (left.empty()) break;
         for (pid_t pid : left) ::kill(pid, SIGKILL);
         ::usleep(1000);
-        reapEnded();
     }
-    reapEnded();
+}
+
+void reapOrphans() {
+    int status = 0;
+    while (::waitpid(-1, &status, WNOHANG) > 0) {
+    }
 }
 
 std::vector<std::string> sandboxArguments(const std::string& bubblewrap, const std::string& workingFolder,

@@ -24,8 +24,10 @@ FolderUsage measureFolder(const std::string& hostFolder);
 void adoptOrphans();
 
 // Ends the process group of the program and every process below this one
-// (orphans of a program included); reaps what ended.
+// (orphans of a program included). The program itself is left to be waited
+// for; reapOrphans then reaps the others.
 void endProgramTree(pid_t program);
+void reapOrphans();
 
 // The bubblewrap sandbox: the whole file system read-only but for the
 // folders named (host paths), a private /var/tmp, no network, no other
