@@ -473,7 +473,8 @@ private:
     }
 
     // Waits for the program, relaying its errors; ends it when its time is
-    // up or its folder is over the bounds. Its exit status.
+    // up or its folder is over the bounds, and then empties that folder of
+    // whatever it left there. Its exit status.
     int watch(pid_t pid, ErrorRelay& relay) {
         using Clock = std::chrono::steady_clock;
         constexpr std::int64_t longestWait = 100000000;  // seconds: over three years
@@ -492,6 +493,7 @@ private:
                 while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
                 }
                 reapOrphans();
+                if (!bounds_.filledFolder.empty()) emptyFolder(files_.hostPath(bounds_.filledFolder));
                 return status;
             }
             auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before);

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -79,6 +80,14 @@ FolderUsage measureFolder(const std::string& hostFolder) {
     int folder = ::open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) measureInto(folder, usage);
     return usage;
+}
+
+void emptyFolder(const std::string& hostFolder) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(hostFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code removal;
+        std::filesystem::remove_all(it->path(), removal);
+    }
 }
 
 void adoptOrphans() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }

@@ -18,6 +18,8 @@ struct FolderUsage {
     std::int64_t entries = 0;
 };
 FolderUsage measureFolder(const std::string& hostFolder);
+// Removes everything inside the host folder, links not followed.
+void emptyFolder(const std::string& hostFolder);
 
 // Makes this process the one that orphans of the programs it starts are
 // handed to, so that none of them escapes the end of its program.

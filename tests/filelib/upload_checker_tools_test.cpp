@@ -22,24 +22,6 @@ const char* virusText = "KORVEX-TEST-SIGNATURE-1993";
 const std::string msg = "Welcome to the board\r\n";
 const std::string listingPath = "C:\\BBS\\UP\\UPLOAD.LST";
 
-std::string missingProgram(const std::vector<std::string>& programs) {
-    const char* path = std::getenv("PATH");
-    std::vector<std::string> folders = programSearchPath(path != nullptr ? path : "", "");
-    for (const auto& program : programs) {
-        bool found = std::any_of(folders.begin(), folders.end(), [&](const std::string& folder) {
-            return ::access((folder + "/" + program).c_str(), X_OK) == 0;
-        });
-        if (!found) return program;
-    }
-    return {};
-}
-
-#define REQUIRE_PROGRAMS(...)                                                                                   \
-    do {                                                                                                        \
-        std::string missing = missingProgram({__VA_ARGS__});                                                    \
-        if (!missing.empty()) GTEST_SKIP() << missing << " is not installed (see the README: Debian packages)"; \
-    } while (false)
-
 void sh(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
 
 std::uint16_t crc16(const std::string& bytes) {
@@ -81,13 +63,7 @@ protected:
     UploadToolsTest() {
         for (const char* folder : {"work", "c/BBS/UP", "make"}) fs::create_directories(tree.path(folder));
         tree.write("work/KORVEX.MSG", msg);
-        std::string hex;
-        for (unsigned char c : std::string(virusText)) {
-            char pair[3];
-            std::snprintf(pair, sizeof pair, "%02x", c);
-            hex += pair;
-        }
-        tree.write("test.ndb", "Korvex.Test.Signature:0:*:" + hex + "\n");
+        tree.write("test.ndb", signatureLine(virusText));
         files = makeHostFileSystem(tree.path("work").string(), {{'C', tree.path("c").string()}});
         ProgramRules rules;
         rules.scanDatabase = tree.path("test.ndb").string();

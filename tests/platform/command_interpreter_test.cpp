@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "platform/text_files.h"
 #include "support/fakes.h"
@@ -187,23 +186,6 @@ protected:
         if (confine) folders.push_back("/usr/bin");
         return makeHostCommandInterpreter(*files, folders, rules);
     }
-    // The processes still running whose command line names the tree.
-    int runningOfTheTree() const {
-        int count = 0;
-        for (const auto& entry : fs::directory_iterator("/proc")) {
-            std::string name = entry.path().filename();
-            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-            std::ifstream in(entry.path() / "cmdline");
-            std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            std::ifstream stat(entry.path() / "stat");
-            std::string state;
-            std::getline(stat, state);
-            bool zombie = state.find(") Z") != std::string::npos;
-            if (!zombie && cmdline.find(tree.root().string()) != std::string::npos) ++count;
-        }
-        return count;
-    }
-
     TempTree tree;
     std::unique_ptr<FileSystem> files;
 };
@@ -219,7 +201,7 @@ TEST_F(BoundedProgramTest, AProgramPastItsTimeEndsWithEveryProcessItStarted) {
     commands->run("FOREVER");
     EXPECT_NE(commands->endExitCapture(), 0);
     EXPECT_EQ(commands->lastStop(), ProgramStop::timedOut);
-    EXPECT_EQ(runningOfTheTree(), 0);
+    EXPECT_EQ(runningProcessesNaming(tree.root().string()), 0);
     commands->beginExitCapture();
     commands->run("QUICK");
     EXPECT_EQ(commands->endExitCapture(), 4);
@@ -250,7 +232,7 @@ TEST_F(BoundedProgramTest, AProgramThatFillsItsFolderPastTheBoundsIsEnded) {
         std::int64_t bytes = 0;
         for (const auto& entry : fs::directory_iterator(tree.path("work/$TMP"))) bytes += fs::file_size(entry.path());
         EXPECT_LE(bytes, (1 << 20) + 1);
-        EXPECT_EQ(runningOfTheTree(), 0);
+        EXPECT_EQ(runningProcessesNaming(tree.root().string()), 0);
     }
 }
 
