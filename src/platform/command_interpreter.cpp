@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -192,14 +193,15 @@ public:
     ErrorRelay(int from, int to) : from_(from), to_(to) {
         if (from_ >= 0) ::fcntl(from_, F_SETFL, ::fcntl(from_, F_GETFL) | O_NONBLOCK);
     }
-    // Waits at most so long for more, and passes on what came.
-    void await(int milliseconds) {
-        if (from_ < 0) {
+    // Waits at most so long for more, or for the program's end when ended
+    // is a descriptor that becomes readable then, and passes on what came.
+    void await(int milliseconds, int ended) {
+        pollfd ready[2] = {{from_, POLLIN, 0}, {ended, POLLIN, 0}};
+        if (from_ < 0 && ended < 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
             return;
         }
-        pollfd ready{from_, POLLIN, 0};
-        if (::poll(&ready, 1, milliseconds) > 0) drain();
+        if (::poll(ready, 2, milliseconds) > 0 && (ready[0].revents & (POLLIN | POLLHUP)) != 0) drain();
     }
     // Passes on what is there now; at the end of the pipe it stops reading.
     void drain() {
@@ -481,8 +483,9 @@ private:
         Clock::time_point deadline = Clock::now() + std::chrono::seconds(std::min(rules_.seconds, longestWait));
         std::chrono::milliseconds pause(2);
         int status = 0;
+        Descriptor ended(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
         for (;;) {
-            relay.await(static_cast<int>(pause.count()));
+            relay.await(static_cast<int>(pause.count()), ended.get());
             pid_t ended = ::waitpid(pid, &status, WNOHANG);
             if (ended == pid || (ended < 0 && errno != EINTR)) break;
             Clock::time_point before = Clock::now();
