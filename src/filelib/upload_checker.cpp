@@ -427,15 +427,15 @@ private:
     ProgramBounds packingBounds(const Upload& upload) const { return {"", 0, 0, {scratch_, upload.directory}}; }
 
     // How many bytes the upload may fill the scratch folder with; nothing
-    // when the upload itself is larger (it stays queued) or cannot be measured.
+    // when the upload itself is larger (it stays queued). An upload that is
+    // not there counts as empty: its test or copy then fails as it would.
     std::optional<std::int64_t> bytesBound(const Upload& upload) {
-        std::int64_t size = -1;
-        step([&] { size = files_.length(upload.path()); });
+        std::int64_t size = 0;
+        if (present(upload.path())) step([&] { size = files_.length(upload.path()); });
         const ProgramRules& limits = rules();
         std::int64_t bound = limits.uploadMaxBytesGiven
                                  ? limits.uploadMaxBytes
                                  : std::min(std::max(size * uploadGrowth, smallestBound), limits.uploadMaxBytes);
-        if (size < 0) return std::nullopt;
         if (size > bound) {
             keepOverLimit(upload, overLimitText(ProgramStop::none, "", bound, limits));
             return std::nullopt;

@@ -8,10 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -36,7 +35,7 @@ void measureInto(int folder, FolderUsage& usage) {
         struct stat st {};
         if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         ++usage.entries;
-        usage.bytes += std::max<std::int64_t>(st.st_size, static_cast<std::int64_t>(st.st_blocks) * 512);
+        if (S_ISREG(st.st_mode)) usage.bytes += st.st_size;
         if (S_ISDIR(st.st_mode)) {
             int inner = ::openat(::dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (inner >= 0) measureInto(inner, usage);

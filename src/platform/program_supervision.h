@@ -11,8 +11,8 @@
 
 namespace korvex {
 
-// The bytes and entries below a host folder, links not followed. A file
-// counts with its length or the disk space it takes, whichever is more.
+// The bytes of the files and the number of entries below a host folder,
+// links not followed.
 struct FolderUsage {
     std::int64_t bytes = 0;
     std::int64_t entries = 0;

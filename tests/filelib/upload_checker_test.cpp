@@ -492,6 +492,66 @@ TEST_F(UploadCheckerTest, RecordsThatDoNotNameAQueuedUploadAreSkipped) {
     expectCleanEnd();
 }
 
+// An upload over a limit says nothing about it: it stays as it is, queued
+// again, while the rest are checked; the next run with a higher limit
+// checks it.
+TEST_F(UploadCheckerTest, AnUploadOverALimitStaysQueuedAndTheRestAreChecked) {
+    ProgramRules tight;
+    tight.uploadMaxFiles = 3;
+    tight.uploadMaxBytes = 1000;
+    tight.uploadMaxBytesGiven = true;
+    auto bounded = makeHostCommandInterpreter(*files, {tree.path("bin").string()}, tight);
+    context->commands = bounded.get();
+    const std::string many = "file FILE_ID.DIZ a\nfile B.TXT b\nfile C.TXT c\nfile D.TXT d\n";
+    upload("MANY.ZIP", many);
+    upload("HUGE.TXT", std::string(2000, 'x'));
+    upload("OK.ZIP", "file FILE_ID.DIZ ok\n");
+    const std::string entries = rec("MANY.ZIP", "1", "12-21-93", "Many") + rec("HUGE.TXT", "2", "12-21-93", "Huge") +
+                                rec("OK.ZIP", "3", "12-21-93", "Ok");
+    listing(entries);
+    queue({"MANY.ZIP", "HUGE.TXT", "OK.ZIP"});
+    check();
+    const std::string manyText =
+        "MANY.ZIP NOT Checked, over a limit: PKUNZIP unpacked more than 3 files (KORVEX_UPLOAD_MAX_FILES); it stays "
+        "queued";
+    const std::string hugeText =
+        "HUGE.TXT NOT Checked, over a limit: it is larger than 1000 bytes (KORVEX_UPLOAD_MAX_BYTES); it stays queued";
+    EXPECT_EQ(shown(), (Lines{"5 MANY.ZIP Passed Intregrity Check!", "4 *" + manyText, "4 *" + hugeText,
+                              "5 OK.ZIP Passed Intregrity Check!", "5 OK.ZIP Passed Virus Check!"}));
+    EXPECT_EQ(logged(), (Lines{" " + manyText, " " + hugeText}));
+    EXPECT_EQ(up("MANY.ZIP"), many);
+    EXPECT_EQ(up("UPLOAD.LST"), entries);
+    EXPECT_EQ(tree.read("work/UPCHK.DAT"), crlfLines({"C:\\BBS\\UP,MANY.ZIP," + listingPath,
+                                                      "C:\\BBS\\UP,HUGE.TXT," + listingPath}));
+    EXPECT_FALSE(tree.exists("work/KORVEX.UPQ"));
+    expectScratchGone();
+
+    context->commands = commands.get();
+    console.lines.clear();
+    check();
+    EXPECT_EQ(shown(), (Lines{"5 MANY.ZIP Passed Intregrity Check!", "5 MANY.ZIP Passed Virus Check!",
+                              "5 HUGE.TXT Passed Virus Check!", "6 Repacking HUGE.TXT in ZIP format!",
+                              "6 Adding DESC.SDI file to archive!"}));
+    expectCleanEnd();
+}
+
+// Names as DOS sees them: a lower-case extension is an archive type, the
+// listing entry is found in any letter case, and a KORVEX.MSG inside an
+// upload never becomes the board's comment.
+TEST_F(UploadCheckerTest, NamesMatchInAnyCaseAndTheCommentIsTheSysops) {
+    tree.write("work/KORVEX.MSG", msg);
+    upload("old.arc", "file OLD.DOC text\n");
+    upload("MSG.ZIP", "file FILE_ID.DIZ x\nfile KORVEX.MSG uploader\n");
+    listing(rec("OLD.ARC", "18", "12-21-93", "Old archive") + rec("MSG.ZIP", "5", "12-21-93", "Message"));
+    queue({"old.arc", "MSG.ZIP"});
+    check();
+    EXPECT_EQ(calls().front(), "PAK T " + upHost() + "/old.arc");
+    EXPECT_EQ(up("UPLOAD.LST"),
+              rec("old.ZIP", "16", "12-21-93", "Old archive") + rec("MSG.ZIP", "5", "12-21-93", "Message"));
+    EXPECT_EQ(up("MSG.ZIP"), "file FILE_ID.DIZ x\nfile KORVEX.MSG uploader\n[comment]\n" + msg);
+    expectCleanEnd();
+}
+
 TEST_F(UploadCheckerTest, WithoutAScratchFolderNothingRunsInTheWorkFolder) {
     tree.write("work/$TMP", "a file in the way");
     tree.write("work/KORVEX.CFG", "config");
