@@ -287,7 +287,7 @@ private:
     void describeLimits(std::vector<std::string>& report) {
         const ProgramRules& rules = services_.commands.rules();
         std::string bytes = rules.uploadMaxBytesGiven ? byteCountText(rules.uploadMaxBytes)
-                                                      : "100 times the upload's size, at most " +
+                                                      : "100 times the upload's size, at least 1 MiB and at most " +
                                                             byteCountText(rules.uploadMaxBytes);
         report.push_back("Limits of /U:");
         report.push_back("  each program: at most " + std::to_string(rules.seconds) +

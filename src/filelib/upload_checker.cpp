@@ -51,7 +51,7 @@ constexpr std::int64_t smallestBound = 1 << 20;
 std::string overLimitText(ProgramStop stop, const std::string& program, std::int64_t bound, const ProgramRules& rules) {
     std::string bytesSetting = rules.uploadMaxBytesGiven
                                    ? "KORVEX_UPLOAD_MAX_BYTES"
-                                   : "100 times its size, at most " + byteCountText(rules.uploadMaxBytes) +
+                                   : "100 times its size, at least 1 MiB and at most " + byteCountText(rules.uploadMaxBytes) +
                                          "; KORVEX_UPLOAD_MAX_BYTES sets it";
     switch (stop) {
         case ProgramStop::timedOut:

@@ -144,7 +144,7 @@ TEST_F(HostileUploads, BombsStayQueuedAndTheScratchFolderStaysSmall) {
     EXPECT_FALSE(tree.exists("work/$TMP"));
     std::string log = logText();
     EXPECT_NE(log.find(" BOMB.ZIP NOT Checked, over a limit: PKUNZIP unpacked more than "), std::string::npos) << log;
-    EXPECT_NE(log.find("(100 times its size, at most 2 GiB; KORVEX_UPLOAD_MAX_BYTES sets it); it stays queued\r\n"),
+    EXPECT_NE(log.find("(100 times its size, at least 1 MiB and at most 2 GiB; KORVEX_UPLOAD_MAX_BYTES sets it); it stays queued\r\n"),
               std::string::npos)
         << log;
     EXPECT_NE(log.find(" MANY.ZIP NOT Checked, over a limit: PKUNZIP unpacked more than 10000 files "

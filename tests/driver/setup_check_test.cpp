@@ -197,7 +197,7 @@ TEST_F(ProbedAdapters, AnAdapterWithoutItsHostProgramOrAMissingProgramIsAProblem
     // not among the folders searched.
     Lines limits(std::find(report.begin(), report.end(), "Limits of /U:"), report.end() - 3);
     EXPECT_EQ(limits, (Lines{"Limits of /U:", "  each program: at most 600 seconds (KORVEX_PROGRAM_SECONDS)",
-                             "  unpacking an upload: at most 100 times the upload's size, at most 2 GiB "
+                             "  unpacking an upload: at most 100 times the upload's size, at least 1 MiB and at most 2 GiB "
                              "(KORVEX_UPLOAD_MAX_BYTES) and 10000 files (KORVEX_UPLOAD_MAX_FILES)",
                              "  confinement: NONE, the programs run unconfined: bubblewrap (bwrap) is not installed"}));
 
