@@ -112,7 +112,7 @@ std::vector<std::string> sandboxArguments(const std::string& bubblewrap, const s
     std::vector<std::string> arguments{bubblewrap,    "--ro-bind", "/",      "/",      "--dev",        "/dev",
                                        "--proc",      "/proc",     "--size", sandboxTemporarySize, "--tmpfs",
                                        sandboxTemporaryFolder,     "--unshare-all", "--die-with-parent",
-                                       "--new-session"};
+                                       "--new-session", "--cap-drop",    "ALL"};
     for (const std::string& folder : writableFolders) arguments.insert(arguments.end(), {"--bind", folder, folder});
     arguments.insert(arguments.end(), {"--chdir", workingFolder, "--"});
     return arguments;

@@ -33,7 +33,8 @@ void reapOrphans();
 
 // The bubblewrap sandbox: the whole file system read-only but for the
 // folders named (host paths), a private /var/tmp, no network, no other
-// process visible, ended with its parent. The program and its arguments
+// process visible, no capabilities (also when korvex runs as root), ended
+// with its parent. The program and its arguments
 // follow what this gives.
 std::vector<std::string> sandboxArguments(const std::string& bubblewrap, const std::string& workingFolder,
                                           const std::vector<std::string>& writableFolders);
