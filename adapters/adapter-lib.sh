@@ -1,9 +1,10 @@
 # Helpers shared by korvex's adapters (sourced, not run). An adapter takes a
 # DOS-style command line from korvex and hands it to a program of this host.
-# Exit codes korvex understands: 0 success, 6 not enough memory, 127 the
-# program could not be run or could not do its work (the upload stays
-# unchecked; the first line on standard error says why), anything else a
-# verdict: the upload failed. Nothing here ever asks a question.
+# Exit codes korvex understands: 0 success, 6 not enough memory, 125 over a
+# limit (the upload stays queued, unchecked), 127 the program could not be
+# run or could not do its work (the upload stays unchecked; the first line
+# on standard error says why), anything else a verdict: the upload failed.
+# Nothing here ever asks a question.
 
 # The host program's exit statuses that mean it could not do its work at
 # all, rather than judge the file (a usage error, no virus signatures, a full
@@ -57,6 +58,13 @@ exit_mapped() {
 # program ($4) and its first error line. $3 holds what the program wrote to
 # standard error; otherwise it is passed on as it is.
 exit_judged() {
+    # Ended for writing a file past korvex's byte bound (128 + SIGXFSZ):
+    # no verdict.
+    if [ "$2" -eq 153 ]; then
+        rm -f -- "$3"
+        echo "$adapter: $4 wrote a file past the bound of ${KORVEX_UPLOAD_MAX_BYTES:-?} bytes" >&2
+        exit 125
+    fi
     for code in $unable; do
         [ "$2" -eq "$code" ] || continue
         line=$(grep -m 1 . "$3")

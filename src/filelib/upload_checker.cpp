@@ -450,6 +450,9 @@ private:
     bool overLimit(int code, std::string_view command, const Upload& upload) {
         ProgramStop stop = context_.commands ? context_.commands->lastStop() : ProgramStop::none;
         std::string program(command.substr(0, command.find(' ')));
+        // An archiver's own over-limit code: a file it wrote met the byte bound.
+        bool archiver = command != scanCommand;
+        if (stop == ProgramStop::none && archiver && code == commandStatus::overLimit) stop = ProgramStop::tooManyBytes;
         if (stop != ProgramStop::none) {
             keepOverLimit(upload, overLimitText(stop, program, bound_, rules()));
         } else if (code == commandStatus::overLimit) {

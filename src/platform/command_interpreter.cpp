@@ -427,8 +427,9 @@ private:
     // Starts the program in a session of its own (no terminal to ask on),
     // with default signal handling, in the working folder, and watches it:
     // past its time, or when the folder it fills goes over its bounds, it is
-    // ended with every process it started. A file it writes can never grow
-    // past the byte bound.
+    // ended with every process it started, and that folder is emptied of
+    // whatever it left there. A file it writes can never grow past the byte
+    // bound.
     int spawnAndWait(const std::string& program, char* const* argv, char* const* envp,
                      const std::string& workingFolder, Streams streams) {
         int errorPipe[2] = {-1, -1};
@@ -469,13 +470,15 @@ private:
         relay.drain();
         firstErrorLine_ = relay.firstLine();
         if (lastStop_ == ProgramStop::none) lastStop_ = boundsStop(measured(), status);
+        if (lastStop_ != ProgramStop::none && !bounds_.filledFolder.empty()) {
+            emptyFolder(files_.hostPath(bounds_.filledFolder));
+        }
         if (WIFSIGNALED(status)) return commandStatus::signalBase + WTERMSIG(status);
         return WEXITSTATUS(status);
     }
 
     // Waits for the program, relaying its errors; ends it when its time is
-    // up or its folder is over the bounds, and then empties that folder of
-    // whatever it left there. Its exit status.
+    // up or its folder is over the bounds. Its exit status.
     int watch(pid_t pid, ErrorRelay& relay) {
         using Clock = std::chrono::steady_clock;
         constexpr std::int64_t longestWait = 100000000;  // seconds: over three years
@@ -485,8 +488,8 @@ private:
         Descriptor ended(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
         for (;;) {
             relay.await(static_cast<int>(pause.count()), ended.get());
-            pid_t ended = ::waitpid(pid, &status, WNOHANG);
-            if (ended == pid || (ended < 0 && errno != EINTR)) break;
+            pid_t waited = ::waitpid(pid, &status, WNOHANG);
+            if (waited == pid || (waited < 0 && errno != EINTR)) break;
             Clock::time_point before = Clock::now();
             lastStop_ = boundsStop(measured(), 0);
             if (lastStop_ == ProgramStop::none && before >= deadline) lastStop_ = ProgramStop::timedOut;
@@ -495,7 +498,6 @@ private:
                 while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
                 }
                 reapOrphans();
-                if (!bounds_.filledFolder.empty()) emptyFolder(files_.hostPath(bounds_.filledFolder));
                 return status;
             }
             auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before);

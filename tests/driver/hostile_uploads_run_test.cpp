@@ -177,6 +177,24 @@ TEST_F(HostileUploads, ANeverEndingArchiverIsEndedWithItsProcesses) {
         << result.console;
 }
 
+// An unzip that is ended for a file past the byte bound, after which the
+// adapter clears what it unpacked: still no verdict.
+TEST_F(HostileUploads, AnArchiverEndedAtTheFileSizeBoundLeavesTheUploadQueued) {
+    REQUIRE_PROGRAMS("zip", "clamscan");
+    board("ZIP", {" FAT.ZIP"});
+    tree.write("make/A.TXT", "a\r\n");
+    make("zip -q FAT.ZIP A.TXT");
+    toBoard("FAT.ZIP");
+    fakeProgram("unzip", "case $1 in -t*) exit 0 ;; esac\nhead -c 5000000 /dev/zero > BIG");
+    test::RunResult result = run("KORVEX_UPLOAD_MAX_BYTES=1M");
+    EXPECT_TRUE(fs::exists(up("FAT.ZIP")));
+    EXPECT_EQ(queued(), record("FAT.ZIP"));
+    EXPECT_NE(logText().find(" FAT.ZIP NOT Checked, over a limit: PKUNZIP unpacked more than 1 MiB "
+                             "(KORVEX_UPLOAD_MAX_BYTES); it stays queued\r\n"),
+              std::string::npos)
+        << result.console;
+}
+
 // A clean upload of 150 MiB that unpacks to more than 100 times its size
 // stays queued; with KORVEX_UPLOAD_MAX_BYTES=1G the next run checks it, and
 // it passes and stays.
