@@ -69,6 +69,12 @@ protected:
     void toBoard(const std::string& name, const std::string& uploaded = "") const {
         fs::rename(tree.path("make/" + name), up(uploaded.empty() ? name : uploaded));
     }
+    // An upload of one small member.
+    void smallZip(const std::string& name) const {
+        tree.write("make/A.TXT", "a\r\n");
+        make("zip -q " + name + " A.TXT");
+        toBoard(name);
+    }
     fs::path up(const std::string& name) const { return tree.path("c/BBS/UP/" + name); }
     void fakeProgram(const std::string& name, const std::string& body) const {
         tree.write("bin/" + name, "#!/bin/sh\n" + body + "\n");
@@ -160,9 +166,7 @@ TEST_F(HostileUploads, BombsStayQueuedAndTheScratchFolderStaysSmall) {
 TEST_F(HostileUploads, ANeverEndingArchiverIsEndedWithItsProcesses) {
     REQUIRE_PROGRAMS("zip", "clamscan");
     board("ZIP", {" SLOW.ZIP"});
-    tree.write("make/A.TXT", "a\r\n");
-    make("zip -q SLOW.ZIP A.TXT");
-    toBoard("SLOW.ZIP");
+    smallZip("SLOW.ZIP");
     fakeProgram("unzip", "if [ \"$1\" = child ]; then while :; do sleep 1; done; fi\n"
                          "setsid \"$0\" child & \"$0\" child");
     Clock::time_point start = Clock::now();
@@ -182,9 +186,7 @@ TEST_F(HostileUploads, ANeverEndingArchiverIsEndedWithItsProcesses) {
 TEST_F(HostileUploads, AnArchiverEndedAtTheFileSizeBoundLeavesTheUploadQueued) {
     REQUIRE_PROGRAMS("zip", "clamscan");
     board("ZIP", {" FAT.ZIP"});
-    tree.write("make/A.TXT", "a\r\n");
-    make("zip -q FAT.ZIP A.TXT");
-    toBoard("FAT.ZIP");
+    smallZip("FAT.ZIP");
     fakeProgram("unzip", "case $1 in -t*) exit 0 ;; esac\nhead -c 5000000 /dev/zero > BIG");
     test::RunResult result = run("KORVEX_UPLOAD_MAX_BYTES=1M");
     EXPECT_TRUE(fs::exists(up("FAT.ZIP")));
@@ -250,9 +252,7 @@ TEST_F(HostileUploads, AConfinedArchiverWritesNothingOutsideAndReachesNoNetwork)
     std::string check = run("", "--check /U").console;
     if (check.find("confinement: bubblewrap") == std::string::npos) GTEST_SKIP() << check;
     Listener listener;
-    tree.write("make/A.TXT", "a\r\n");
-    make("zip -q EVIL.ZIP A.TXT");
-    toBoard("EVIL.ZIP");
+    smallZip("EVIL.ZIP");
     std::string outside = tree.path("c/BBS").string();
     fakeProgram("PKUNZIP", "echo escaped > '" + outside + "/ESCAPED'\n"
                            "python3 -c \"import socket; socket.create_connection(('127.0.0.1', " +
