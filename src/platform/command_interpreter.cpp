@@ -380,7 +380,7 @@ private:
         std::vector<char*> envp;
         for (std::string& entry : environment) envp.push_back(entry.data());
         envp.push_back(nullptr);
-        return spawnAndWait(started, argv.data(), envp.data(), workingFolder, {in, out, err});
+        return spawnAndWait(started, argv.data(), envp.data(), workingFolder, {in, out, err}, confined);
     }
 
     std::vector<std::string> writableHostFolders() {
@@ -431,7 +431,7 @@ private:
     // whatever it left there. A file it writes can never grow past the byte
     // bound.
     int spawnAndWait(const std::string& program, char* const* argv, char* const* envp,
-                     const std::string& workingFolder, Streams streams) {
+                     const std::string& workingFolder, Streams streams, bool confined) {
         int errorPipe[2] = {-1, -1};
         if (streams.err != inheritedError && ::pipe2(errorPipe, O_CLOEXEC) != 0) errorPipe[0] = errorPipe[1] = -1;
         Descriptor errorsIn(errorPipe[0]);
@@ -466,7 +466,7 @@ private:
             return commandStatus::notExecutable;
         }
         ErrorRelay relay(errorsIn.get(), streams.err);
-        int status = watch(pid, relay);
+        int status = watch(pid, relay, confined);
         relay.drain();
         firstErrorLine_ = relay.firstLine();
         if (lastStop_ == ProgramStop::none) lastStop_ = boundsStop(measured(), status);
@@ -478,8 +478,10 @@ private:
     }
 
     // Waits for the program, relaying its errors; ends it when its time is
-    // up or its folder is over the bounds. Its exit status.
-    int watch(pid_t pid, ErrorRelay& relay) {
+    // up or its folder is over the bounds. Its exit status. A confined
+    // program that ended by itself took its processes with it: only an
+    // unconfined one's leftovers are looked for.
+    int watch(pid_t pid, ErrorRelay& relay, bool confined) {
         using Clock = std::chrono::steady_clock;
         constexpr std::int64_t longestWait = 100000000;  // seconds: over three years
         Clock::time_point deadline = Clock::now() + std::chrono::seconds(std::min(rules_.seconds, longestWait));
@@ -494,7 +496,7 @@ private:
             lastStop_ = boundsStop(measured(), 0);
             if (lastStop_ == ProgramStop::none && before >= deadline) lastStop_ = ProgramStop::timedOut;
             if (lastStop_ != ProgramStop::none) {
-                endProgramTree(pid);
+                endProgramTree(pid, true);
                 while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
                 }
                 reapOrphans();
@@ -504,7 +506,7 @@ private:
             pause = std::clamp(std::max(pause * 2, spent * 4), std::chrono::milliseconds(2),
                                std::chrono::milliseconds(100));
         }
-        endProgramTree(pid);
+        endProgramTree(pid, !confined);
         reapOrphans();
         return status;
     }

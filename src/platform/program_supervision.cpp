@@ -91,8 +91,9 @@ void emptyFolder(const std::string& hostFolder) {
 
 void adoptOrphans() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
 
-void endProgramTree(pid_t program) {
+void endProgramTree(pid_t program, bool orphansToo) {
     ::kill(-program, SIGKILL);
+    if (!orphansToo) return;
     for (int round = 0; round < endRounds; ++round) {
         std::vector<pid_t> left = runningDescendants();
         if (left.empty()) break;

@@ -25,10 +25,10 @@ void emptyFolder(const std::string& hostFolder);
 // handed to, so that none of them escapes the end of its program.
 void adoptOrphans();
 
-// Ends the process group of the program and every process below this one
-// (orphans of a program included). The program itself is left to be waited
-// for; reapOrphans then reaps the others.
-void endProgramTree(pid_t program);
+// Ends the process group of the program and, with orphansToo, every
+// process below this one (orphans of a program included). The program
+// itself is left to be waited for; reapOrphans then reaps the others.
+void endProgramTree(pid_t program, bool orphansToo);
 void reapOrphans();
 
 // The bubblewrap sandbox: the whole file system read-only but for the

@@ -191,11 +191,12 @@ protected:
 };
 
 // A program past its time is ended with everything it started, also a
-// process that left its session; one that ends in time is not touched.
+// process that left its session; one that ends in time is not stopped.
 TEST_F(BoundedProgramTest, AProgramPastItsTimeEndsWithEveryProcessItStarted) {
     program("FOREVER", "if [ \"$1\" = child ]; then while :; do sleep 1; done; fi\n"
                        "setsid \"$0\" child & \"$0\" child & \"$0\" child");
     program("QUICK", "exit 4");
+    program("LEAVING", "if [ \"$1\" = child ]; then while :; do sleep 1; done; fi\nsetsid \"$0\" child &");
     auto commands = interpreter(1);
     commands->beginExitCapture();
     commands->run("FOREVER");
@@ -206,6 +207,13 @@ TEST_F(BoundedProgramTest, AProgramPastItsTimeEndsWithEveryProcessItStarted) {
     commands->run("QUICK");
     EXPECT_EQ(commands->endExitCapture(), 4);
     EXPECT_EQ(commands->lastStop(), ProgramStop::none);
+    // One that ends in time leaves no process behind either, confined or not.
+    for (bool confine : {false, true}) {
+        auto leaving = interpreter(60, confine);
+        leaving->run("LEAVING");
+        EXPECT_EQ(leaving->lastStop(), ProgramStop::none);
+        EXPECT_EQ(runningProcessesNaming(tree.root().string()), 0) << confine;
+    }
 }
 
 // The folder a program fills is held to its bounds while the program runs,
