@@ -86,6 +86,15 @@ run_mapped() {
     exit_judged "$codes" $? "$errors" "$1"
 }
 
+# Whether the files below the folder hold more than korvex's byte bound: a
+# program that failed there was stopped by the bound (the file size limit
+# korvex sets), whatever it says about it.
+over_bound() {
+    [ -n "${KORVEX_UPLOAD_MAX_BYTES:-}" ] || return 1
+    total=$(find "$1" -type f -printf '%s\n' | awk '{ s += $1 } END { printf "%d", s }')
+    [ "$total" -gt "$KORVEX_UPLOAD_MAX_BYTES" ]
+}
+
 # extract_flat MEMORY_CODES program args...
 # The program extracts, with the archive's folders and never over a file it
 # extracted already, inside a new staging folder of the current folder.
@@ -103,7 +112,13 @@ extract_flat() {
     errors=$(mktemp) || fail "cannot make a temporary file"
     trap 'rm -rf -- "$staging" "$errors"' EXIT
     (cd "$staging" && "$@") 2>"$errors"
-    exit_judged "$codes" $? "$errors" "$1"
+    status=$?
+    if [ "$status" -ne 0 ] && over_bound "$staging"; then
+        rm -f -- "$errors"
+        echo "$adapter: $1 unpacked more than the bound of $KORVEX_UPLOAD_MAX_BYTES bytes" >&2
+        exit 125
+    fi
+    exit_judged "$codes" "$status" "$errors" "$1"
     find "$staging" -type f -exec sh -c '
         for f do
             name=${f##*/}

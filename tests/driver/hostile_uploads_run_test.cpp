@@ -181,20 +181,26 @@ TEST_F(HostileUploads, ANeverEndingArchiverIsEndedWithItsProcesses) {
         << result.console;
 }
 
-// An unzip that is ended for a file past the byte bound, after which the
-// adapter clears what it unpacked: still no verdict.
-TEST_F(HostileUploads, AnArchiverEndedAtTheFileSizeBoundLeavesTheUploadQueued) {
+// An unzip stopped at the file size bound, by the signal or by the write
+// error it reports as a full disk, after which the adapter clears what it
+// unpacked: still no verdict.
+TEST_F(HostileUploads, AnArchiverStoppedAtTheFileSizeBoundLeavesTheUploadQueued) {
     REQUIRE_PROGRAMS("zip", "clamscan");
     board("ZIP", {" FAT.ZIP"});
     smallZip("FAT.ZIP");
-    fakeProgram("unzip", "case $1 in -t*) exit 0 ;; esac\nhead -c 5000000 /dev/zero > BIG");
-    test::RunResult result = run("KORVEX_UPLOAD_MAX_BYTES=1M");
-    EXPECT_TRUE(fs::exists(up("FAT.ZIP")));
-    EXPECT_EQ(queued(), record("FAT.ZIP"));
-    EXPECT_NE(logText().find(" FAT.ZIP NOT Checked, over a limit: PKUNZIP unpacked more than 1 MiB "
-                             "(KORVEX_UPLOAD_MAX_BYTES); it stays queued\r\n"),
-              std::string::npos)
-        << result.console;
+    for (const char* stopped : {"", "trap '' XFSZ\n"}) {
+        SCOPED_TRACE(stopped);
+        fs::remove(tree.path("work/KORVEX.LOG"));
+        fakeProgram("unzip", std::string("case $1 in -t*) exit 0 ;; esac\n") + stopped +
+                                 "head -c 5000000 /dev/zero > BIG || exit 50");
+        test::RunResult result = run("KORVEX_UPLOAD_MAX_BYTES=1M");
+        EXPECT_TRUE(fs::exists(up("FAT.ZIP")));
+        EXPECT_EQ(queued(), record("FAT.ZIP"));
+        // One line, after the date and time.
+        EXPECT_EQ(logText().substr(19), " FAT.ZIP NOT Checked, over a limit: PKUNZIP unpacked more than 1 MiB "
+                                        "(KORVEX_UPLOAD_MAX_BYTES); it stays queued\r\n")
+            << result.console;
+    }
 }
 
 // A clean upload of 150 MiB that unpacks to more than 100 times its size

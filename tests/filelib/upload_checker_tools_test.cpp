@@ -232,5 +232,26 @@ TEST_F(UploadToolsTest, PakBoardPacksWithArcAndReportsTheMissingComment) {
     expectCleanEnd();
 }
 
+// An archiver that the file size limit stops, by its signal or by the write
+// error it then reports (unzip: "disk full", its 50), ends its adapter with
+// 125, over a limit, however quickly the adapter clears what it unpacked.
+TEST(ArchiverAdapters, AnArchiverStoppedAtTheByteBoundIsOverALimit) {
+    TempTree tree;
+    fs::create_directories(tree.path("bin"));
+    fs::create_directories(tree.path("scratch"));
+    tree.write("A.ZIP", "PK");
+    for (const char* stopped : {"", "trap '' XFSZ\n"}) {
+        SCOPED_TRACE(stopped);
+        tree.write("bin/unzip", std::string("#!/bin/sh\n") + stopped + "head -c 5000000 /dev/zero > BIG || exit 50\n");
+        fs::permissions(tree.path("bin/unzip"), fs::perms::owner_all);
+        RunResult result = runCommand("cd '" + tree.path("scratch").string() + "' && ulimit -f 2049 && PATH='" +
+                                      tree.path("bin").string() + ":/usr/bin:/bin' KORVEX_UPLOAD_MAX_BYTES=1048576 sh '" +
+                                      KORVEX_ADAPTER_DIR + "/PKUNZIP' -e '" + tree.path("A.ZIP").string() + "' 2>&1");
+        EXPECT_EQ(result.exitCode, 125);
+        EXPECT_NE(result.console.find("PKUNZIP: unzip "), std::string::npos) << result.console;
+        EXPECT_EQ(commandOutput("ls -A '" + tree.path("scratch").string() + "'"), "");
+    }
+}
+
 }  // namespace
 }  // namespace korvex::test
