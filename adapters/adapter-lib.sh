@@ -1,9 +1,10 @@
 # Helpers shared by korvex's adapters (sourced, not run). An adapter takes a
 # DOS-style command line from korvex and hands it to a program of this host.
-# Exit codes korvex understands: 0 success, 6 not enough memory, 127 the
-# program could not be run or could not do its work (the upload stays
-# unchecked; the first line on standard error says why), anything else a
-# verdict: the upload failed. Nothing here ever asks a question.
+# Exit codes korvex understands: 0 success, 6 not enough memory, 125 over a
+# limit (the upload stays queued, unchecked), 127 the program could not be
+# run or could not do its work (the upload stays unchecked; the first line
+# on standard error says why), anything else a verdict: the upload failed.
+# Nothing here ever asks a question.
 
 # The host program's exit statuses that mean it could not do its work at
 # all, rather than judge the file (a usage error, no virus signatures, a full
@@ -61,6 +62,13 @@ exit_mapped() {
 # program ($4) and its first error line. $3 holds what the program wrote to
 # standard error; otherwise it is passed on as it is.
 exit_judged() {
+    # Ended for writing a file past korvex's byte bound (128 + SIGXFSZ):
+    # no verdict.
+    if [ "$2" -eq 153 ]; then
+        rm -f -- "$3"
+        echo "$adapter: $4 wrote a file past the bound of ${KORVEX_UPLOAD_MAX_BYTES:-?} bytes" >&2
+        exit 125
+    fi
     for code in $unable; do
         [ "$2" -eq "$code" ] || continue
         line=$(grep -m 1 . "$3")
@@ -82,11 +90,24 @@ run_mapped() {
     exit_judged "$codes" $? "$errors" "$1"
 }
 
+# Whether the files below the folder hold more than korvex's byte bound: a
+# program that failed there was stopped by the bound (the file size limit
+# korvex sets), whatever it says about it.
+over_bound() {
+    [ -n "${KORVEX_UPLOAD_MAX_BYTES:-}" ] || return 1
+    total=$(find "$1" -type f -printf '%s\n' | awk '{ s += $1 } END { printf "%d", s }')
+    [ "$total" -gt "$KORVEX_UPLOAD_MAX_BYTES" ]
+}
+
 # extract_flat MEMORY_CODES program args...
-# The program extracts inside a new staging folder of the current folder.
+# The program extracts, with the archive's folders and never over a file it
+# extracted already, inside a new staging folder of the current folder.
 # Then only its regular files (from any depth, with plain permissions) move
 # up into the current folder; links, folders and special files are dropped.
-# So the current folder ends up holding regular files only, and nothing the
+# A file whose name is taken there already gets a name of its own
+# (NAME~1.EXT, NAME~2.EXT, ...), so that members of the same name in
+# different folders are all kept, none in the place of another. So the
+# current folder ends up holding regular files only, and nothing the
 # archive names can land outside it.
 extract_flat() {
     codes=$1
@@ -95,8 +116,27 @@ extract_flat() {
     errors=$(mktemp) || fail "cannot make a temporary file"
     trap 'rm -rf -- "$staging" "$errors"' EXIT
     (cd "$staging" && "$@") 2>"$errors"
-    exit_judged "$codes" $? "$errors" "$1"
-    find "$staging" -type f -exec sh -c 'for f do chmod 0644 "$f" && mv -f -- "$f" ./ || exit 1; done' move {} + ||
+    status=$?
+    if [ "$status" -ne 0 ] && over_bound "$staging"; then
+        rm -f -- "$errors"
+        echo "$adapter: $1 unpacked more than the bound of $KORVEX_UPLOAD_MAX_BYTES bytes" >&2
+        exit 125
+    fi
+    exit_judged "$codes" "$status" "$errors" "$1"
+    find "$staging" -type f -exec sh -c '
+        for f do
+            name=${f##*/}
+            target=$name
+            n=0
+            while [ -e "./$target" ] || [ -L "./$target" ]; do
+                n=$((n + 1))
+                case $name in
+                ?*.*) target="${name%.*}~$n.${name##*.}" ;;
+                *) target="$name~$n" ;;
+                esac
+            done
+            chmod 0644 "$f" && mv -- "$f" "./$target" || exit 1
+        done' move {} + ||
         fail "cannot move the extracted files"
 }
 

@@ -5,15 +5,15 @@
 set -eu
 
 # The one list. Building and tests: cmake g++ make ninja-build libgtest-dev.
-# The demo's upload check and the adapter tests: the archivers and ClamAV.
-# unix2dos (dos2unix), which the message about LF line ends names, for the
-# test that follows its advice.
+# The demo's upload check and the adapter tests: the archivers and ClamAV,
+# and bubblewrap, which confines them. unix2dos (dos2unix), which the
+# message about LF line ends names, for the test that follows its advice.
 # The bulletin page test: chromium and a monospace font. The benchmarks:
 # python3 and GNU time. Fuzzing (make fuzz): clang and its libFuzzer runtime.
 PACKAGES="
 cmake g++ make ninja-build libgtest-dev
 libc-bin
-zip unzip arj lhasa nomarch arc clamav
+zip unzip arj lhasa nomarch arc clamav bubblewrap
 dos2unix
 chromium fonts-dejavu-core
 python3 time

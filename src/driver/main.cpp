@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "config/settings.h"
 #include "driver/run.h"
 #include "driver/setup_check.h"
 #include "platform/command_interpreter.h"
@@ -69,21 +70,22 @@ environment variable KORVEX_EXIT_CODES=distinct a fatal stop ends with 2,
 the error limit with 3, Ctrl-C with 130, a run that went through but
 logged a failure or left uploads unchecked with 4, and a run that found
 another korvex working in the same folder (it changes nothing) with 75.
-)";
 
-// KORVEX_EXIT_CODES=distinct gives the early ends codes of their own.
-korvex::ExitCodes chosenExitCodes() {
-    const char* choice = std::getenv("KORVEX_EXIT_CODES");
-    return choice != nullptr && std::string(choice) == "distinct" ? korvex::ExitCodes::distinct
-                                                                  : korvex::ExitCodes::plain;
-}
+Upload checks (/U): each archiver or scanner runs for at most
+KORVEX_PROGRAM_SECONDS (600); unpacking an upload may fill $TMP with at most
+100 times its size, up to KORVEX_UPLOAD_MAX_BYTES (2G; when set, that bound
+alone), and KORVEX_UPLOAD_MAX_FILES (10000) files. KORVEX_SCAN_DATABASE names
+the scanner's signatures. An upload over a limit stays queued, unchecked.
+)";
 
 // Runs --check with the switches after it and prints its report.
 int checkSetupAndReport(korvex::Services services, std::vector<std::string> searchPath, std::string adapters,
-                        std::vector<std::string> driveMapProblems, const std::vector<std::string>& switches) {
+                        std::vector<std::string> driveMapProblems, std::vector<std::string> settingProblems,
+                        const std::vector<std::string>& switches) {
     std::vector<std::string> report;
     int code = korvex::checkSetup({services.clock, services.keyboard, services.files, *services.commands,
-                                   std::move(searchPath), std::move(adapters), std::move(driveMapProblems)},
+                                   std::move(searchPath), std::move(adapters), std::move(driveMapProblems),
+                                   std::move(settingProblems)},
                                   switches, report);
     for (const auto& line : report) std::printf("%s\n", line.c_str());
     return code;
@@ -137,6 +139,7 @@ int main(int argc, char** argv) {
     // A nightly job's output may go to a pipe that closes early; the run must
     // go on rather than die between two file writes.
     std::signal(SIGPIPE, SIG_IGN);
+    korvex::Settings settings = korvex::readEnvironmentSettings();
     std::string here = std::filesystem::current_path().string();
     std::vector<std::string> problems;
     korvex::DriveMapSource driveSource;
@@ -148,12 +151,15 @@ int main(int argc, char** argv) {
     const char* path = std::getenv("PATH");
     std::string adapters = adapterFolder(argv[0]);
     auto searchPath = korvex::programSearchPath(path != nullptr ? path : "", adapters);
-    auto commands = korvex::makeHostCommandInterpreter(*files, searchPath);
+    auto commands = korvex::makeHostCommandInterpreter(*files, searchPath, settings.programs);
     korvex::Services services{*clock, *console, *keyboard, *files, commands.get()};
     if (!arguments.empty() && arguments[0] == "--check") {
-        return checkSetupAndReport(services, searchPath, adapters, problems, {arguments.begin() + 1, arguments.end()});
+        return checkSetupAndReport(services, searchPath, adapters, problems, settings.problems,
+                                   {arguments.begin() + 1, arguments.end()});
     }
     // Standard error, so that the banner stays the first line of the output.
     for (const auto& problem : problems) std::fprintf(stderr, "korvex: %s\n", problem.c_str());
-    return korvex::runKorvex(services, arguments, chosenExitCodes());
+    for (const auto& problem : settings.problems) std::fprintf(stderr, "korvex: %s\n", problem.c_str());
+    return korvex::runKorvex(services, arguments,
+                             settings.distinctExitCodes ? korvex::ExitCodes::distinct : korvex::ExitCodes::plain);
 }

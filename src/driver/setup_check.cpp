@@ -12,6 +12,7 @@
 #include "config/file_areas.h"
 #include "config/host_data.h"
 #include "config/reference_lists.h"
+#include "config/settings.h"
 #include "config/switches.h"
 #include "driver/run.h"
 #include "filelib/upload_checker.h"
@@ -121,7 +122,10 @@ public:
         }
         report.push_back("Files:");
         for (const PlannedFile& file : plannedFiles(configured)) describe(file, report);
-        if (configured && context_.options.uploadSwitch) describePrograms(report);
+        if (configured && context_.options.uploadSwitch) {
+            describePrograms(report);
+            describeLimits(report);
+        }
         for (const auto& problem : services_.driveMapProblems) loggedProblems_.push_back(problem);
         noteLoggedFailures();
         noteRunInProgress();
@@ -350,6 +354,28 @@ private:
             std::string verdict = programVerdict(program);
             report.push_back("  " + program + ": " + verdict);
         }
+    }
+
+    // The bounds every program of the check runs under, and how it is
+    // confined; a program that cannot be confined runs all the same.
+    void describeLimits(std::vector<std::string>& report) {
+        const ProgramRules& rules = services_.commands.rules();
+        std::string bytes = rules.uploadMaxBytesGiven ? byteCountText(rules.uploadMaxBytes)
+                                                      : "100 times the upload's size, at least 1 MiB and at most " +
+                                                            byteCountText(rules.uploadMaxBytes);
+        report.push_back("Limits of /U:");
+        report.push_back("  each program: at most " + std::to_string(rules.seconds) +
+                         " seconds (KORVEX_PROGRAM_SECONDS)");
+        report.push_back("  unpacking an upload: at most " + bytes + " (KORVEX_UPLOAD_MAX_BYTES) and " +
+                         std::to_string(rules.uploadMaxFiles) + " files (KORVEX_UPLOAD_MAX_FILES)");
+        for (const std::string& problem : services_.settingProblems) report.push_back("  " + problem);
+        std::string confinement = services_.commands.confinement();
+        report.push_back(confinement.empty()
+                             ? "  confinement: NONE, the programs run unconfined: " +
+                                   services_.commands.unconfinedReason()
+                             : "  confinement: " + confinement +
+                                   ": the file system read-only but for $TMP (and the upload folder when packing), "
+                                   "no network, no other process to see");
     }
 
     std::string programVerdict(const std::string& program) {

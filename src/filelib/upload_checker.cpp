@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "config/file_areas.h"
+#include "config/settings.h"
 #include "platform/bytes.h"
 #include "filelib/upload_entry.h"
 #include "platform/dos_names.h"
@@ -25,8 +26,8 @@ struct ArchiveType {
     std::string_view extractCommand;
 };
 
-// Archive types by the queued extension, compared exactly; any other
-// extension is copied instead of extracted.
+// Archive types by the queued extension, in any letter case as DOS reads
+// it; any other extension is copied instead of extracted.
 constexpr ArchiveType archiveTypes[] = {
     {".ARJ", "ARJ t ", "ARJ e "}, {".LZH", "LHA t ", "LHA e "}, {".ZIP", "PKUNZIP -t ", "PKUNZIP -e "},
     {".PAK", "PAK T ", "PAK E "}, {".ARC", "PAK T ", "PAK E "}, {".SDN", "PAK T ", "PAK E "},
@@ -34,12 +35,37 @@ constexpr ArchiveType archiveTypes[] = {
 
 const ArchiveType* archiveTypeOf(std::string_view extension) {
     for (const ArchiveType& type : archiveTypes) {
-        if (type.extension == extension) return &type;
+        if (equalFolded(type.extension, extension)) return &type;
     }
     return nullptr;
 }
 
 std::string lastThree(const std::string& text) { return text.size() <= 3 ? text : text.substr(text.size() - 3); }
+
+// Unpacked, an upload may fill the scratch folder with 100 times its size
+// (at least this much), or with what the sysop set.
+constexpr std::int64_t uploadGrowth = 100;
+constexpr std::int64_t smallestBound = 1 << 20;
+
+// What an over-limit stop says, and the setting that moves the limit.
+std::string overLimitText(ProgramStop stop, const std::string& program, std::int64_t bound, const ProgramRules& rules) {
+    std::string bytesSetting = rules.uploadMaxBytesGiven
+                                   ? "KORVEX_UPLOAD_MAX_BYTES"
+                                   : "100 times its size, at least 1 MiB and at most " + byteCountText(rules.uploadMaxBytes) +
+                                         "; KORVEX_UPLOAD_MAX_BYTES sets it";
+    switch (stop) {
+        case ProgramStop::timedOut:
+            return program + " ran for more than " + std::to_string(rules.seconds) +
+                   " seconds (KORVEX_PROGRAM_SECONDS)";
+        case ProgramStop::tooManyFiles:
+            return program + " unpacked more than " + std::to_string(rules.uploadMaxFiles) +
+                   " files (KORVEX_UPLOAD_MAX_FILES)";
+        case ProgramStop::tooManyBytes:
+            return program + " unpacked more than " + byteCountText(bound) + " (" + bytesSetting + ")";
+        case ProgramStop::none: break;
+    }
+    return "it is larger than " + byteCountText(bound) + " (" + bytesSetting + ")";
+}
 
 // The folder of a listing: the path up to its last "\", "/" or ":".
 std::string listingFolderOf(const std::string& path) {
@@ -55,6 +81,7 @@ struct Upload {
     std::string extension;  // X: from the first "." on, "." included
     std::string baseName;   // S: F without X
     bool exempt = false;    // on the accepted-extension list: never reformatted
+    std::string record;     // the queue's line for it
     std::string path() const { return directory + "\\" + name; }
 };
 
@@ -63,11 +90,11 @@ struct Upload {
 // check stopped halfway is taken up again by the next run:
 //   check      nothing changed yet: checked from the start;
 //   remove     a failed upload going with its entry: the removal is repeated;
-//   repacking  the upload waits as $TMP$: it is put back under its name, a
+//   repacking  the upload waits as NAME.$TMP$: it is put back under its name, a
 //              half-made archive removed, and the check starts again;
 //   entry      repacked (or to be described): the listing entry is updated
 //              again, found under its queued name or its new one;
-//   archive    the archive is saved as $COPY$ before the description and
+//   archive    the archive is saved as NAME.$COPY$ before the description and
 //              comment go into it: it is put back and both are added again.
 enum class Phase { check, remove, repacking, entry, archive };
 constexpr std::string_view phaseNames[] = {"check", "remove", "repacking", "entry", "archive"};
@@ -129,11 +156,13 @@ public:
 
     // The queue is worked through from the first record not finished; it
     // goes, with the progress file, only when every record is.
+    // Records met again at the end of the queue (an upload over a limit)
+    // are left for the next run.
     void run() {
         if (!files_.exists(queuePath())) return;
         files_.discard(progressPath() + ".$$$");
         loadProgress();
-        bool finished = prepareScratch() && openQueue() && skipFinished() && checkQueue();
+        bool finished = prepareScratch() && openQueue() && checkQueue();
         finish(finished);
     }
 
@@ -162,12 +191,19 @@ private:
         return true;
     }
 
+    // The records of the queue as it is now; a record put back at its end
+    // while the queue is worked through waits for the next run.
     bool openQueue() {
-        return step([&] {
+        bool opened = step([&] {
             trap_.currentFile2 = "UPCHK.DAT";
             queue_ = files_.openRead(queuePath());
             reader_.emplace(*queue_);
         });
+        if (!opened) return false;
+        for (Upload upload; readRecord(upload);) records_.push_back(upload);
+        reader_.reset();
+        queue_.reset();
+        return true;
     }
 
     // A progress file that cannot be read counts for nothing: the queue is
@@ -192,18 +228,11 @@ private:
         return saveProgress();
     }
 
-    bool skipFinished() {
-        Upload skipped;
-        for (std::int64_t n = 0; n < progress_.done; ++n) {
-            if (!readRecord(skipped)) break;
-        }
-        return true;
-    }
-
     // False when the rest of the queue is left for the next run.
     bool checkQueue() {
-        Upload upload;
-        while (readRecord(upload)) {
+        for (std::size_t at = static_cast<std::size_t>(std::max<std::int64_t>(progress_.done, 0));
+             at < records_.size(); ++at) {
+            Upload upload = records_[at];
             if (acceptable(upload) && !resume(upload)) return false;
             clearScratch();
             std::int64_t done = progress_.done + 1;
@@ -242,6 +271,7 @@ private:
                     upload.name = reader_->text();
                     upload.listing = reader_->text();
                 })) {
+                upload.record = upload.directory + "," + upload.name + "," + upload.listing;
                 return true;
             }
         }
@@ -261,13 +291,15 @@ private:
         upload.extension = dot == std::string::npos ? std::string() : upload.name.substr(dot);
         upload.baseName = upload.name.substr(0, dot);
         const auto& accepted = context_.lists.acceptedExtensions;
-        upload.exempt = !upload.extension.empty() &&
-                        std::find(accepted.begin(), accepted.end(), upload.extension.substr(1)) != accepted.end();
+        upload.exempt = !upload.extension.empty() && std::any_of(accepted.begin(), accepted.end(), [&](const auto& x) {
+            return equalFolded(x, upload.extension.substr(1));
+        });
         return true;
     }
 
     std::optional<std::string> recordProblem(const Upload& upload) const {
         if (!isPlainDosName(upload.name)) return std::string("not a plain DOS file name!");
+        if (isCheckerFileName(upload.name)) return std::string("a name the upload check uses for its own files!");
         const auto& folders = context_.fileAreas.uploadDirectories;
         auto sameFolder = [&](const UploadDirectory& entry) { return trim(entry.directory) == upload.directory; };
         if (std::none_of(folders.begin(), folders.end(), sameFolder)) {
@@ -302,6 +334,7 @@ private:
     // queue has to be left for the next run.
     bool resume(Upload& upload) {
         if (progress_.phase != Phase::check) discardLeftovers(upload);
+        boundPrograms(packingBounds(upload));
         switch (progress_.phase) {
             case Phase::check: break;
             case Phase::remove: return removeFailed(upload, progress_.reason);
@@ -334,17 +367,22 @@ private:
     // it. False when the queue has to be abandoned for lack of memory.
     // An upload no longer in its folder (moved, deleted, or checked and
     // repacked before a fresh start queued it again) has nothing to check or
-    // remove: it is reported as gone, and the queue goes on.
+    // remove: it is reported as gone, and the queue goes on. An upload over
+    // a limit is left as it is, queued again for the next run.
     bool check(Upload& upload) {
         if (!present(upload.path())) {
             show("*Upload " + upload.name + " is gone from " + upload.directory + ", NOT Checked!", colour::red);
             log(" Upload " + upload.name + " is gone from " + upload.directory + ", NOT Checked!");
             return true;
         }
+        std::optional<std::int64_t> bound = bytesBound(upload);
+        if (!bound) return true;
+        boundPrograms({scratch_, *bound, rules().uploadMaxFiles, {}});
         const ArchiveType* type = archiveTypeOf(upload.extension);
         int code = 0;
         if (type != nullptr) {
             code = runChecked(std::string(type->testCommand) + " " + upload.path() + " > NUL");
+            if (overLimit(code, type->testCommand, upload)) return true;
             if (couldNotRun(code, type->testCommand, upload)) return false;
             if (code == notEnoughMemory) {
                 show("*No memory to run " + std::string(type->extractCommand.substr(0, 3)) + ", " + upload.name +
@@ -359,6 +397,7 @@ private:
             }
             show(upload.name + " Passed Intregrity Check!", colour::magenta);
             code = runChecked(std::string(type->extractCommand) + " " + upload.path() + " > NUL");
+            if (overLimit(code, type->extractCommand, upload)) return true;
             if (couldNotRun(code, type->extractCommand, upload)) return false;
             if (code != 0) {
                 show("*Problems extracting " + upload.name + " for virus check!", colour::red);
@@ -369,6 +408,7 @@ private:
         }
         if (code == 0) {
             code = runChecked(std::string(scanCommand) + " > NUL");
+            if (overLimit(code, scanCommand, upload)) return true;
             if (couldNotRun(code, scanCommand, upload)) return false;
         }
         if (code == notEnoughMemory) {
@@ -387,6 +427,56 @@ private:
             return true;
         }
         return reformat(upload);
+    }
+
+    const ProgramRules& rules() const { return context_.commands ? context_.commands->rules() : defaultRules_; }
+    void boundPrograms(ProgramBounds bounds) {
+        if (context_.commands) context_.commands->bound(std::move(bounds));
+    }
+    ProgramBounds packingBounds(const Upload& upload) const { return {"", 0, 0, {scratch_, upload.directory}}; }
+
+    // How many bytes the upload may fill the scratch folder with; nothing
+    // when the upload itself is larger (it stays queued). An upload that is
+    // not there counts as empty: its test or copy then fails as it would.
+    std::optional<std::int64_t> bytesBound(const Upload& upload) {
+        std::int64_t size = 0;
+        step([&] { size = files_.length(upload.path()); });
+        const ProgramRules& limits = rules();
+        std::int64_t bound = limits.uploadMaxBytesGiven
+                                 ? limits.uploadMaxBytes
+                                 : std::min(std::max(size * uploadGrowth, smallestBound), limits.uploadMaxBytes);
+        if (size > bound) {
+            keepOverLimit(upload, overLimitText(ProgramStop::none, "", bound, limits));
+            return std::nullopt;
+        }
+        bound_ = bound;
+        return bound;
+    }
+
+    // A program that went over a limit, ran out of time or found the
+    // upload over its own limits says nothing about the upload: it stays as
+    // it is, queued again for the next run.
+    bool overLimit(int code, std::string_view command, const Upload& upload) {
+        ProgramStop stop = context_.commands ? context_.commands->lastStop() : ProgramStop::none;
+        std::string program(command.substr(0, command.find(' ')));
+        // An archiver's own over-limit code: a file it wrote met the byte bound.
+        bool archiver = command != scanCommand;
+        if (stop == ProgramStop::none && archiver && code == commandStatus::overLimit) stop = ProgramStop::tooManyBytes;
+        if (stop != ProgramStop::none) {
+            keepOverLimit(upload, overLimitText(stop, program, bound_, rules()));
+        } else if (code == commandStatus::overLimit) {
+            keepOverLimit(upload, commandInterpreter(context_).firstErrorLine());
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    void keepOverLimit(const Upload& upload, const std::string& why) {
+        std::string text = upload.name + " NOT Checked, over a limit: " + why + "; it stays queued";
+        show("*" + text, colour::red);
+        log(" " + text);
+        if (step([&] { appendLines(files_, queuePath(), {upload.record}); })) keptRecords_.push_back(upload.record);
     }
 
     // A program that is not there, cannot be started, or could not do its
@@ -416,8 +506,9 @@ private:
         return true;
     }
 
-    std::string parkedPath(const Upload& upload) const { return upload.directory + "\\$TMP$"; }
-    std::string copyPath(const Upload& upload) const { return upload.directory + "\\$COPY$"; }
+    // Names no DOS upload can have, so that no upload is ever in their way.
+    std::string parkedPath(const Upload& upload) const { return upload.path() + ".$TMP$"; }
+    std::string copyPath(const Upload& upload) const { return upload.path() + ".$COPY$"; }
     std::string repackedPath(const Upload& upload) const {
         return upload.directory + "\\" + upload.baseName + "." + def();
     }
@@ -427,7 +518,10 @@ private:
     bool reformat(Upload& upload) {
         progress_.describe = !inScratch("FILE_ID.DIZ") && !inScratch("DESC.SDI");
         progress_.repacked = false;
-        if (lastThree(upload.extension) != def()) {
+        // The programs that pack may write the scratch folder and the
+        // upload's own; only their time is bounded.
+        boundPrograms(packingBounds(upload));
+        if (!equalFolded(lastThree(upload.extension), def())) {
             std::optional<bool> repacked = repack(upload);
             if (!repacked) return false;
             if (!*repacked) return true;
@@ -437,8 +531,8 @@ private:
 
     // Moves the scratch folder's files into S.DEF in the upload folder: true
     // when repacked, false when the upload stays as it is, nothing when the
-    // queue has to be left. The upload waits as $TMP$ until the new archive
-    // exists; a $TMP$ that is already there may be the only copy of an
+    // queue has to be left. The upload waits as NAME.$TMP$ until the new
+    // archive exists; one that is already there may be the only copy of an
     // earlier upload and is never touched.
     std::optional<bool> repack(Upload& upload) {
         std::string target = repackedPath(upload);
@@ -463,6 +557,7 @@ private:
         }
         show("*Problems repacking the archive " + upload.name + ", Original retained!", colour::red);
         step([&] { files_.rename(parked, upload.path()); });
+        overLimit(0, context_.host.repackCommand, upload);
         return false;
     }
 
@@ -549,21 +644,26 @@ private:
         });
     }
 
-    // The comment template with "@1" the archive and " @2" a blank and the
-    // comment file.
-    // KORVEX.MSG as DOS writes it. A copy in the scratch folder stands in for
-    // one that a Linux editor wrote with a byte-order mark or LF line ends.
+    // KORVEX.MSG of the work folder as DOS writes it. A copy in the scratch
+    // folder, written anew over whatever the upload left there, stands in
+    // for one that a Linux editor wrote with a byte-order mark or LF line
+    // ends.
     std::string commentFile() {
         std::string original = context_.state.workDir + "KORVEX.MSG";
         std::string copy = scratch_ + "\\KORVEX.MSG";
+        bool copied = false;
         step([&] {
             auto file = files_.openRead(original);
             std::string text = file->readAt(0, static_cast<std::size_t>(file->size()));
             std::string dos = asDosText(text);
             if (dos != text) replaceFile(files_, copy, dos);
+            copied = dos != text;
         });
-        return present(copy) ? copy : original;
+        return copied ? copy : original;
     }
+
+    // The comment template with "@1" the archive and " @2" a blank and the
+    // comment file.
 
     std::string commentLine(const Upload& upload, const std::string& commentFile) const {
         std::string line = context_.host.commentCommand;
@@ -579,15 +679,27 @@ private:
 
     // The queue goes before its progress file: a progress file left alone
     // is removed before the next scan queues anything.
+    // Records queued again for the next run make the new queue.
     void finish(bool queueFinished) {
         reader_.reset();
         queue_.reset();
+        boundPrograms({});
         clearScratch();
         std::string workFolder = context_.state.workDir;
         if (workFolder.ends_with('\\')) workFolder.pop_back();
         step([&] { files_.changeDirectory(workFolder); });
         if (files_.directoryExists(scratch_)) step([&] { files_.removeDirectory(scratch_); });
         if (!queueFinished) return;
+        if (!keptRecords_.empty()) {
+            if (!present(progressPath()) || step([&] { files_.remove(progressPath()); })) {
+                step([&] {
+                    replaceFile(files_, queuePath(), [&](OutFile& out) {
+                        for (const std::string& record : keptRecords_) out.writeLine(record);
+                    });
+                });
+            }
+            return;
+        }
         if (step([&] { files_.remove(queuePath()); }) && present(progressPath())) {
             step([&] { files_.remove(progressPath()); });
         }
@@ -599,12 +711,24 @@ private:
     std::string scratch_;
     std::unique_ptr<InFile> queue_;
     std::optional<ItemReader> reader_;
+    std::vector<Upload> records_;
+    std::vector<std::string> keptRecords_;  // queued again, over a limit
+    std::int64_t bound_ = 0;                // the bytes the upload may fill the scratch folder with
     Progress progress_;
+    ProgramRules defaultRules_;
 };
 
 }  // namespace
 
 void runUploadChecker(RunContext& context) { UploadChecker(context).run(); }
+
+bool isCheckerFileName(std::string_view name) {
+    static constexpr std::string_view ownNames[] = {"$TMP$", "$COPY$", "DESC.SDI", "T$", "$TMP.TMP", "KORVEX.MSG"};
+    std::string upperName = upper(name);
+    if (std::find(std::begin(ownNames), std::end(ownNames), upperName) != std::end(ownNames)) return true;
+    bool asideListing = upperName.starts_with("$TMP") && upperName.ends_with(".TMP");
+    return asideListing || upperName.ends_with(".$$$") || upperName.ends_with(".KVJ");
+}
 
 std::vector<std::string> programsOfArchiveType(const HostData& host) {
     std::vector<std::string> programs;

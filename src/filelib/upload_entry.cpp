@@ -84,7 +84,8 @@ std::optional<std::string> listedSize(RunContext& context, const std::string& ba
     context.trap.step(entryProcess, [&] { commandInterpreter(context).run("DIR " + archive + " > T$"); });
     context.trap.step(entryProcess, [&] {
         for (const std::string& line : readLines(context.files, "T$")) {
-            if (line.starts_with(baseName) && line.size() > sizeStart) size = line.substr(sizeStart, sizeWidth);
+            bool named = equalFolded(std::string_view(line).substr(0, baseName.size()), baseName);
+            if (named && line.size() > sizeStart) size = line.substr(sizeStart, sizeWidth);
         }
     });
     context.trap.step(entryProcess, [&] { context.files.remove("T$"); });
@@ -118,7 +119,7 @@ bool updateUploadEntry(RunContext& context, EntryEdit mode, bool withDescription
     std::string queuedName = baseName + extension + " ";
     auto& records = listing.records;
     auto first = std::find_if(records.begin(), records.end(), [&](const std::string& record) {
-        return !isContinuation(record) && record.starts_with(queuedName);
+        return !isContinuation(record) && equalFolded(std::string_view(record).substr(0, queuedName.size()), queuedName);
     });
     if (first == records.end()) return false;
     auto last =

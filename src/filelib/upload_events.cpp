@@ -1,6 +1,7 @@
 #include "filelib/upload_events.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 
@@ -10,6 +11,7 @@
 #include "config/file_areas.h"
 #include "platform/bytes.h"
 #include "filelib/report_lines.h"
+#include "filelib/upload_checker.h"
 #include "platform/dos_names.h"
 #include "platform/text_files.h"
 
@@ -18,16 +20,17 @@ namespace {
 
 constexpr int uploadProcess = 7;
 constexpr std::string_view uploadText = "Uploaded file:";
-constexpr std::int64_t nameDistance = 15;  // from the start of the upload text
-constexpr std::int64_t nameWidth = 14;
+constexpr std::size_t textWidth = 14;     // where the name may start: after the upload text
 constexpr std::size_t uploadBatch = 512;  // UPLOAD.DAT lines appended at once
 
-// The 14 characters 15 after the upload text (after character 15 of the line
-// when the text is missing), without trailing blanks and a final ".".
+// The word after the upload text (after character 14 of the line when the
+// text is missing), whatever blanks come before it, without a final ".".
 std::string uploadName(const std::string& line) {
     auto at = line.find(uploadText);
-    std::int64_t textColumn = at == std::string::npos ? 0 : static_cast<std::int64_t>(at) + 1;
-    std::string name = trimRight(mid(line, textColumn + nameDistance, nameWidth));
+    std::size_t start = (at == std::string::npos ? 0 : at) + textWidth;
+    start = line.find_first_not_of(' ', std::min(start, line.size()));
+    if (start == std::string::npos) return {};
+    std::string name = line.substr(start, line.find(' ', start) - start);
     if (!name.empty() && name.back() == '.') name.pop_back();
     return name;
 }
@@ -52,6 +55,18 @@ void reportMissingUploadDirectories(RunContext& context) {
         if (pair.directory.empty() || context.files.directoryExists(pair.directory)) continue;
         context.trap.step(uploadProcess, [&] { reportPathOnce(context, pair.directory); });
     }
+}
+
+// Why an upload of this name cannot be queued; nothing when it can.
+std::optional<std::string> unqueuableName(const std::string& name) {
+    if (!isPlainDosName(name)) return "not a plain DOS file name!";
+    if (isCheckerFileName(name)) return "a name the upload check uses for its own files!";
+    return std::nullopt;
+}
+
+void reportNotQueued(RunContext& context, const std::string& name, const std::string& why) {
+    context.trap.step(uploadProcess,
+                      [&] { context.log.message(" Upload " + callerText(name) + " NOT queued, " + why); });
 }
 
 // A queue record as the checker reads it: three items, blanks around each
@@ -82,10 +97,16 @@ std::unordered_set<std::string>& queuedUploads(RunContext& context, const std::s
 // An upload is queued once: a record already in UPCHK.DAT (a fresh start
 // scanning again the uploads of a queue still waiting) is not added again.
 void queueForChecking(RunContext& context, const std::string& name) {
-    const UploadDirectory* pair = isPlainDosName(name) ? uploadDirectoryHolding(context, name) : nullptr;
+    if (std::optional<std::string> why = unqueuableName(name)) {
+        context.console.line("*Upload " + callerText(name) + " NOT queued, " + *why, colour::red);
+        reportNotQueued(context, name, *why);
+        return;
+    }
+    const UploadDirectory* pair = uploadDirectoryHolding(context, name);
     if (pair == nullptr) {
         context.console.line("*" + callerText(fixedWidth(name, 15)) + "not found in any authorized upolad directory!",
                              colour::red);
+        reportNotQueued(context, name, "not found in any upload directory!");
         reportMissingUploadDirectories(context);
         return;
     }

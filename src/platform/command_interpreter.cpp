@@ -2,18 +2,25 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <thread>
 
 #include "platform/bytes.h"
+#include "platform/program_supervision.h"
 
 extern char** environ;
 
@@ -21,6 +28,7 @@ namespace korvex {
 
 void CommandInterpreter::run(std::string_view commandLine) {
     firstErrorLine_.clear();
+    lastStop_ = ProgramStop::none;
     std::optional<int> status = execute(commandLine);
     if (capturing_ && status) capturedCode_ = *status & 0xFF;
 }
@@ -177,10 +185,87 @@ std::string sizeColumns(long long size) {
     return text;
 }
 
+// A program's standard error, passed on from its pipe to where it was
+// redirected as it comes; its first line is kept.
+class ErrorRelay {
+public:
+    ErrorRelay(int from, int to) : from_(from), to_(to) {
+        if (from_ >= 0) ::fcntl(from_, F_SETFL, ::fcntl(from_, F_GETFL) | O_NONBLOCK);
+    }
+    // Waits at most so long for more, or for the program's end when ended
+    // is a descriptor that becomes readable then, and passes on what came.
+    void await(int milliseconds, int ended) {
+        pollfd ready[2] = {{from_, POLLIN, 0}, {ended, POLLIN, 0}};
+        if (from_ < 0 && ended < 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+            return;
+        }
+        if (::poll(ready, 2, milliseconds) > 0 && (ready[0].revents & (POLLIN | POLLHUP)) != 0) drain();
+    }
+    // Passes on what is there now; at the end of the pipe it stops reading.
+    void drain() {
+        char block[4096];
+        while (from_ >= 0) {
+            ssize_t got = ::read(from_, block, sizeof block);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) return;
+            if (got == 0) {
+                from_ = -1;
+                return;
+            }
+            writeAll(to_, std::string_view(block, static_cast<std::size_t>(got)));
+            keepFirstLine(std::string_view(block, static_cast<std::size_t>(got)));
+        }
+    }
+    const std::string& firstLine() const { return first_; }
+
+private:
+    void keepFirstLine(std::string_view text) {
+        for (char c : text) {
+            if (firstComplete_) return;
+            if (c == '\n' || c == '\r') {
+                firstComplete_ = !first_.empty();
+            } else if (first_.size() < errorLineLimit) {
+                first_.push_back(c);
+            }
+        }
+    }
+
+    int from_;
+    int to_;
+    std::string first_;
+    bool firstComplete_ = false;
+};
+
+// Lowers this process's file size limit while a program is started, so
+// that the program inherits it; 0: no bound.
+class FileSizeBound {
+public:
+    explicit FileSizeBound(std::int64_t bytes) {
+        if (bytes <= 0 || ::getrlimit(RLIMIT_FSIZE, &saved_) != 0) return;
+        rlimit lowered = saved_;
+        rlim_t wanted = static_cast<rlim_t>(bytes) + 1;
+        if (saved_.rlim_max != RLIM_INFINITY && wanted > saved_.rlim_max) wanted = saved_.rlim_max;
+        lowered.rlim_cur = wanted;
+        active_ = ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    FileSizeBound(const FileSizeBound&) = delete;
+    FileSizeBound& operator=(const FileSizeBound&) = delete;
+    ~FileSizeBound() {
+        if (active_) ::setrlimit(RLIMIT_FSIZE, &saved_);
+    }
+
+private:
+    rlimit saved_{};
+    bool active_ = false;
+};
+
 class HostCommandInterpreter final : public CommandInterpreter {
 public:
-    HostCommandInterpreter(FileSystem& files, std::vector<std::string> searchPath)
-        : files_(files), searchPath_(std::move(searchPath)) {}
+    HostCommandInterpreter(FileSystem& files, std::vector<std::string> searchPath, ProgramRules rules)
+        : files_(files), searchPath_(std::move(searchPath)), rules_(std::move(rules)) {
+        adoptOrphans();
+    }
 
 protected:
     std::optional<int> execute(std::string_view commandLine) override {
@@ -281,12 +366,51 @@ private:
             reportError(err, "Bad command or file name - " + words[0]);
             return commandStatus::notFound;
         }
-        std::vector<std::string> arguments{*program};
+        std::string workingFolder = files_.hostPath(files_.currentDirectory());
+        std::vector<std::string> arguments;
+        bool confined = !confinement().empty();
+        if (confined) arguments = sandboxArguments(*bubblewrap_, workingFolder, writableHostFolders());
+        std::string started = confined ? *bubblewrap_ : *program;
+        arguments.push_back(*program);
         for (std::size_t i = 1; i < words.size(); ++i) arguments.push_back(hostArgument(words[i]));
         std::vector<char*> argv;
         for (std::string& argument : arguments) argv.push_back(argument.data());
         argv.push_back(nullptr);
-        return spawnAndWait(*program, argv.data(), in, out, err);
+        std::vector<std::string> environment = programEnvironment(confined);
+        std::vector<char*> envp;
+        for (std::string& entry : environment) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        return spawnAndWait(started, argv.data(), envp.data(), workingFolder, {in, out, err}, confined);
+    }
+
+    std::vector<std::string> writableHostFolders() {
+        std::vector<std::string> folders;
+        if (!bounds_.filledFolder.empty()) folders.push_back(files_.hostPath(bounds_.filledFolder));
+        for (const std::string& folder : bounds_.writableFolders) folders.push_back(files_.hostPath(folder));
+        return folders;
+    }
+
+    // The environment of this process, with the settings of the programs
+    // in place of any of the same names: the bounds in force, the scanner's
+    // signatures and, confined, the folder for temporary files.
+    std::vector<std::string> programEnvironment(bool confined) const {
+        std::vector<std::string> given{
+            "KORVEX_UPLOAD_MAX_BYTES=" + std::to_string(bounds_.maxBytes > 0 ? bounds_.maxBytes : rules_.uploadMaxBytes),
+            "KORVEX_UPLOAD_MAX_FILES=" + std::to_string(bounds_.maxFiles > 0 ? bounds_.maxFiles : rules_.uploadMaxFiles)};
+        if (!rules_.scanDatabase.empty()) given.push_back("KORVEX_SCAN_DATABASE=" + rules_.scanDatabase);
+        if (confined) given.push_back(std::string("TMPDIR=") + sandboxTemporaryFolder);
+        auto replaced = [&](std::string_view entry) {
+            std::string_view name = entry.substr(0, entry.find('=') + 1);
+            return name == "KORVEX_SCAN_DATABASE=" || std::any_of(given.begin(), given.end(), [&](const std::string& g) {
+                       return g.starts_with(name);
+                   });
+        };
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            if (!replaced(*entry)) environment.emplace_back(*entry);
+        }
+        environment.insert(environment.end(), given.begin(), given.end());
+        return environment;
     }
 
     void reportError(int err, const std::string& line) {
@@ -294,45 +418,31 @@ private:
         if (err != inheritedError) firstErrorLine_ = line;
     }
 
-    // The program's standard error passes through a pipe to where it was
-    // redirected; its first line is kept.
-    void relayErrors(int from, int to) {
-        std::string first;
-        bool firstComplete = false;
-        char block[4096];
-        for (ssize_t got; (got = ::read(from, block, sizeof block)) != 0;) {
-            if (got < 0) {
-                if (errno == EINTR) continue;
-                break;
-            }
-            writeAll(to, std::string_view(block, static_cast<std::size_t>(got)));
-            for (ssize_t i = 0; i < got && !firstComplete; ++i) {
-                char c = block[i];
-                if (c == '\n' || c == '\r') {
-                    firstComplete = !first.empty();
-                } else if (first.size() < errorLineLimit) {
-                    first.push_back(c);
-                }
-            }
-        }
-        firstErrorLine_ = first;
-    }
+    struct Streams {
+        int in;
+        int out;
+        int err;
+    };
 
     // Starts the program in a session of its own (no terminal to ask on),
-    // with default signal handling, in the current directory; waits for it.
-    int spawnAndWait(const std::string& program, char* const* argv, int in, int out, int err) {
-        std::string workingFolder = files_.hostPath(files_.currentDirectory());
+    // with default signal handling, in the working folder, and watches it:
+    // past its time, or when the folder it fills goes over its bounds, it is
+    // ended with every process it started, and that folder is emptied of
+    // whatever it left there. A file it writes can never grow past the byte
+    // bound.
+    int spawnAndWait(const std::string& program, char* const* argv, char* const* envp,
+                     const std::string& workingFolder, Streams streams, bool confined) {
         int errorPipe[2] = {-1, -1};
-        if (err != inheritedError && ::pipe2(errorPipe, O_CLOEXEC) != 0) errorPipe[0] = errorPipe[1] = -1;
+        if (streams.err != inheritedError && ::pipe2(errorPipe, O_CLOEXEC) != 0) errorPipe[0] = errorPipe[1] = -1;
         Descriptor errorsIn(errorPipe[0]);
         std::optional<Descriptor> errorsOut;
         errorsOut.emplace(errorPipe[1]);
-        int childError = errorsOut->valid() ? errorsOut->get() : err;
+        int childError = errorsOut->valid() ? errorsOut->get() : streams.err;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in, 0);
-        if (out != inheritedOutput) posix_spawn_file_actions_adddup2(&actions, out, 1);
-        if (err != inheritedError) posix_spawn_file_actions_adddup2(&actions, childError, 2);
+        posix_spawn_file_actions_adddup2(&actions, streams.in, 0);
+        if (streams.out != inheritedOutput) posix_spawn_file_actions_adddup2(&actions, streams.out, 1);
+        if (streams.err != inheritedError) posix_spawn_file_actions_adddup2(&actions, childError, 2);
         posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
@@ -343,25 +453,112 @@ private:
         posix_spawnattr_setsigmask(&attributes, &signals);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
         pid_t pid = 0;
-        int started = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
+        int started = 0;
+        {
+            FileSizeBound fileSize(bounds_.filledFolder.empty() ? 0 : bounds_.maxBytes);
+            started = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, envp);
+        }
         posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         errorsOut.reset();
-        if (started == 0 && errorsIn.valid()) relayErrors(errorsIn.get(), err);
         if (started != 0) {
-            reportError(err, "Cannot run " + program);
+            reportError(streams.err, "Cannot run " + program);
             return commandStatus::notExecutable;
         }
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0) {
-            if (errno != EINTR) return commandStatus::failed;
+        ErrorRelay relay(errorsIn.get(), streams.err);
+        int status = watch(pid, relay, confined);
+        relay.drain();
+        firstErrorLine_ = relay.firstLine();
+        if (lastStop_ == ProgramStop::none) lastStop_ = boundsStop(measured(), status);
+        if (lastStop_ != ProgramStop::none && !bounds_.filledFolder.empty()) {
+            emptyFolder(files_.hostPath(bounds_.filledFolder));
         }
         if (WIFSIGNALED(status)) return commandStatus::signalBase + WTERMSIG(status);
         return WEXITSTATUS(status);
     }
 
+    // Waits for the program, relaying its errors; ends it when its time is
+    // up or its folder is over the bounds. Its exit status. A confined
+    // program that ended by itself took its processes with it: only an
+    // unconfined one's leftovers are looked for.
+    int watch(pid_t pid, ErrorRelay& relay, bool confined) {
+        using Clock = std::chrono::steady_clock;
+        constexpr std::int64_t longestWait = 100000000;  // seconds: over three years
+        Clock::time_point deadline = Clock::now() + std::chrono::seconds(std::min(rules_.seconds, longestWait));
+        std::chrono::milliseconds pause(2);
+        int status = 0;
+        Descriptor ended(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+        for (;;) {
+            relay.await(static_cast<int>(pause.count()), ended.get());
+            pid_t waited = ::waitpid(pid, &status, WNOHANG);
+            if (waited == pid || (waited < 0 && errno != EINTR)) break;
+            Clock::time_point before = Clock::now();
+            lastStop_ = boundsStop(measured(), 0);
+            if (lastStop_ == ProgramStop::none && before >= deadline) lastStop_ = ProgramStop::timedOut;
+            if (lastStop_ != ProgramStop::none) {
+                endProgramTree(pid, true);
+                while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                }
+                reapOrphans();
+                return status;
+            }
+            auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before);
+            pause = std::clamp(std::max(pause * 2, spent * 4), std::chrono::milliseconds(2),
+                               std::chrono::milliseconds(100));
+        }
+        endProgramTree(pid, !confined);
+        reapOrphans();
+        return status;
+    }
+
+    std::optional<FolderUsage> measured() const {
+        if (bounds_.filledFolder.empty()) return std::nullopt;
+        return measureFolder(files_.hostPath(bounds_.filledFolder));
+    }
+
+    ProgramStop boundsStop(const std::optional<FolderUsage>& usage, int status) const {
+        if (!usage) return ProgramStop::none;
+        bool bytesOver = usage->bytes > bounds_.maxBytes || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ);
+        if (bounds_.maxBytes > 0 && bytesOver) return ProgramStop::tooManyBytes;
+        if (bounds_.maxFiles > 0 && usage->entries > bounds_.maxFiles) return ProgramStop::tooManyFiles;
+        return ProgramStop::none;
+    }
+
+public:
+    const ProgramRules& rules() const override { return rules_; }
+
+    std::string confinement() override {
+        probeConfinement();
+        return confinementProblem_.empty() ? "bubblewrap (" + *bubblewrap_ + ")" : "";
+    }
+    std::string unconfinedReason() override {
+        probeConfinement();
+        return confinementProblem_;
+    }
+
+private:
+    void probeConfinement() {
+        if (probed_) return;
+        probed_ = true;
+        if (!rules_.confine) {
+            confinementProblem_ = "confinement is turned off";
+            return;
+        }
+        bubblewrap_ = findProgram(searchPath_, "bwrap");
+        if (!bubblewrap_) {
+            confinementProblem_ = "bubblewrap (bwrap) is not installed";
+            return;
+        }
+        std::optional<std::string> problem = sandboxProblem(*bubblewrap_);
+        if (problem) confinementProblem_ = "bubblewrap does not work here: " + *problem;
+    }
+
     FileSystem& files_;
     std::vector<std::string> searchPath_;
+    ProgramRules rules_;
+    bool probed_ = false;
+    std::optional<std::string> bubblewrap_;
+    std::string confinementProblem_;
 };
 
 }  // namespace
@@ -386,8 +583,9 @@ std::optional<std::string> findProgram(const std::vector<std::string>& searchPat
     return std::nullopt;
 }
 
-std::unique_ptr<CommandInterpreter> makeHostCommandInterpreter(FileSystem& files, std::vector<std::string> searchPath) {
-    return std::make_unique<HostCommandInterpreter>(files, std::move(searchPath));
+std::unique_ptr<CommandInterpreter> makeHostCommandInterpreter(FileSystem& files, std::vector<std::string> searchPath,
+                                                               ProgramRules rules) {
+    return std::make_unique<HostCommandInterpreter>(files, std::move(searchPath), std::move(rules));
 }
 
 }  // namespace korvex

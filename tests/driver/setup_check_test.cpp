@@ -225,7 +225,7 @@ struct ProbedAdapters : ::testing::Test {
         auto files = makeHostFileSystem(tree.path("work").string());
         std::string folder = tree.path("adapters").string();
         auto commands = makeHostCommandInterpreter(*files, {folder});
-        return checkSetup({clock, keyboard, *files, *commands, {folder}, folder, {}}, {"/U"}, report);
+        return checkSetup({clock, keyboard, *files, *commands, {folder}, folder, {}, {}}, {"/U"}, report);
     }
 };
 
@@ -242,11 +242,20 @@ TEST_F(ProbedAdapters, AnAdapterWithoutItsHostProgramOrAMissingProgramIsALoggedP
                          "/SCAN cannot run: its host program is not installed; a run would leave the uploads "
                          "unchecked"}));
     EXPECT_EQ(report.back(), "A run would go through, with 2 logged problem(s).");
-    Lines programs(std::find(report.begin(), report.end(), "Programs of /U (archive type ZIP):"), report.end() - 3);
+    Lines programs(std::find(report.begin(), report.end(), "Programs of /U (archive type ZIP):"),
+                   std::find(report.begin(), report.end(), "Limits of /U:"));
     EXPECT_EQ(programs, (Lines{"Programs of /U (archive type ZIP):",
                                "  PKUNZIP: " + folder + "/PKUNZIP (adapter; its host program is installed and ready)",
                                "  PKZIP: NOT found",
                                "  SCAN: " + folder + "/SCAN (adapter; it CANNOT run: its host program is not installed)"}));
+
+    // The limits in force, and why the programs run unconfined: bwrap is
+    // not among the folders searched.
+    Lines limits(std::find(report.begin(), report.end(), "Limits of /U:"), report.end() - 3);
+    EXPECT_EQ(limits, (Lines{"Limits of /U:", "  each program: at most 600 seconds (KORVEX_PROGRAM_SECONDS)",
+                             "  unpacking an upload: at most 100 times the upload's size, at least 1 MiB and at most 2 GiB "
+                             "(KORVEX_UPLOAD_MAX_BYTES) and 10000 files (KORVEX_UPLOAD_MAX_FILES)",
+                             "  confinement: NONE, the programs run unconfined: bubblewrap (bwrap) is not installed"}));
 
     adapter("PKZIP", 0);
     adapter("SCAN", 0);

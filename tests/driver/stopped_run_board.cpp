@@ -111,7 +111,11 @@ void FaultyRun::run(const fs::path& root) {
     files.at = at;
     std::vector<std::string> programs = test::defaultProgramFolders();
     programs.insert(programs.begin(), (root / "bin").string());
-    auto commands = makeHostCommandInterpreter(files, programs);
+    // The fake programs note their calls outside the scratch folder, which
+    // confinement would not let them write.
+    ProgramRules rules;
+    rules.confine = false;
+    auto commands = makeHostCommandInterpreter(files, programs, rules);
     runKorvex({clock, shownLines, keyboard, files, commands.get()}, switches);
     operations = files.operations;
     polls = keyboard.polls;

@@ -91,7 +91,8 @@ TEST_F(UploadsRun, AnUploadThatPassesIsRepackedAndOneWithAVirusIsDeletedWithItsE
                                      "KORVEX.UPL", "KORVEX.WRK"}));
 
     EXPECT_EQ(tree.read("work/KORVEX.LOG"),
-              crlfLines({"12-21-1993 07:05:09 BAD.ZIP Failed Virus Check, KILLED!",
+              crlfLines({"12-21-1993 07:05:09 Upload MISSING.ZIP NOT queued, not found in any upload directory!",
+                         "12-21-1993 07:05:09 BAD.ZIP Failed Virus Check, KILLED!",
                          "12-21-1993 07:05:09 Run done: 1 call(s) counted, 0 download(s), 4 upload(s) checked, 1 "
                          "failed, 0 left unchecked, 0 byte(s) trimmed, 0 second(s)"}));
     const std::string caller = " by " + fit("Eve Stone", 21) + " 12-21-93 10:00";
@@ -165,20 +166,20 @@ TEST_F(UploadsRun, AFreshStartOverAWaitingQueueQueuesEachUploadOnceAndAGoneUploa
     tree.write("bin/SCAN", fakeScanner);
     fs::rename(tree.path("c/BBS/UP/NOTES.TXT"), tree.path("c/BBS/NOTES.TXT"));
     fs::remove(tree.path("work/KORVEX.LOG"));
-    fs::remove(tree.path("control/CALLS"));
     std::string console = korvex("/U").console;
     EXPECT_NE(console.find("*Upload NOTES.TXT is gone from C:\\BBS\\UP, NOT Checked!"), std::string::npos) << console;
     Lines log = linesOf(test::loggedLines(tree, "work/KORVEX.LOG"));
     ASSERT_EQ(log.size(), 2U) << tree.read("work/KORVEX.LOG");
     EXPECT_EQ(log[0].substr(19), " BAD.ZIP Failed Virus Check, KILLED!");
     EXPECT_EQ(log[1].substr(19), " Upload NOTES.TXT is gone from C:\\BBS\\UP, NOT Checked!");
-    const std::string up = tree.path("c/BBS/UP").string() + "/";
-    std::string calls = tree.read("control/CALLS");
-    for (const std::string& test : {"PKUNZIP -t " + up + "OLD.ZIP\n", "ARJ t " + up + "GOOD.ARJ\n",
-                                    "PKUNZIP -t " + up + "BAD.ZIP\n"}) {
-        std::size_t first = calls.find(test);
-        EXPECT_NE(first, std::string::npos) << test;
-        EXPECT_EQ(calls.find(test, first + 1), std::string::npos) << test;
+    // Each upload still there is tested once (the programs run confined, so
+    // their own record of calls cannot be kept outside $TMP: the console's
+    // lines tell).
+    for (const char* tested : {"OLD.ZIP Passed Intregrity Check!", "GOOD.ARJ Passed Intregrity Check!",
+                               "BAD.ZIP Passed Intregrity Check!"}) {
+        std::size_t first = console.find(tested);
+        EXPECT_NE(first, std::string::npos) << tested;
+        EXPECT_EQ(console.find(tested, first + 1), std::string::npos) << tested;
     }
     EXPECT_FALSE(tree.exists("work/UPCHK.DAT"));
     EXPECT_EQ(folder("c/BBS/UP"), (Lines{"GOOD.ZIP", "OLD.ZIP", "UPLOAD.LST"}));

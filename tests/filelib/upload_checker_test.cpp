@@ -382,26 +382,36 @@ TEST_F(UploadCheckerTest, AProgramThatCannotRunLeavesTheQueueUnchecked) {
     }
 }
 
+// A parked original of an earlier repack stops the repack of that upload
+// only; an upload named like the checker's own files stops none.
 TEST_F(UploadCheckerTest, ADuplicateOrAParkedTmpFileStopsTheRepack) {
     tree.write("work/KORVEX.MSG", msg);
     upload("DUP.ARJ", "file A.TXT a\n");
     upload("DUP.ZIP", "already here");
     upload("PARK.ARJ", "file B.TXT b\n");
-    upload("$TMP$", "an earlier upload");
+    upload("PARK.ARJ.$TMP$", "an earlier upload");
+    upload("OTHER.ARJ", "file C.TXT c\n");
+    upload("$TMP$", "a stranger's upload");
+    upload("$COPY$", "another one");
     const std::string entries = rec("DUP.ARJ", "13", "12-21-93", "Dup") + rec("PARK.ARJ", "13", "12-21-93", "Park");
-    listing(entries);
-    queue({"DUP.ARJ", "PARK.ARJ"});
+    listing(entries + rec("OTHER.ARJ", "13", "12-21-93", "Other"));
+    queue({"DUP.ARJ", "PARK.ARJ", "OTHER.ARJ"});
     check();
     EXPECT_EQ(shown(), (Lines{"5 DUP.ARJ Passed Intregrity Check!", "5 DUP.ARJ Passed Virus Check!",
                               "4 *Unable to repack DUP.ARJ a duplicate file exist!",
                               "5 PARK.ARJ Passed Intregrity Check!", "5 PARK.ARJ Passed Virus Check!",
-                              "4 *Unable to repack PARK.ARJ, C:\\BBS\\UP\\$TMP$ is in the way!"}));
-    EXPECT_EQ(logged(), Lines{" Unable to repack PARK.ARJ, C:\\BBS\\UP\\$TMP$ is in the way!"});
-    EXPECT_EQ(calls().size(), 6u);  // test, extract and scan of each; no packing, no comment
-    EXPECT_EQ(up("$TMP$"), "an earlier upload");
+                              "4 *Unable to repack PARK.ARJ, C:\\BBS\\UP\\PARK.ARJ.$TMP$ is in the way!",
+                              "5 OTHER.ARJ Passed Intregrity Check!", "5 OTHER.ARJ Passed Virus Check!",
+                              "6 Repacking OTHER.ARJ in ZIP format!", "6 Adding DESC.SDI file to archive!",
+                              "6 Adding ZIP Comment to archive!"}));
+    EXPECT_EQ(logged(), Lines{" Unable to repack PARK.ARJ, C:\\BBS\\UP\\PARK.ARJ.$TMP$ is in the way!"});
+    EXPECT_EQ(up("PARK.ARJ.$TMP$"), "an earlier upload");
+    EXPECT_EQ(up("$TMP$"), "a stranger's upload");
+    EXPECT_EQ(up("$COPY$"), "another one");
     EXPECT_EQ(up("DUP.ARJ"), "file A.TXT a\n");
     EXPECT_EQ(up("PARK.ARJ"), "file B.TXT b\n");
-    EXPECT_EQ(up("UPLOAD.LST"), entries);
+    EXPECT_EQ(up("OTHER.ZIP"), "[C.TXT]\nc\r\n[DESC.SDI]\n" + padRight("Other", 40) + "\r\n[comment]\n" + msg);
+    EXPECT_EQ(up("UPLOAD.LST"), entries + rec("OTHER.ZIP", "11", "12-21-93", "Other"));
     expectCleanEnd();
 }
 
@@ -479,6 +489,66 @@ TEST_F(UploadCheckerTest, RecordsThatDoNotNameAQueuedUploadAreSkipped) {
     EXPECT_EQ(logged(), expectedLog);
     EXPECT_EQ(calls(), Lines{"SCAN /A /NOMEM /NOEXPIRE *.*"});
     EXPECT_EQ(tree.read("work/KORVEX.CFG"), "config");
+    expectCleanEnd();
+}
+
+// An upload over a limit says nothing about it: it stays as it is, queued
+// again, while the rest are checked; the next run with a higher limit
+// checks it.
+TEST_F(UploadCheckerTest, AnUploadOverALimitStaysQueuedAndTheRestAreChecked) {
+    ProgramRules tight;
+    tight.uploadMaxFiles = 3;
+    tight.uploadMaxBytes = 1000;
+    tight.uploadMaxBytesGiven = true;
+    auto bounded = makeHostCommandInterpreter(*files, {tree.path("bin").string()}, tight);
+    context->commands = bounded.get();
+    const std::string many = "file FILE_ID.DIZ a\nfile B.TXT b\nfile C.TXT c\nfile D.TXT d\n";
+    upload("MANY.ZIP", many);
+    upload("HUGE.TXT", std::string(2000, 'x'));
+    upload("OK.ZIP", "file FILE_ID.DIZ ok\n");
+    const std::string entries = rec("MANY.ZIP", "1", "12-21-93", "Many") + rec("HUGE.TXT", "2", "12-21-93", "Huge") +
+                                rec("OK.ZIP", "3", "12-21-93", "Ok");
+    listing(entries);
+    queue({"MANY.ZIP", "HUGE.TXT", "OK.ZIP"});
+    check();
+    const std::string manyText =
+        "MANY.ZIP NOT Checked, over a limit: PKUNZIP unpacked more than 3 files (KORVEX_UPLOAD_MAX_FILES); it stays "
+        "queued";
+    const std::string hugeText =
+        "HUGE.TXT NOT Checked, over a limit: it is larger than 1000 bytes (KORVEX_UPLOAD_MAX_BYTES); it stays queued";
+    EXPECT_EQ(shown(), (Lines{"5 MANY.ZIP Passed Intregrity Check!", "4 *" + manyText, "4 *" + hugeText,
+                              "5 OK.ZIP Passed Intregrity Check!", "5 OK.ZIP Passed Virus Check!"}));
+    EXPECT_EQ(logged(), (Lines{" " + manyText, " " + hugeText}));
+    EXPECT_EQ(up("MANY.ZIP"), many);
+    EXPECT_EQ(up("UPLOAD.LST"), entries);
+    EXPECT_EQ(tree.read("work/UPCHK.DAT"), crlfLines({"C:\\BBS\\UP,MANY.ZIP," + listingPath,
+                                                      "C:\\BBS\\UP,HUGE.TXT," + listingPath}));
+    EXPECT_FALSE(tree.exists("work/KORVEX.UPQ"));
+    expectScratchGone();
+
+    context->commands = commands.get();
+    console.lines.clear();
+    check();
+    EXPECT_EQ(shown(), (Lines{"5 MANY.ZIP Passed Intregrity Check!", "5 MANY.ZIP Passed Virus Check!",
+                              "5 HUGE.TXT Passed Virus Check!", "6 Repacking HUGE.TXT in ZIP format!",
+                              "6 Adding DESC.SDI file to archive!"}));
+    expectCleanEnd();
+}
+
+// Names as DOS sees them: a lower-case extension is an archive type, the
+// listing entry is found in any letter case, and a KORVEX.MSG inside an
+// upload never becomes the board's comment.
+TEST_F(UploadCheckerTest, NamesMatchInAnyCaseAndTheCommentIsTheSysops) {
+    tree.write("work/KORVEX.MSG", msg);
+    upload("old.arc", "file OLD.DOC text\n");
+    upload("MSG.ZIP", "file FILE_ID.DIZ x\nfile KORVEX.MSG uploader\n");
+    listing(rec("OLD.ARC", "18", "12-21-93", "Old archive") + rec("MSG.ZIP", "5", "12-21-93", "Message"));
+    queue({"old.arc", "MSG.ZIP"});
+    check();
+    EXPECT_EQ(calls().front(), "PAK T " + upHost() + "/old.arc");
+    EXPECT_EQ(up("UPLOAD.LST"),
+              rec("old.ZIP", "16", "12-21-93", "Old archive") + rec("MSG.ZIP", "5", "12-21-93", "Message"));
+    EXPECT_EQ(up("MSG.ZIP"), "file FILE_ID.DIZ x\nfile KORVEX.MSG uploader\n[comment]\n" + msg);
     expectCleanEnd();
 }
 

@@ -22,24 +22,6 @@ const char* virusText = "KORVEX-TEST-SIGNATURE-1993";
 const std::string msg = "Welcome to the board\r\n";
 const std::string listingPath = "C:\\BBS\\UP\\UPLOAD.LST";
 
-std::string missingProgram(const std::vector<std::string>& programs) {
-    const char* path = std::getenv("PATH");
-    std::vector<std::string> folders = programSearchPath(path != nullptr ? path : "", "");
-    for (const auto& program : programs) {
-        bool found = std::any_of(folders.begin(), folders.end(), [&](const std::string& folder) {
-            return ::access((folder + "/" + program).c_str(), X_OK) == 0;
-        });
-        if (!found) return program;
-    }
-    return {};
-}
-
-#define REQUIRE_PROGRAMS(...)                                                                                   \
-    do {                                                                                                        \
-        std::string missing = missingProgram({__VA_ARGS__});                                                    \
-        if (!missing.empty()) GTEST_SKIP() << missing << " is not installed (see the README: Debian packages)"; \
-    } while (false)
-
 void sh(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
 
 std::uint16_t crc16(const std::string& bytes) {
@@ -81,22 +63,16 @@ protected:
     UploadToolsTest() {
         for (const char* folder : {"work", "c/BBS/UP", "make"}) fs::create_directories(tree.path(folder));
         tree.write("work/KORVEX.MSG", msg);
-        std::string hex;
-        for (unsigned char c : std::string(virusText)) {
-            char pair[3];
-            std::snprintf(pair, sizeof pair, "%02x", c);
-            hex += pair;
-        }
-        tree.write("test.ndb", "Korvex.Test.Signature:0:*:" + hex + "\n");
-        ::setenv("KORVEX_SCAN_DATABASE", tree.path("test.ndb").c_str(), 1);
+        tree.write("test.ndb", signatureLine(virusText));
         files = makeHostFileSystem(tree.path("work").string(), {{'C', tree.path("c").string()}});
-        commands = makeHostCommandInterpreter(*files, defaultProgramFolders());
+        ProgramRules rules;
+        rules.scanDatabase = tree.path("test.ndb").string();
+        commands = makeHostCommandInterpreter(*files, defaultProgramFolders(), rules);
         context = std::make_unique<RunContext>(Services{clock, console, keyboard, *files, commands.get()}, "");
         context->state.workDir = tree.path("work").string() + "\\";
         context->fileAreas.uploadDirectories = {{"C:\\BBS\\UP", listingPath}};
         context->trap.arm();
     }
-    ~UploadToolsTest() override { ::unsetenv("KORVEX_SCAN_DATABASE"); }
 
     void board(const std::string& extension, const std::string& repack, const std::string& comment) {
         context->host = {"SysOp", extension, repack, comment};
@@ -254,6 +230,27 @@ TEST_F(UploadToolsTest, PakBoardPacksWithArcAndReportsTheMissingComment) {
     EXPECT_EQ(test::commandOutput("nomarch -U -l '" + up("R.PAK") + "' | cut -f1 | tr -d ' '"), "A.TXT\nFILE_ID.DIZ\n");
     EXPECT_EQ(test::commandOutput("cd '" + up() + "' && ls"), "LONG.ZIP\nR.PAK\nUPLOAD.LST\n");
     expectCleanEnd();
+}
+
+// An archiver that the file size limit stops, by its signal or by the write
+// error it then reports (unzip: "disk full", its 50), ends its adapter with
+// 125, over a limit, however quickly the adapter clears what it unpacked.
+TEST(ArchiverAdapters, AnArchiverStoppedAtTheByteBoundIsOverALimit) {
+    TempTree tree;
+    fs::create_directories(tree.path("bin"));
+    fs::create_directories(tree.path("scratch"));
+    tree.write("A.ZIP", "PK");
+    for (const char* stopped : {"", "trap '' XFSZ\n"}) {
+        SCOPED_TRACE(stopped);
+        tree.write("bin/unzip", std::string("#!/bin/sh\n") + stopped + "head -c 5000000 /dev/zero > BIG || exit 50\n");
+        fs::permissions(tree.path("bin/unzip"), fs::perms::owner_all);
+        RunResult result = runCommand("cd '" + tree.path("scratch").string() + "' && ulimit -f 2049 && PATH='" +
+                                      tree.path("bin").string() + ":/usr/bin:/bin' KORVEX_UPLOAD_MAX_BYTES=1048576 sh '" +
+                                      KORVEX_ADAPTER_DIR + "/PKUNZIP' -e '" + tree.path("A.ZIP").string() + "' 2>&1");
+        EXPECT_EQ(result.exitCode, 125);
+        EXPECT_NE(result.console.find("PKUNZIP: unzip "), std::string::npos) << result.console;
+        EXPECT_EQ(commandOutput("ls -A '" + tree.path("scratch").string() + "'"), "");
+    }
 }
 
 }  // namespace

@@ -51,8 +51,10 @@ TEST_F(UploadEvents, QueuedForTheFirstUploadDirectoryThatHoldsTheFile) {
                                         "*MISSING.ZIP    not found in any authorized upolad directory!\n" +
                                             missingFolder + "\n");
     EXPECT_EQ(run.console.lines.back().colour, colour::red);
-    // The folder that is not there is named once per run.
-    EXPECT_EQ(run.readWork("KORVEX.LOG"), logLine(" " + missingFolder));
+    // The folder that is not there is named once per run; each upload that
+    // is not queued, every time.
+    const std::string notQueued = logLine(" Upload MISSING.ZIP NOT queued, not found in any upload directory!");
+    EXPECT_EQ(run.readWork("KORVEX.LOG"), notQueued + logLine(" " + missingFolder));
     ASSERT_EQ(run.context.stats.topUploaders.entries.size(), 1u);
     EXPECT_EQ(run.context.stats.topUploaders.entries[0].name, "Mary Quill");
     EXPECT_EQ(run.context.stats.topUploaders.entries[0].count, 3);
@@ -60,7 +62,7 @@ TEST_F(UploadEvents, QueuedForTheFirstUploadDirectoryThatHoldsTheFile) {
     EXPECT_EQ(run.context.trap.currentFile2, "UPLOAD.DAT");
     handleUpload(run.context, uploadLine("MISSING.ZIP"));
     EXPECT_EQ(run.console.lines.back().text, "*MISSING.ZIP    not found in any authorized upolad directory!");
-    EXPECT_EQ(run.readWork("KORVEX.LOG"), logLine(" " + missingFolder));
+    EXPECT_EQ(run.readWork("KORVEX.LOG"), notQueued + logLine(" " + missingFolder) + notQueued);
 }
 
 TEST_F(UploadEvents, NameTakenFromTheLine) {
@@ -70,9 +72,10 @@ TEST_F(UploadEvents, NameTakenFromTheLine) {
     };
     const Case cases[] = {
         {uploadLine("README."), "README          by "},
-        {uploadLine("LONGFILENAME.ZIPXYZ"), "LONGFILENAME.Z  by "},
+        {uploadLine("LONGFILENAME.ZIPXYZ"), "LONGFILENAME.ZI by "},
+        {uploadLine(" NEWSTUFF.ZIP  (Zmodem)"), "NEWSTUFF.ZIP    by "},
         // Without the text as written the name is taken from column 15 on.
-        {"Uploaded File: NEWSTUFF.ZIP", " NEWSTUFF.ZIP   by "},
+        {"Uploaded File: NEWSTUFF.ZIP", "NEWSTUFF.ZIP    by "},
     };
     for (const auto& c : cases) {
         LibraryRun fresh;
@@ -104,6 +107,14 @@ TEST_F(UploadEvents, ExcludedUploaderIsQueuedButNotCounted) {
     EXPECT_FALSE(run.context.stats.uploadsTallied);
 }
 
+// An upload line with blanks before the name, or more after it, names the
+// upload as the BBS wrote it.
+TEST_F(UploadEvents, BlanksAroundTheNameDoNotKeepItFromTheQueue) {
+    handleUpload(run.context, "     Uploaded file:   NEWSTUFF.ZIP   ");
+    EXPECT_EQ(run.readWork("UPCHK.DAT"), "C:\\BBS\\UPLOADS,NEWSTUFF.ZIP,C:\\BBS\\FILES\\UPLOADS.LST\r\n");
+}
+
+// Every upload line that cannot be queued is named in KORVEX.LOG.
 TEST_F(UploadEvents, NameThatIsNotAPlainDosNameIsNeverQueued) {
     // Each of these would name an existing file through the upload directory.
     run.writeBbs("SECRET.ZIP", "PK");
@@ -119,15 +130,23 @@ TEST_F(UploadEvents, NameThatIsNotAPlainDosNameIsNeverQueued) {
     run.context.fileAreas.uploadDirectories.erase(run.context.fileAreas.uploadDirectories.begin() + 1);
     std::string expectedUploadDat;
     for (const auto& name : names) {
+        std::filesystem::remove(run.tree.path("work/KORVEX.LOG"));
         handleUpload(run.context, uploadLine(name));
-        std::string shown = name.substr(0, 14);
-        if (shown.back() == '.') shown.pop_back();
+        std::string taken = name.substr(0, name.find(' '));
+        if (taken.back() == '.') taken.pop_back();
         expectedUploadDat +=
-            (shown + std::string(15, ' ')).substr(0, 15) + " by Mary Quill            12-20-93 21:14\r\n";
+            (taken + std::string(15, ' ')).substr(0, 15) + " by Mary Quill            12-20-93 21:14\r\n";
         ASSERT_FALSE(run.console.lines.empty());
-        EXPECT_EQ(run.console.lines.back().text,
-                  "*" + (shown + std::string(15, ' ')).substr(0, 15) + "not found in any authorized upolad directory!")
-            << name;
+        EXPECT_EQ(run.console.lines.back().colour, colour::red) << name;
+        EXPECT_NE(run.readWork("KORVEX.LOG").find(" Upload " + taken + " NOT queued, "), std::string::npos) << name;
+    }
+    for (const std::string own : {"$TMP$", "$copy$", "DESC.SDI", "T$", "$TMP.TMP", "KORVEX.MSG", "LIST.$$$"}) {
+        run.writeBbs("UPLOADS/" + own, "PK");
+        std::filesystem::remove(run.tree.path("work/KORVEX.LOG"));
+        handleUpload(run.context, uploadLine(own));
+        EXPECT_EQ(run.readWork("KORVEX.LOG"),
+                  logLine(" Upload " + own + " NOT queued, a name the upload check uses for its own files!"));
+        expectedUploadDat += (own + std::string(15, ' ')).substr(0, 15) + " by Mary Quill            12-20-93 21:14\r\n";
     }
     appendGatheredUploads(run.context);
     EXPECT_FALSE(run.workHas("UPCHK.DAT"));

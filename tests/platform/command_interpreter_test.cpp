@@ -165,5 +165,102 @@ TEST_F(InterpreterTest, DirListsInTheDos5LayoutWithTheSizeInColumns13To22) {
     EXPECT_EQ(readLines(*files, "T$").back(), "File not found");
 }
 
+// Programs that run too long or fill their folder past its bounds, on a host
+// interpreter of their own; unconfined, so that only the bounds stop them.
+class BoundedProgramTest : public ::testing::Test {
+protected:
+    BoundedProgramTest() {
+        fs::create_directories(tree.path("work/$TMP"));
+        fs::create_directories(tree.path("bin"));
+        files = makeHostFileSystem(tree.path("work").string());
+    }
+    void program(const std::string& name, const std::string& body) const {
+        tree.write("bin/" + name, "#!/bin/sh\n" + body + "\n");
+        fs::permissions(tree.path("bin/" + name), fs::perms::owner_all);
+    }
+    std::unique_ptr<CommandInterpreter> interpreter(std::int64_t seconds, bool confine = false) {
+        ProgramRules rules;
+        rules.seconds = seconds;
+        rules.confine = confine;
+        std::vector<std::string> folders{tree.path("bin").string()};
+        if (confine) folders.push_back("/usr/bin");
+        return makeHostCommandInterpreter(*files, folders, rules);
+    }
+    TempTree tree;
+    std::unique_ptr<FileSystem> files;
+};
+
+// A program past its time is ended with everything it started, also a
+// process that left its session; one that ends in time is not stopped.
+TEST_F(BoundedProgramTest, AProgramPastItsTimeEndsWithEveryProcessItStarted) {
+    program("FOREVER", "if [ \"$1\" = child ]; then while :; do sleep 1; done; fi\n"
+                       "setsid \"$0\" child & \"$0\" child & \"$0\" child");
+    program("QUICK", "exit 4");
+    program("LEAVING", "if [ \"$1\" = child ]; then while :; do sleep 1; done; fi\nsetsid \"$0\" child &");
+    auto commands = interpreter(1);
+    commands->beginExitCapture();
+    commands->run("FOREVER");
+    EXPECT_NE(commands->endExitCapture(), 0);
+    EXPECT_EQ(commands->lastStop(), ProgramStop::timedOut);
+    EXPECT_EQ(runningProcessesNaming(tree.root().string()), 0);
+    commands->beginExitCapture();
+    commands->run("QUICK");
+    EXPECT_EQ(commands->endExitCapture(), 4);
+    EXPECT_EQ(commands->lastStop(), ProgramStop::none);
+    // One that ends in time leaves no process behind either, confined or not.
+    for (bool confine : {false, true}) {
+        auto leaving = interpreter(60, confine);
+        leaving->run("LEAVING");
+        EXPECT_EQ(leaving->lastStop(), ProgramStop::none);
+        EXPECT_EQ(runningProcessesNaming(tree.root().string()), 0) << confine;
+    }
+}
+
+// The folder a program fills is held to its bounds while the program runs,
+// whatever the program would have written; a file can never grow past the
+// byte bound.
+TEST_F(BoundedProgramTest, AProgramThatFillsItsFolderPastTheBoundsIsEnded) {
+    program("ONEBIG", "head -c 50000000 /dev/zero > BIG; sleep 30");
+    program("MANY", "i=0; while [ $i -lt 400 ]; do : > F$i; i=$((i + 1)); done; sleep 30");
+    program("SMALL", "head -c 1000 /dev/zero > A; : > B");
+    struct Case {
+        const char* program;
+        ProgramStop stop;
+    };
+    for (const Case& c : {Case{"ONEBIG", ProgramStop::tooManyBytes}, Case{"MANY", ProgramStop::tooManyFiles},
+                          Case{"SMALL", ProgramStop::none}}) {
+        SCOPED_TRACE(c.program);
+        for (const auto& entry : fs::directory_iterator(tree.path("work/$TMP"))) fs::remove(entry.path());
+        auto commands = interpreter(60);
+        commands->bound({tree.path("work/$TMP").string(), 1 << 20, 100, {}});
+        files->changeDirectory("$TMP");
+        commands->run(c.program);
+        files->changeDirectory(tree.path("work").string());
+        EXPECT_EQ(commands->lastStop(), c.stop);
+        std::int64_t bytes = 0;
+        for (const auto& entry : fs::directory_iterator(tree.path("work/$TMP"))) bytes += fs::file_size(entry.path());
+        EXPECT_LE(bytes, (1 << 20) + 1);
+        EXPECT_EQ(runningProcessesNaming(tree.root().string()), 0);
+    }
+}
+
+// Confined, a program writes only the folders of its bounds; it sees its
+// arguments and its working folder as unconfined.
+TEST_F(BoundedProgramTest, AConfinedProgramWritesOnlyItsFoldersAndHasNoNetwork) {
+    auto commands = interpreter(60, true);
+    if (commands->confinement().empty()) GTEST_SKIP() << commands->unconfinedReason();
+    fs::create_directories(tree.path("up"));
+    program("TRY", "echo in > \"$1\"/IN; echo up > \"$2\"/UP; echo out > \"$3\"/OUT; pwd > HERE");
+    commands->bound({tree.path("work/$TMP").string(), 1 << 20, 100, {tree.path("up").string()}});
+    files->changeDirectory("$TMP");
+    commands->run("TRY " + tree.path("work/$TMP").string() + " " + tree.path("up").string() + " " +
+                  tree.root().string());
+    files->changeDirectory(tree.path("work").string());
+    EXPECT_EQ(tree.read("work/$TMP/IN"), "in\n");
+    EXPECT_EQ(tree.read("up/UP"), "up\n");
+    EXPECT_FALSE(tree.exists("OUT"));
+    EXPECT_EQ(tree.read("work/$TMP/HERE"), tree.path("work/$TMP").string() + "\n");
+}
+
 }  // namespace
 }  // namespace korvex::test

@@ -1,5 +1,6 @@
 #include "support/fakes.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -111,6 +112,40 @@ std::string fixture(const std::string& relative) {
 std::vector<std::string> defaultProgramFolders() {
     const char* path = std::getenv("PATH");
     return programSearchPath(path != nullptr ? path : "", KORVEX_ADAPTER_DIR);
+}
+
+std::string missingProgram(const std::vector<std::string>& programs) {
+    const char* path = std::getenv("PATH");
+    std::vector<std::string> folders = programSearchPath(path != nullptr ? path : "", "");
+    for (const auto& program : programs) {
+        bool found = std::any_of(folders.begin(), folders.end(), [&](const std::string& folder) {
+            return ::access((folder + "/" + program).c_str(), X_OK) == 0;
+        });
+        if (!found) return program;
+    }
+    return {};
+}
+
+int runningProcessesNaming(const std::string& text) {
+    int count = 0;
+    for (const auto& process : std::filesystem::directory_iterator("/proc")) {
+        std::string id = process.path().filename();
+        if (id.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(process.path() / "cmdline");
+        std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (line.find(text) != std::string::npos) ++count;
+    }
+    return count;
+}
+
+std::string signatureLine(const std::string& text) {
+    std::string hex;
+    for (unsigned char c : text) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02x", c);
+        hex += pair;
+    }
+    return "Korvex.Test.Signature:0:*:" + hex + "\n";
 }
 
 int InProcessRun::run(const std::filesystem::path& workFolder, const std::vector<std::string>& arguments) {

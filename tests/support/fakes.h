@@ -114,6 +114,21 @@ struct InProcessRun {
     int run(const std::filesystem::path& workFolder, const std::vector<std::string>& arguments);
 };
 
+// The first of the programs that is not on PATH; empty when all are.
+std::string missingProgram(const std::vector<std::string>& programs);
+#define REQUIRE_PROGRAMS(...)                                                                                   \
+    do {                                                                                                        \
+        std::string missing = ::korvex::test::missingProgram({__VA_ARGS__});                                    \
+        if (!missing.empty()) GTEST_SKIP() << missing << " is not installed (see the README: Debian packages)"; \
+    } while (false)
+
+// The processes still running (not ended, not waiting to be reaped) whose
+// command line holds the text.
+int runningProcessesNaming(const std::string& text);
+
+// A ClamAV signature database line that finds the text anywhere in a file.
+std::string signatureLine(const std::string& text);
+
 // The built binary, started in the work folder; stdout and stderr captured.
 RunResult runBinary(const std::filesystem::path& workFolder, const std::string& arguments);
 // The same for another program.
