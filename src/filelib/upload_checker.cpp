@@ -592,9 +592,9 @@ private:
         return true;
     }
 
-    bool updateEntry(const Upload& upload, const std::string& extension) {
-        return updateUploadEntry(context_, EntryEdit::update, progress_.describe, upload.baseName, upload.directory,
-                                 extension, upload.listing);
+    bool updateEntry(const Upload& upload, const std::string& extension, bool describe = true) {
+        return updateUploadEntry(context_, EntryEdit::update, describe && progress_.describe, upload.baseName,
+                                 upload.directory, extension, upload.listing);
     }
 
     bool commentWanted() {
@@ -624,12 +624,16 @@ private:
             runUnchecked(context_.host.repackCommand + " " + upload.path() + " DESC.SDI > NUL");
             show("Adding DESC.SDI file to archive!", colour::brown);
         }
-        if (commentWanted()) {
+        bool commented = commentWanted();
+        if (commented) {
             show("Adding " + def() + " Comment to archive!", colour::brown);
             if (runChecked(commentLine(upload, commentFile()) + " > NUL") != 0) {
                 show("*Problems adding " + def() + " comment to " + upload.name, colour::red);
             }
         }
+        // The description and the comment made the archive larger: the
+        // entry shows its size as it is now.
+        if (describeArchive || commented) updateEntry(upload, "." + def(), false);
         step([&] { files_.remove(copyPath(upload)); });
     }
 

@@ -43,9 +43,11 @@ TEST(DriveDRun, PathsOnDriveDAreFoundUnderTheRootOfTheCurrentDrive) {
                      "5 NEW.ZIP Passed Intregrity Check!", "5 NEW.ZIP Passed Virus Check!",
                      "6 Adding DESC.SDI file to archive!"}));
     EXPECT_EQ(tree.read("c/D/FILES/X.LST"), entry("X.ZIP", "400", "12-01-93", "Ex") + counter("1", "12-21-1993"));
-    // An upload of the board's own type is not repacked; its entry gets the
-    // size of the file and its description goes into the archive.
-    EXPECT_EQ(tree.read("c/D/UP/UP.LST"), entry("NEW.ZIP", "4", "12-21-93", "Brand new") + more("Second line"));
+    // An upload of the board's own type is not repacked; its description
+    // goes into the archive and its entry gets the size of the file then.
+    EXPECT_EQ(tree.read("c/D/UP/UP.LST"),
+              entry("NEW.ZIP", std::to_string(tree.read("c/D/UP/NEW.ZIP").size()), "12-21-93", "Brand new") +
+                  more("Second line"));
     EXPECT_EQ(tree.read("c/D/UP/NEW.ZIP"),
               "new\n[DESC.SDI]\n" + fit("Brand new", 40) + "\r\n" + fit("Second line", 40) + "\r\n");
     EXPECT_EQ(folderOf(tree, "c/D/FILES"), Lines{"X.LST"});

@@ -76,11 +76,13 @@ TEST_F(UploadsRun, AnUploadThatPassesIsRepackedAndOneWithAVirusIsDeletedWithItsE
                   "PKUNZIP -t " + up + "BAD.ZIP\nPKUNZIP -e " + up + "BAD.ZIP\n" + scan + "\n" + scan +
                   "\n");
 
-    // GOOD.ARJ became GOOD.ZIP: its entry has the new name and the size that
-    // the directory listing showed before the description was added; the
+    // GOOD.ARJ became GOOD.ZIP: its entry has the new name and the size of
+    // the archive with its description and comment, as has OLD.ZIP's; the
     // entry of BAD.ZIP is gone with the file.
-    EXPECT_EQ(tree.read("c/BBS/UP/UPLOAD.LST"), entry("GOOD.ZIP", "22", "12-21-93", "A good archive") +
-                                                    more("Second line") + entry("OLD.ZIP", "4", "12-01-93", "Old"));
+    auto sizeOf = [&](const std::string& name) { return std::to_string(tree.read("c/BBS/UP/" + name).size()); };
+    EXPECT_EQ(tree.read("c/BBS/UP/UPLOAD.LST"), entry("GOOD.ZIP", sizeOf("GOOD.ZIP"), "12-21-93", "A good archive") +
+                                                    more("Second line") +
+                                                    entry("OLD.ZIP", sizeOf("OLD.ZIP"), "12-01-93", "Old"));
     EXPECT_EQ(tree.read("c/BBS/UP/GOOD.ZIP"), "[GOOD.TXT]\ngood stuff\n[DESC.SDI]\n" + fit("A good archive", 40) +
                                                   "\r\n" + fit("Second line", 40) + "\r\n[comment]\nWelcome\r\n");
     EXPECT_EQ(tree.read("c/BBS/UP/NOTES.TXT"), "notes\n");

@@ -92,6 +92,8 @@ protected:
     }
     void upload(const std::string& name, const std::string& bytes) { tree.write("c/BBS/UP/" + name, bytes); }
     std::string up(const std::string& name) const { return tree.read("c/BBS/UP/" + name); }
+    // The size of an upload as it is now, as its entry shows it.
+    std::string sizeOf(const std::string& name) const { return std::to_string(up(name).size()); }
     std::string upHost() const { return tree.path("c/BBS/UP").string(); }
     void listing(const std::string& bytes) { upload("UPLOAD.LST", bytes); }
 
@@ -182,9 +184,9 @@ TEST_F(UploadCheckerTest, ReadmeTxtIsPackedIntoReadmeZipWithADescriptionAndTheCo
     EXPECT_EQ(calls(),
               (Lines{"SCAN /A /NOMEM /NOEXPIRE *.*", "PKZIP -M " + upHost() + "/README.ZIP *.*",
                      "PKZIP -M " + upHost() + "/README.ZIP DESC.SDI", "PKZIP " + upHost() + "/README.ZIP -z"}));
-    // 13 bytes of "[README.TXT]" and 15 of the file when DIR measured it.
+    // The entry shows the archive's size with its description and comment.
     EXPECT_EQ(up("UPLOAD.LST"),
-              rec("README.ZIP", "28", "12-21-93", "Read this before calling") + more("Second line of text") + next);
+              rec("README.ZIP", sizeOf("README.ZIP"), "12-21-93", "Read this before calling") + more("Second line of text") + next);
     EXPECT_EQ(up("README.ZIP"), "[README.TXT]\nRead me first\r\n[DESC.SDI]\n" +
                                     padRight("Read this before calling", 40) + "\r\n" +
                                     padRight("Second line of text", 40) + "\r\n[comment]\n" + msg);
@@ -206,7 +208,7 @@ TEST_F(UploadCheckerTest, AnUploadOfTheDefaultTypeWithFileIdDizGetsOnlyTheCommen
     EXPECT_EQ(calls(), (Lines{"PKUNZIP -t " + upHost() + "/FILE.ZIP", "PKUNZIP -e " + upHost() + "/FILE.ZIP",
                               "SCAN /A /NOMEM /NOEXPIRE *.*", "PKZIP " + upHost() + "/FILE.ZIP -z"}));
     EXPECT_EQ(up("FILE.ZIP"), archive + "[comment]\n" + msg);
-    EXPECT_EQ(up("UPLOAD.LST"), entry);
+    EXPECT_EQ(up("UPLOAD.LST"), rec("FILE.ZIP", sizeOf("FILE.ZIP"), "12-21-93", "File tools"));
     expectCleanEnd();
 }
 
@@ -235,7 +237,7 @@ TEST_F(UploadCheckerTest, AnUploadOfTheDefaultTypeWithoutDescriptionGetsDescSdiA
                               "6 Adding DESC.SDI file to archive!"}));
     EXPECT_EQ(calls().back(), "PKZIP -M " + upHost() + "/FILE.ZIP DESC.SDI");
     EXPECT_EQ(up("FILE.ZIP"), archive + "[DESC.SDI]\n" + padRight("File tools", 40) + "\r\n");
-    EXPECT_EQ(up("UPLOAD.LST"), rec("FILE.ZIP", "21", "12-21-93", "File tools"));
+    EXPECT_EQ(up("UPLOAD.LST"), rec("FILE.ZIP", sizeOf("FILE.ZIP"), "12-21-93", "File tools"));
     expectCleanEnd();
 }
 
@@ -249,7 +251,7 @@ TEST_F(UploadCheckerTest, OldArcIsTestedAndExtractedWithPakThenRepacked) {
     EXPECT_EQ(calls(),
               (Lines{"PAK T " + upHost() + "/OLD.ARC", "PAK E " + upHost() + "/OLD.ARC", "SCAN /A /NOMEM /NOEXPIRE *.*",
                      "PKZIP -M " + upHost() + "/OLD.ZIP *.*", "PKZIP -M " + upHost() + "/OLD.ZIP DESC.SDI"}));
-    EXPECT_EQ(up("UPLOAD.LST"), rec("OLD.ZIP", "16", "12-21-93", "Old archive"));  // "[OLD.DOC]\n" and "text\r\n"
+    EXPECT_EQ(up("UPLOAD.LST"), rec("OLD.ZIP", sizeOf("OLD.ZIP"), "12-21-93", "Old archive"));
     EXPECT_EQ(folder("c/BBS/UP"), (Lines{"OLD.ZIP", "UPLOAD.LST"}));
     expectCleanEnd();
 }
@@ -411,7 +413,7 @@ TEST_F(UploadCheckerTest, ADuplicateOrAParkedTmpFileStopsTheRepack) {
     EXPECT_EQ(up("DUP.ARJ"), "file A.TXT a\n");
     EXPECT_EQ(up("PARK.ARJ"), "file B.TXT b\n");
     EXPECT_EQ(up("OTHER.ZIP"), "[C.TXT]\nc\r\n[DESC.SDI]\n" + padRight("Other", 40) + "\r\n[comment]\n" + msg);
-    EXPECT_EQ(up("UPLOAD.LST"), entries + rec("OTHER.ZIP", "11", "12-21-93", "Other"));
+    EXPECT_EQ(up("UPLOAD.LST"), entries + rec("OTHER.ZIP", sizeOf("OTHER.ZIP"), "12-21-93", "Other"));
     expectCleanEnd();
 }
 
@@ -547,7 +549,8 @@ TEST_F(UploadCheckerTest, NamesMatchInAnyCaseAndTheCommentIsTheSysops) {
     check();
     EXPECT_EQ(calls().front(), "PAK T " + upHost() + "/old.arc");
     EXPECT_EQ(up("UPLOAD.LST"),
-              rec("old.ZIP", "16", "12-21-93", "Old archive") + rec("MSG.ZIP", "5", "12-21-93", "Message"));
+              rec("old.ZIP", sizeOf("old.ZIP"), "12-21-93", "Old archive") +
+                  rec("MSG.ZIP", sizeOf("MSG.ZIP"), "12-21-93", "Message"));
     EXPECT_EQ(up("MSG.ZIP"), "file FILE_ID.DIZ x\nfile KORVEX.MSG uploader\n[comment]\n" + msg);
     expectCleanEnd();
 }

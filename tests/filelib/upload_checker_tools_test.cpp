@@ -115,7 +115,6 @@ TEST_F(UploadToolsTest, ZipBoardWithInfoZipAndClamscan) {
     sh(make() + "zip -qr '" + up("GOOD.ZIP") + "' README.DOC sub && zip -q '" + up("SICK.ZIP") + "' SICK.COM");
     sh("head -c 60 '" + up("GOOD.ZIP") + "' > '" + up("BROKEN.ZIP") + "'");
     tree.write("c/BBS/UP/README.TXT", "Read me first\r\n");
-    std::string goodSize = std::to_string(fs::file_size(up("GOOD.ZIP")));
     tree.write("c/BBS/UP/UPLOAD.LST", rec("GOOD.ZIP", "1", "12-21-93", "Good tools") +
                                           rec("SICK.ZIP", "2", "12-21-93", "Sick") +
                                           rec("BROKEN.ZIP", "3", "12-21-93", "Broken") +
@@ -133,6 +132,8 @@ TEST_F(UploadToolsTest, ZipBoardWithInfoZipAndClamscan) {
                                     "12-21-1993 07:05:09 BROKEN.ZIP Failed Intregrity Check, KILLED!"}));
     std::string listing = tree.read("c/BBS/UP/UPLOAD.LST");
     ASSERT_EQ(listing.size(), 2 * 78u);
+    // The size of the archive with its description and comment.
+    std::string goodSize = std::to_string(fs::file_size(up("GOOD.ZIP")));
     EXPECT_EQ(listing.substr(0, 78), rec("GOOD.ZIP", goodSize, "12-21-93", "Good tools"));
     std::string readmeSize = trim(listing.substr(78 + 12, 10));
     EXPECT_EQ(listing.substr(78), rec("README.ZIP", readmeSize, "12-21-93", "Read this first"));
