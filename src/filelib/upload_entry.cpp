@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/bytes.h"
+#include "platform/dos_path.h"
 #include "platform/failure.h"
 #include "platform/text_files.h"
 
@@ -45,12 +46,6 @@ std::string joined(const Listing& listing) {
     return bytes + listing.remainder;
 }
 
-// The listing's folder: the path up to its last "\", "/" or ":".
-std::string listingFolder(const std::string& path) {
-    std::size_t cut = path.find_last_of("\\/:");
-    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
-
 bool isContinuation(std::string_view record) { return record.substr(0, 2) == "  "; }
 
 // "$TMP0001.TMP" and on: the first name not in use in the folder.
@@ -72,7 +67,7 @@ void recoverInterruptedEdit(RunContext& context, const std::string& listingPath,
         files.rename(temporary, listingPath);
         return;
     }
-    std::string aside = asideName(files, listingFolder(listingPath));
+    std::string aside = asideName(files, folderWithSeparator(listingPath));
     files.rename(temporary, aside);
     context.log.message(" Left-over " + temporary + " kept as " + aside + "!");
 }
@@ -109,7 +104,7 @@ bool updateUploadEntry(RunContext& context, EntryEdit mode, bool withDescription
                        const std::string& uploadDirectory, const std::string& extension,
                        const std::string& listingPath) {
     ErrorTrap& trap = context.trap;
-    std::string temporary = listingFolder(listingPath) + "$TMP.TMP";
+    std::string temporary = folderWithSeparator(listingPath) + "$TMP.TMP";
     if (!trap.step(entryProcess, [&] { recoverInterruptedEdit(context, listingPath, temporary); })) return false;
     Listing listing;
     std::int64_t basis = 0;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/bytes.h"
+#include "platform/dos_path.h"
 #include "platform/failure.h"
 #include "platform/text_files.h"
 
@@ -88,11 +89,6 @@ std::string folderOf(const std::string& hostPath) {
     std::size_t cut = hostPath.rfind('/');
     if (cut == std::string::npos) return ".";
     return cut == 0 ? "/" : hostPath.substr(0, cut);
-}
-
-std::string_view lastComponent(std::string_view path) {
-    std::size_t cut = path.find_last_of("\\/");
-    return cut == std::string_view::npos ? path : path.substr(cut + 1);
 }
 
 // A recovery acts only on the host paths a run records: absolute, without

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/dos_path.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
 #include "platform/text_files.h"
