@@ -1,12 +1,12 @@
 #include "bulletins/bulletin_writer.h"
 #include "bulletins/bulletins.h"
 #include "callerlog/statistics_store.h"
+#include "common/process_numbers.h"
 #include "platform/bytes.h"
 
 namespace korvex {
 namespace {
 
-constexpr int process = 12;
 constexpr int rows = 10;
 constexpr int hours = 24;
 constexpr int mailRunTopRows = 8;  // rows 10 to 3 spell the words
@@ -51,7 +51,7 @@ void writeGraph(BulletinFile& file) {
 }  // namespace
 
 void writeHourlyGraph(RunContext& context) {
-    context.trap.step(process, [&] { saveHourlyCounts(context); });
+    context.trap.step(process::endOfRun, [&] { saveHourlyCounts(context); });
     writeBulletinPair(context, hourlyGraphBulletin, writeGraph);
 }
 

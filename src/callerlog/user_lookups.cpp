@@ -4,6 +4,7 @@
 
 #include "common/caller_text.h"
 #include "common/path_report.h"
+#include "common/process_numbers.h"
 #include "platform/bytes.h"
 #include "platform/text_files.h"
 
@@ -133,7 +134,7 @@ std::string fromLookup(RunContext& context, const std::string& callerName) {
         return from;
     }
     std::string name = trimRight(callerName);
-    return keptLookup(context, 15, context.state.fromTexts, name, from, [&](std::string& found) {
+    return keptLookup(context, process::userFileLookUp, context.state.fromTexts, name, from, [&](std::string& found) {
         auto file = context.files.openRead(usersFile(context));
         auto records = static_cast<std::size_t>(file->size()) / userRecordSize;
         // From the last record to the first, a block of records at a time,
@@ -175,7 +176,7 @@ std::string nameLookup(RunContext& context, const std::string& logonName) {
         reportPathOnce(context, usersFile(context), PathReport::consoleOnly);
         return logonName;
     }
-    return keptLookup(context, 19, context.state.userFileNames, logonName, logonName, [&](std::string& found) {
+    return keptLookup(context, process::nameLookUp, context.state.userFileNames, logonName, logonName, [&](std::string& found) {
         auto file = context.files.openRead(usersFile(context));
         found = userFileName(*file, trimRight(logonName), logonName);
     });

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/process_numbers.h"
 #include "platform/bytes.h"
 #include "platform/dos_path.h"
 #include "platform/failure.h"
@@ -13,7 +14,6 @@
 namespace korvex {
 namespace {
 
-constexpr int entryProcess = 20;
 constexpr std::size_t recordLength = 78;
 constexpr std::size_t sizeStart = 12;  // columns 13-22
 constexpr std::size_t sizeWidth = 10;
@@ -76,13 +76,13 @@ void recoverInterruptedEdit(RunContext& context, const std::string& listingPath,
 // begins with its base name; nothing when there is none.
 std::optional<std::string> listedSize(RunContext& context, const std::string& baseName, const std::string& archive) {
     std::optional<std::string> size;
-    context.trap.step(entryProcess, [&] { commandInterpreter(context).run("DIR " + archive + " > T$"); });
-    context.trap.step(entryProcess, [&] {
+    context.trap.step(process::uploadEntry, [&] { commandInterpreter(context).run("DIR " + archive + " > T$"); });
+    context.trap.step(process::uploadEntry, [&] {
         for (const std::string& line : readLines(context.files, "T$")) {
             if (line.starts_with(baseName) && line.size() > sizeStart) size = line.substr(sizeStart, sizeWidth);
         }
     });
-    context.trap.step(entryProcess, [&] { context.files.remove("T$"); });
+    context.trap.step(process::uploadEntry, [&] { context.files.remove("T$"); });
     return size;
 }
 
@@ -105,10 +105,10 @@ bool updateUploadEntry(RunContext& context, EntryEdit mode, bool withDescription
                        const std::string& listingPath) {
     ErrorTrap& trap = context.trap;
     std::string temporary = folderWithSeparator(listingPath) + "$TMP.TMP";
-    if (!trap.step(entryProcess, [&] { recoverInterruptedEdit(context, listingPath, temporary); })) return false;
+    if (!trap.step(process::uploadEntry, [&] { recoverInterruptedEdit(context, listingPath, temporary); })) return false;
     Listing listing;
     std::int64_t basis = 0;
-    if (!trap.step(entryProcess, [&] { listing = readListing(context.files, listingPath, basis); })) return false;
+    if (!trap.step(process::uploadEntry, [&] { listing = readListing(context.files, listingPath, basis); })) return false;
 
     std::string queuedName = baseName + extension + " ";
     auto& records = listing.records;
@@ -129,13 +129,13 @@ bool updateUploadEntry(RunContext& context, EntryEdit mode, bool withDescription
         if (size) first->replace(sizeStart, size->size(), *size);
         entry.assign(first, last);
     }
-    trap.step(entryProcess, [&] {
+    trap.step(process::uploadEntry, [&] {
         trap.currentFile2 = listingPath;
         // Entries the BBS adds to the listing meanwhile are carried over.
         replaceFile(context.files, listingPath, [&](OutFile& out) { out.write(joined(listing)); }, temporary, basis);
     });
     if (mode == EntryEdit::update && withDescription)
-        trap.step(entryProcess, [&] { writeDescription(context, entry); });
+        trap.step(process::uploadEntry, [&] { writeDescription(context, entry); });
     return true;
 }
 

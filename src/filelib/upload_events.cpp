@@ -7,6 +7,7 @@
 #include "callerlog/statistics_store.h"
 #include "common/caller_text.h"
 #include "common/path_report.h"
+#include "common/process_numbers.h"
 #include "config/file_areas.h"
 #include "platform/bytes.h"
 #include "filelib/report_lines.h"
@@ -16,7 +17,6 @@
 namespace korvex {
 namespace {
 
-constexpr int uploadProcess = 7;
 constexpr std::string_view uploadText = "Uploaded file:";
 constexpr std::int64_t nameDistance = 15;  // from the start of the upload text
 constexpr std::int64_t nameWidth = 14;
@@ -36,7 +36,7 @@ const UploadDirectory* uploadDirectoryHolding(RunContext& context, const std::st
     for (const auto& pair : context.fileAreas.uploadDirectories) {
         if (pair.directory.empty()) continue;
         bool holds = false;
-        context.trap.step(uploadProcess, [&] {
+        context.trap.step(process::scan, [&] {
             holds = context.files.exists(pair.directory + "\\*.*") &&
                     context.files.exists(pair.directory + "\\" + name);
         });
@@ -50,7 +50,7 @@ const UploadDirectory* uploadDirectoryHolding(RunContext& context, const std::st
 void reportMissingUploadDirectories(RunContext& context) {
     for (const auto& pair : context.fileAreas.uploadDirectories) {
         if (pair.directory.empty() || context.files.directoryExists(pair.directory)) continue;
-        context.trap.step(uploadProcess, [&] { reportPathOnce(context, pair.directory); });
+        context.trap.step(process::scan, [&] { reportPathOnce(context, pair.directory); });
     }
 }
 
@@ -66,7 +66,7 @@ std::unordered_set<std::string>& queuedUploads(RunContext& context, const std::s
     auto& queued = context.state.queuedUploads;
     if (queued) return *queued;
     queued.emplace();
-    context.trap.step(uploadProcess, [&] {
+    context.trap.step(process::scan, [&] {
         if (!context.files.exists(queue)) return;
         auto file = context.files.openRead(queue);
         ItemReader reader(*file);
@@ -91,7 +91,7 @@ void queueForChecking(RunContext& context, const std::string& name) {
     }
     std::string queue = context.state.workDir + std::string(uploadQueueFile);
     if (!queuedUploads(context, queue).insert(queueKey(pair->directory, name, pair->listingFile)).second) return;
-    context.trap.step(uploadProcess, [&] {
+    context.trap.step(process::scan, [&] {
         appendReportLine(context, queue, "UPCHK.DAT", pair->directory + "," + name + "," + pair->listingFile);
     });
 }
@@ -128,7 +128,7 @@ void handleUpload(RunContext& context, const std::string& logLine) {
 
 void appendGatheredUploads(RunContext& context) {
     if (context.uploadLineCount == 0) return;
-    context.trap.step(uploadProcess, [&] {
+    context.trap.step(process::scan, [&] {
         appendTo(context.files, context.config.bbsDir + "UPLOAD.DAT",
                  [&](OutFile& file) { file.write(context.uploadLines); });
         context.trap.currentFile2 = "UPLOAD.DAT";
