@@ -7,7 +7,7 @@
 namespace korvex {
 namespace {
 
-constexpr int rows = 10;
+constexpr int rows = hourlyGraphRows;
 constexpr int hours = 24;
 constexpr int mailRunTopRows = 8;  // rows 10 to 3 spell the words
 constexpr const char* titleSuffix = " Hourly Usage Graph ";

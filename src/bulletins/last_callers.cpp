@@ -2,18 +2,18 @@
 #include <cmath>
 
 #include "bulletins/bulletin_writer.h"
-#include "common/process_numbers.h"
 #include "bulletins/bulletins.h"
 #include "bulletins/index_sort.h"
 #include "callerlog/statistics_store.h"
 #include "common/caller_text.h"
+#include "common/process_numbers.h"
 #include "platform/bytes.h"
 
 namespace korvex {
 namespace {
 
-constexpr std::size_t shownLimit = 15;
-constexpr const char* titleSuffix = " Last 15 Callers ";
+constexpr std::size_t shownLimit = lastCallersShown;
+const std::string titleSuffix = " Last " + std::to_string(lastCallersShown) + " Callers ";
 constexpr const char* headingStart = " CALLER                Date/Time On   Off  Baud  Up  Dn  Msg ";
 constexpr const char* localLogonSpeed = "0";
 constexpr const char* localSpeedShown = "Local";

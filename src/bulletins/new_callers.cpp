@@ -2,17 +2,17 @@
 #include <cmath>
 
 #include "bulletins/bulletin_writer.h"
-#include "common/process_numbers.h"
 #include "bulletins/bulletins.h"
 #include "bulletins/index_sort.h"
 #include "callerlog/statistics_store.h"
 #include "common/caller_text.h"
+#include "common/process_numbers.h"
 #include "platform/bytes.h"
 
 namespace korvex {
 namespace {
 
-constexpr int shownLimit = 15;
+constexpr int shownLimit = newCallersShown;
 constexpr const char* titleSuffix = " Welcomes the following New Callers";
 constexpr const char* heading = "      Name                 From                 Date             Baud";
 

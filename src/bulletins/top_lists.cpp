@@ -8,8 +8,8 @@
 namespace korvex {
 namespace {
 
-constexpr int shownLimit = 15;
-constexpr const char* titleSuffix = " TOP 15 List ";
+constexpr int shownLimit = topListShown;
+const std::string titleSuffix = " TOP " + std::to_string(topListShown) + " List ";
 constexpr const char* heading = "      Uploads                   Downloads                   Files ";
 
 // A table's entry numbers by descending count in positions 1..m, then 15

@@ -2,9 +2,9 @@
 
 #include <optional>
 
+#include "common/fatal_stop.h"
 #include "common/process_numbers.h"
 #include "platform/bytes.h"
-#include "common/fatal_stop.h"
 #include "platform/text_files.h"
 
 namespace korvex {

@@ -3,9 +3,9 @@
 #include <array>
 #include <optional>
 
+#include "common/fatal_stop.h"
 #include "common/process_numbers.h"
 #include "platform/bytes.h"
-#include "common/fatal_stop.h"
 #include "platform/dos_names.h"
 #include "platform/text_files.h"
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <limits>
 
+#include "common/fatal_stop.h"
 #include "common/process_numbers.h"
 #include "platform/bytes.h"
 #include "platform/failure.h"
-#include "common/fatal_stop.h"
 #include "platform/text_files.h"
 
 namespace korvex {

@@ -9,8 +9,8 @@
 #include "common/path_report.h"
 #include "common/process_numbers.h"
 #include "config/file_areas.h"
-#include "platform/bytes.h"
 #include "filelib/report_lines.h"
+#include "platform/bytes.h"
 #include "platform/dos_names.h"
 #include "platform/text_files.h"
 
