@@ -4,7 +4,7 @@
 
 #include "common/run_context.h"
 #include "support/fakes.h"
-#include "support/forwarding_file_system.h"
+#include "support/faulty_file_system.h"
 
 namespace korvex {
 namespace {
@@ -225,19 +225,9 @@ TEST_F(ConfigFixture, MissingFileIsFatalStopOne) {
     EXPECT_FALSE(tree.exists("KORVEX.LOG"));
 }
 
-// Forwards to the host file system but cannot open KORVEX.CFG.
-class UnreadableConfig : public test::ForwardingFileSystem {
-public:
-    using ForwardingFileSystem::ForwardingFileSystem;
-    std::unique_ptr<InFile> openRead(std::string_view path) override {
-        if (path == "KORVEX.CFG") fail(situation::permissionDenied);
-        return ForwardingFileSystem::openRead(path);
-    }
-};
-
 TEST_F(ConfigFixture, FileThatCannotBeOpenedFailsItsReadsUntilTheLimit) {
     tree.writeLines("KORVEX.CFG", elevenLines());
-    UnreadableConfig unreadable(*files);
+    test::FaultyFileSystem unreadable(*files, {test::PathFault::reading, "KORVEX.CFG", situation::permissionDenied});
     RunContext run{Services{clock, console, keyboard, unreadable}, ""};
     run.state.workDir = context.state.workDir;
     run.trap.arm();
