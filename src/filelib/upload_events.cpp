@@ -22,6 +22,12 @@ constexpr std::int64_t nameDistance = 15;  // from the start of the upload text
 constexpr std::int64_t nameWidth = 14;
 constexpr std::size_t uploadBatch = 512;  // UPLOAD.DAT lines appended at once
 
+// UPLOAD.DAT lines of the scan not appended yet, each with its CR LF.
+struct GatheredUploads {
+    std::string lines;
+    std::size_t count = 0;
+};
+
 // The 14 characters 15 after the upload text (after character 15 of the line
 // when the text is missing), without trailing blanks and a final ".".
 std::string uploadName(const std::string& line) {
@@ -119,22 +125,24 @@ void handleUpload(RunContext& context, const std::string& logLine) {
     if (context.options.checkUploads) queueForChecking(context, name);
     std::string line = fixedWidth(name, 15) + " by " + fixedWidth(callerName, 21) + " " + call[field::logonStamp];
     makeCallerText(line);
-    context.uploadLines.append(line).append(crlf);
-    if (++context.uploadLineCount >= uploadBatch) appendGatheredUploads(context);
+    GatheredUploads& gathered = context.layerStates.of<GatheredUploads>();
+    gathered.lines.append(line).append(crlf);
+    if (++gathered.count >= uploadBatch) appendGatheredUploads(context);
     if (isExcluded(context, callerName)) return;
     context.stats.uploadsTallied = true;
     addOne(context.stats.topUploaders, trimRight(callerName));
 }
 
 void appendGatheredUploads(RunContext& context) {
-    if (context.uploadLineCount == 0) return;
+    GatheredUploads& gathered = context.layerStates.of<GatheredUploads>();
+    if (gathered.count == 0) return;
     context.trap.step(process::scan, [&] {
         appendTo(context.files, context.config.bbsDir + "UPLOAD.DAT",
-                 [&](OutFile& file) { file.write(context.uploadLines); });
+                 [&](OutFile& file) { file.write(gathered.lines); });
         context.trap.currentFile2 = "UPLOAD.DAT";
     });
-    context.uploadLines.clear();
-    context.uploadLineCount = 0;
+    gathered.lines.clear();
+    gathered.count = 0;
 }
 
 }  // namespace korvex
