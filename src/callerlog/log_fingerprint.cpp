@@ -145,7 +145,7 @@ void holdPosition(RunContext& context, const std::string& why) {
     std::string text = " CALLERS.LOG was changed: " + why +
                        "; nothing was counted, so that no call counts twice: to go on after byte " + position +
                        " delete KORVEX.FPR, or start afresh with /F";
-    context.console.line(text.substr(1), colour::red);
+    context.console.line(text.substr(1), LineKind::warning);
     context.log.message(text);
 }
 

@@ -129,7 +129,7 @@ std::string keptLookup(RunContext& context, int process, std::unordered_map<std:
 std::string fromLookup(RunContext& context, const std::string& callerName) {
     std::string from(fromWidth, ' ');
     if (!context.files.exists(usersFile(context))) {
-        context.console.line(std::string(noUsersFile) + bell, colour::red);
+        context.console.line(std::string(noUsersFile) + bell, LineKind::warning);
         reportPathOnce(context, usersFile(context), PathReport::consoleOnly);
         return from;
     }
@@ -172,7 +172,7 @@ void recordNewCaller(RunContext& context) {
 
 std::string nameLookup(RunContext& context, const std::string& logonName) {
     if (!context.files.exists(usersFile(context))) {
-        context.console.line(std::string(noUsersFile) + bell, colour::red);
+        context.console.line(std::string(noUsersFile) + bell, LineKind::warning);
         reportPathOnce(context, usersFile(context), PathReport::consoleOnly);
         return logonName;
     }

@@ -67,7 +67,7 @@ void chooseArchiverCommands(RunContext& context) {
     const auto* row = std::find_if(std::begin(archiverCommands), std::end(archiverCommands),
                                    [&](const ArchiverCommands& r) { return extension == r.extension; });
     if (row == std::end(archiverCommands)) {
-        context.console.line("No default Archive extension set in TriBBS! ZIP used!", colour::red);
+        context.console.line("No default Archive extension set in TriBBS! ZIP used!", LineKind::warning);
         row = std::begin(archiverCommands);
     }
     context.host.repackCommand = row->repack;

@@ -70,7 +70,7 @@ void loadDoorMenu(RunContext& context) {
     if (!context.files.exists(path)) {
         // A board may have no doors: like its message, the path goes to the
         // console only.
-        context.console.line(noDoorMenu, colour::red);
+        context.console.line(noDoorMenu, LineKind::warning);
         reportPath(context, path, PathReport::consoleOnly);
         tally.clear();
         return;

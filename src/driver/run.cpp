@@ -55,7 +55,7 @@ std::string runDescription(RunContext& context) {
     std::string text = "Another korvex run is working in this folder (" +
                        (other.empty() ? std::string("it has not said which yet") : other) +
                        "); this run changed nothing";
-    context.console.line(text + ".", colour::red);
+    context.console.line(text + ".", LineKind::stop);
     context.trap.step(process::startUp, [&] { context.log.message(" " + text); });
     throw RunEnded{RunEnd::otherRun};
 }
@@ -69,7 +69,7 @@ void lockWorkFolder(RunContext& context) {
     });
     if (locked && context.runLock) return;
     if (locked) otherRunWorking(context);
-    context.console.line("KORVEX.LCK could not be set up; run ended.", colour::red);
+    context.console.line("KORVEX.LCK could not be set up; run ended.", LineKind::stop);
     throw RunEnded{RunEnd::fatalStop};
 }
 
@@ -82,7 +82,7 @@ void openJournal(RunContext& context) {
         context.journal.begin(path, {"KORVEX.LOG"}, runDescription(context));
     });
     if (opened) return;
-    context.console.line("KORVEX.JNL could not be set up; run ended.", colour::red);
+    context.console.line("KORVEX.JNL could not be set up; run ended.", LineKind::stop);
     throw RunEnded{RunEnd::fatalStop};
 }
 
@@ -105,7 +105,7 @@ void commit(RunContext& context) {
     const char* text = context.journal.committedInPart()
                            ? "The run's changes were committed but not all made: the next run makes the rest; run ended."
                            : "The run's changes could not be committed and were undone; run ended.";
-    context.console.line(text, colour::red);
+    context.console.line(text, LineKind::stop);
     context.trap.step(process::endOfRun, [&] { context.log.message(std::string(" ") + text); });
     throw RunEnded{RunEnd::fatalStop};
 }

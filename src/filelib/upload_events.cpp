@@ -91,7 +91,7 @@ void queueForChecking(RunContext& context, const std::string& name) {
     const UploadDirectory* pair = isPlainDosName(name) ? uploadDirectoryHolding(context, name) : nullptr;
     if (pair == nullptr) {
         context.console.line("*" + callerText(fixedWidth(name, 15)) + "not found in any authorized upolad directory!",
-                             colour::red);
+                             LineKind::warning);
         reportMissingUploadDirectories(context);
         return;
     }
