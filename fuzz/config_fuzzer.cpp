@@ -9,9 +9,9 @@ using namespace korvex;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto work = fuzz::emptyWorkFolder();
     fuzz::writeFile(work / "KORVEX.CFG", fuzz::bytesOf(data, size));
-    fuzz::StageRig rig(work);
-    rig.stage(1, [&] { readConfiguration(rig.context()); });
-    rig.stage(3, [&] { loadDoorMenu(rig.context()); });
-    if (rig.context().config.tallyItems.size() > tallyCapacity) __builtin_trap();
+    fuzz::StageBoard board(work);
+    board.stage(1, [&] { readConfiguration(board.context()); });
+    board.stage(3, [&] { loadDoorMenu(board.context()); });
+    if (board.context().config.tallyItems.size() > tallyCapacity) __builtin_trap();
     return 0;
 }

@@ -15,13 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::writeFile(work / "KORVEX.AFX", rest.substr(0, afx));
     fuzz::writeFile(work / "KORVEX.CHK", rest.substr(afx, chk));
     fuzz::writeFile(work / "MWORK" / "FAREA.DAT", rest.substr(afx + chk));
-    fuzz::StageRig rig(work);
-    RunContext& context = rig.context();
+    fuzz::StageBoard board(work);
+    RunContext& context = board.context();
     context.config.bbsDir = context.state.workDir;
     context.config.includeFlaggedAreas = data[0] & 1;
     context.options.mapDriveD = data[0] & 2;
     context.options.checkUploads = data[0] & 4;
-    rig.stage(6, [&] { buildFileAreaTable(context); });
+    board.stage(6, [&] { buildFileAreaTable(context); });
     const FileAreas& areas = context.fileAreas;
     if (areas.areas.size() > 200 || areas.uploadDirectories.size() > 200 || areas.excludedAreas.size() > 50 ||
         areas.watchList.size() > 20) {

@@ -69,7 +69,7 @@ void runBoard(const std::filesystem::path& board, const std::vector<std::string>
     runKorvex({clock, console, keyboard, *files, commands.get()}, arguments);
 }
 
-StageRig::StageRig(const std::filesystem::path& workFolder, DriveMap drives)
+StageBoard::StageBoard(const std::filesystem::path& workFolder, DriveMap drives)
     : files_(makeHostFileSystem(workFolder.string(), std::move(drives))),
       context_(std::make_unique<RunContext>(Services{clock_, console_, keyboard_, *files_}, "")) {
     context_->trap.arm();

@@ -65,9 +65,9 @@ inline std::filesystem::path homeOf(const std::filesystem::path& board) { return
 void runBoard(const std::filesystem::path& board, const std::vector<std::string>& arguments);
 
 // One run context over a work folder, for calling single stages.
-class StageRig {
+class StageBoard {
 public:
-    explicit StageRig(const std::filesystem::path& workFolder, DriveMap drives = {});
+    explicit StageBoard(const std::filesystem::path& workFolder, DriveMap drives = {});
     RunContext& context() { return *context_; }
     // Runs a stage under the trap; the end of the run (error limit, fatal
     // stop) ends it too.

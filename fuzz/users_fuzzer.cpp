@@ -11,12 +11,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!fuzz::splitAtFirstLine(data, size, name, users)) return 0;
     auto work = fuzz::emptyWorkFolder();
     fuzz::writeFile(work / "MWORK" / "USERS.DAT", users);
-    fuzz::StageRig rig(work);
-    RunContext& context = rig.context();
+    fuzz::StageBoard board(work);
+    RunContext& context = board.context();
     context.config.bbsDir = context.state.workDir;
-    rig.stage(15, [&] {
+    board.stage(15, [&] {
         if (fromLookup(context, name).size() != 23) __builtin_trap();
     });
-    rig.stage(19, [&] { nameLookup(context, name); });
+    board.stage(19, [&] { nameLookup(context, name); });
     return 0;
 }

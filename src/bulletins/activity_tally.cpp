@@ -1,12 +1,12 @@
 #include "bulletins/bulletin_writer.h"
 #include "bulletins/bulletins.h"
 #include "callerlog/statistics_store.h"
+#include "common/process_numbers.h"
 #include "platform/bytes.h"
 
 namespace korvex {
 namespace {
 
-constexpr int process = 9;
 constexpr std::size_t titleWidth = 75;
 constexpr std::size_t itemWidth = 29;
 constexpr std::size_t countWidth = 4;
@@ -89,7 +89,7 @@ void writeTally(BulletinFile& file) {
 
 void writeActivityTally(RunContext& context) {
     writeBulletinPair(context, activityTallyBulletin, writeTally);
-    context.trap.step(process, [&] { saveTallyCounts(context); });
+    context.trap.step(process::activityTally, [&] { saveTallyCounts(context); });
 }
 
 }  // namespace korvex

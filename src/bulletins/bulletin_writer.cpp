@@ -2,13 +2,13 @@
 
 #include <array>
 
+#include "common/process_numbers.h"
 #include "platform/bytes.h"
 #include "platform/text_files.h"
 
 namespace korvex {
 namespace {
 
-constexpr int frameProcess = 14;
 constexpr std::size_t headSlot = 7;
 constexpr std::size_t tailSlot = 8;
 constexpr std::size_t lastColourSlot = 6;
@@ -91,7 +91,7 @@ void writeBulletinPair(RunContext& context, const Bulletin& bulletin, const Bull
 void writeFramedLine(BulletinFile& file, std::string_view text, std::string_view frameColour,
                      std::string_view textColour, int mode) {
     if (mode < frameMode::title || mode > frameMode::closingPlain) return;
-    file.context.trap.step(frameProcess, [&] {
+    file.context.trap.step(process::frameWriter, [&] {
         file.out.write(frameModes[static_cast<std::size_t>(mode - 1)](text, frameColour, textColour));
     });
 }

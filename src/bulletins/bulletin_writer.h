@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/process_numbers.h"
 #include "common/run_context.h"
 
 namespace korvex {
@@ -19,11 +20,11 @@ struct Bulletin {
     std::string ErrorTrap::*label;   // error-trap label that receives the base name
 };
 
-inline constexpr Bulletin lastCallersBulletin{1, 8, &ErrorTrap::currentFile2};
-inline constexpr Bulletin activityTallyBulletin{2, 9, &ErrorTrap::currentFile2};
-inline constexpr Bulletin newCallersBulletin{3, 10, &ErrorTrap::currentFile1};
-inline constexpr Bulletin topListBulletin{4, 11, &ErrorTrap::currentFile1};
-inline constexpr Bulletin hourlyGraphBulletin{5, 12, &ErrorTrap::currentFile1};
+inline constexpr Bulletin lastCallersBulletin{1, process::lastCallers, &ErrorTrap::currentFile2};
+inline constexpr Bulletin activityTallyBulletin{2, process::activityTally, &ErrorTrap::currentFile2};
+inline constexpr Bulletin newCallersBulletin{3, process::newCallers, &ErrorTrap::currentFile1};
+inline constexpr Bulletin topListBulletin{4, process::topLists, &ErrorTrap::currentFile1};
+inline constexpr Bulletin hourlyGraphBulletin{5, process::endOfRun, &ErrorTrap::currentFile1};
 
 // The file of the bulletin that is being written, and its pass.
 struct BulletinFile {

@@ -1,13 +1,13 @@
 #include "bulletins/bulletin_writer.h"
 #include "bulletins/bulletins.h"
 #include "callerlog/statistics_store.h"
+#include "common/process_numbers.h"
 #include "platform/bytes.h"
 
 namespace korvex {
 namespace {
 
-constexpr int process = 12;
-constexpr int rows = 10;
+constexpr int rows = hourlyGraphRows;
 constexpr int hours = 24;
 constexpr int mailRunTopRows = 8;  // rows 10 to 3 spell the words
 constexpr const char* titleSuffix = " Hourly Usage Graph ";
@@ -51,7 +51,7 @@ void writeGraph(BulletinFile& file) {
 }  // namespace
 
 void writeHourlyGraph(RunContext& context) {
-    context.trap.step(process, [&] { saveHourlyCounts(context); });
+    context.trap.step(process::endOfRun, [&] { saveHourlyCounts(context); });
     writeBulletinPair(context, hourlyGraphBulletin, writeGraph);
 }
 

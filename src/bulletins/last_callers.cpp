@@ -6,14 +6,14 @@
 #include "bulletins/index_sort.h"
 #include "callerlog/statistics_store.h"
 #include "common/caller_text.h"
+#include "common/process_numbers.h"
 #include "platform/bytes.h"
 
 namespace korvex {
 namespace {
 
-constexpr int process = 8;
-constexpr std::size_t shownLimit = 15;
-constexpr const char* titleSuffix = " Last 15 Callers ";
+constexpr std::size_t shownLimit = lastCallersShown;
+const std::string titleSuffix = " Last " + std::to_string(lastCallersShown) + " Callers ";
 constexpr const char* headingStart = " CALLER                Date/Time On   Off  Baud  Up  Dn  Msg ";
 constexpr const char* localLogonSpeed = "0";
 constexpr const char* localSpeedShown = "Local";
@@ -31,7 +31,7 @@ float logonKey(const std::string& stamp) {
 SortIndex rowsByLogon(RunContext& context, int n) {
     std::vector<float> keys(static_cast<std::size_t>(n) + 1, 0.0f);
     for (int row = 1; row <= n; ++row) {
-        context.trap.step(process, [&] {
+        context.trap.step(process::lastCallers, [&] {
             keys[static_cast<std::size_t>(row)] =
                 logonKey(context.callers.rows[static_cast<std::size_t>(row)][field::logonStamp]);
         });
@@ -101,7 +101,7 @@ void writeLastCallers(RunContext& context) {
     int n = context.callers.filledRows();
     SortIndex index = rowsByLogon(context, n);
     std::vector<int> shown = showableRows(context, index, n);
-    context.trap.step(process, [&] { saveWorkFile(context, shown); });
+    context.trap.step(process::lastCallers, [&] { saveWorkFile(context, shown); });
     writeBulletinPair(context, lastCallersBulletin, [&](BulletinFile& file) {
         writeCentredTitle(file, titleSuffix);
         writeFramedLine(file, heading(context), file.colour(1), file.colour(3), frameMode::heading);

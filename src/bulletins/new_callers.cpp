@@ -6,13 +6,13 @@
 #include "bulletins/index_sort.h"
 #include "callerlog/statistics_store.h"
 #include "common/caller_text.h"
+#include "common/process_numbers.h"
 #include "platform/bytes.h"
 
 namespace korvex {
 namespace {
 
-constexpr int process = 10;
-constexpr int shownLimit = 15;
+constexpr int shownLimit = newCallersShown;
 constexpr const char* titleSuffix = " Welcomes the following New Callers";
 constexpr const char* heading = "      Name                 From                 Date             Baud";
 
@@ -29,7 +29,7 @@ std::vector<std::string> shownLines(RunContext& context) {
     const int n = list.count;
     std::vector<float> keys(static_cast<std::size_t>(n) + 1, 0.0f);
     for (int k = 1; k <= n; ++k) {
-        context.trap.step(process, [&] {
+        context.trap.step(process::newCallers, [&] {
             keys[static_cast<std::size_t>(k)] = dateKey(list.lines[static_cast<std::size_t>(k)]);
         });
     }
@@ -54,9 +54,9 @@ std::string newCallerLine(const BulletinFile& file, const std::string& stored) {
 }  // namespace
 
 void writeNewCallers(RunContext& context) {
-    context.trap.step(process, [&] { mergeStoredNewCallers(context); });
+    context.trap.step(process::newCallers, [&] { mergeStoredNewCallers(context); });
     std::vector<std::string> shown = shownLines(context);
-    context.trap.step(process, [&] { saveNewCallers(context, shown); });
+    context.trap.step(process::newCallers, [&] { saveNewCallers(context, shown); });
     writeBulletinPair(context, newCallersBulletin, [&](BulletinFile& file) {
         writeCentredTitle(file, titleSuffix);
         writeFramedLine(file, heading, file.colour(1), file.colour(3), frameMode::heading);

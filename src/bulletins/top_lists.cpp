@@ -2,14 +2,14 @@
 #include "bulletins/bulletins.h"
 #include "bulletins/index_sort.h"
 #include "callerlog/statistics_store.h"
+#include "common/process_numbers.h"
 #include "platform/bytes.h"
 
 namespace korvex {
 namespace {
 
-constexpr int process = 11;
-constexpr int shownLimit = 15;
-constexpr const char* titleSuffix = " TOP 15 List ";
+constexpr int shownLimit = topListShown;
+const std::string titleSuffix = " TOP " + std::to_string(topListShown) + " List ";
 constexpr const char* heading = "      Uploads                   Downloads                   Files ";
 
 // A table's entry numbers by descending count in positions 1..m, then 15
@@ -59,7 +59,7 @@ std::string rankLine(const BulletinFile& file, const RankedTables& ranked, int i
 void saveRanked(RunContext& context, const TopTable& table, const SortIndex& index, const char* fileName) {
     if (table.entries.empty()) return;
     std::vector<int> order(index.begin() + 1, index.begin() + 1 + static_cast<std::ptrdiff_t>(table.entries.size()));
-    context.trap.step(process, [&] { saveTopTable(context, table, order, fileName); });
+    context.trap.step(process::topLists, [&] { saveTopTable(context, table, order, fileName); });
 }
 
 }  // namespace

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <optional>
 
+#include "common/process_numbers.h"
 #include "platform/bytes.h"
 #include "platform/text_files.h"
 
 namespace korvex {
 namespace {
 
-constexpr int process = 4;
 constexpr std::int64_t fingerprintSize = 64;
 // The log's beginning: a separator row and the first logon line with its
 // stamp, so that a new log of the same board begins otherwise.
@@ -145,7 +145,7 @@ void holdPosition(RunContext& context, const std::string& why) {
     std::string text = " CALLERS.LOG was changed: " + why +
                        "; nothing was counted, so that no call counts twice: to go on after byte " + position +
                        " delete KORVEX.FPR, or start afresh with /F";
-    context.console.line(text.substr(1), colour::red);
+    context.console.line(text.substr(1), LineKind::warning);
     context.log.message(text);
 }
 
@@ -189,7 +189,7 @@ void saveLogFingerprint(RunContext& context) {
 
 void checkLogFingerprint(RunContext& context) {
     if (context.state.freshStart || context.state.logPosition <= 1 || !context.callerLog) return;
-    context.trap.step(process, [&] {
+    context.trap.step(process::callerLog, [&] {
         if (auto bytes = storedFingerprint(context, context.state.logPosition)) followFingerprint(context, *bytes);
     });
 }

@@ -16,7 +16,7 @@ void reportSkippedLogons(RunContext& context) {
     std::string text =
         " " + digits(skipped.count) + " logon line(s) skipped, names with 4 or more non-letters: " + names;
     context.log.message(text);
-    context.console.line(text.substr(1), colour::red);
+    context.console.line(text.substr(1), LineKind::warning);
 }
 
 }  // namespace korvex

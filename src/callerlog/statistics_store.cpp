@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/caller_text.h"
+#include "common/process_numbers.h"
 #include "platform/bytes.h"
 #include "platform/text_files.h"
 
@@ -53,7 +54,7 @@ void readCounter(RunContext& context, int process, const std::string& line, std:
 // the file is not stored.
 bool readCallerRecord(RunContext& context, LineReader& reader) {
     CallerTable& callers = context.callers;
-    return context.trap.step(3, [&] {
+    return context.trap.step(process::workFiles, [&] {
         if (callers.rowPointer >= callerRows) fail(situation::subscriptOutOfRange, "caller table full");
         CallerRecord record;
         for (auto& text : record) text = trim(reader.nextOrFail()).substr(0, tableTextLimit);
@@ -79,18 +80,18 @@ void readStoreFile(RunContext& context, int process, const char* name, std::stri
 void readHourlyCounts(RunContext& context, LineReader& reader) {
     Statistics& stats = context.stats;
     std::string line;
-    if (!readStoreLine(context, 3, reader, line)) return;
-    readCounter(context, 3, line, stats.hourlyTotal);
+    if (!readStoreLine(context, process::workFiles, reader, line)) return;
+    readCounter(context, process::workFiles, line, stats.hourlyTotal);
     for (auto& hour : stats.hourly) {
-        if (!readStoreLine(context, 3, reader, line)) return;
-        readCounter(context, 3, line, hour);
+        if (!readStoreLine(context, process::workFiles, reader, line)) return;
+        readCounter(context, process::workFiles, line, hour);
     }
 }
 
 void readWorkFile(RunContext& context, LineReader& reader) {
     std::string line;
-    if (!readStoreLine(context, 3, reader, line)) return;
-    context.trap.step(3, [&] { context.state.logPosition = parseStatNumber(line); });
+    if (!readStoreLine(context, process::workFiles, reader, line)) return;
+    context.trap.step(process::workFiles, [&] { context.state.logPosition = parseStatNumber(line); });
     while (!reader.atEnd()) {
         if (!readCallerRecord(context, reader)) return;
     }
@@ -99,11 +100,11 @@ void readWorkFile(RunContext& context, LineReader& reader) {
 void readStoredTallyCounts(RunContext& context, LineReader& reader, std::unique_ptr<InFile>& file) {
     Statistics& stats = context.stats;
     std::string line;
-    if (!readStoreLine(context, 5, reader, line)) return;
+    if (!readStoreLine(context, process::tallyCounts, reader, line)) return;
     stats.tallyDate = trim(line);
-    if (!readStoreLine(context, 5, reader, line)) return;
+    if (!readStoreLine(context, process::tallyCounts, reader, line)) return;
     std::int32_t storedItems = 0;
-    readCounter(context, 5, line, storedItems);
+    readCounter(context, process::tallyCounts, line, storedItems);
     std::size_t items = context.config.tallyItems.size();
     if (static_cast<std::size_t>(storedItems) != items) {
         stats.tallyDate.clear();
@@ -116,7 +117,7 @@ void readStoredTallyCounts(RunContext& context, LineReader& reader, std::unique_
     }
     for (auto& count : stats.tallyCounts) {
         if (!reader.next(line)) return;
-        readCounter(context, 5, line, count);
+        readCounter(context, process::tallyCounts, line, count);
     }
 }
 
@@ -134,10 +135,10 @@ void loadTopTable(RunContext& context, const TopTableFile& source) {
     TopTable& table = context.stats.*source.table;
     table.entries.clear();
     if (!context.files.exists(source.name)) return;
-    readStoreFile(context, 6, source.name, &ErrorTrap::currentFile2, [&](LineReader& reader, auto&) {
+    readStoreFile(context, process::fileAreas, source.name, &ErrorTrap::currentFile2, [&](LineReader& reader, auto&) {
         std::string line;
         while (table.entries.size() < table.capacity && reader.next(line)) {
-            context.trap.step(6, [&] { table.entries.push_back(topEntryOf(line)); });
+            context.trap.step(process::fileAreas, [&] { table.entries.push_back(topEntryOf(line)); });
         }
     });
 }
@@ -161,10 +162,10 @@ void loadWorkFiles(RunContext& context) {
         state.freshStart = true;
         return;
     }
-    readStoreFile(context, 3, workFile, &ErrorTrap::currentFile1,
+    readStoreFile(context, process::workFiles, workFile, &ErrorTrap::currentFile1,
                   [&](LineReader& reader, auto&) { readWorkFile(context, reader); });
     if (context.files.exists(hourlyFile)) {
-        readStoreFile(context, 3, hourlyFile, &ErrorTrap::currentFile1,
+        readStoreFile(context, process::workFiles, hourlyFile, &ErrorTrap::currentFile1,
                       [&](LineReader& reader, auto&) { readHourlyCounts(context, reader); });
     }
 }
@@ -178,7 +179,7 @@ void loadTallyCounts(RunContext& context) {
         return;
     }
     if (context.files.exists(tallyFile)) {
-        readStoreFile(context, 5, tallyFile, &ErrorTrap::currentFile2, [&](LineReader& reader, auto& file) {
+        readStoreFile(context, process::tallyCounts, tallyFile, &ErrorTrap::currentFile2, [&](LineReader& reader, auto& file) {
             readStoredTallyCounts(context, reader, file);
         });
     }

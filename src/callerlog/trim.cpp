@@ -2,14 +2,14 @@
 
 #include <optional>
 
-#include "platform/bytes.h"
 #include "common/fatal_stop.h"
+#include "common/process_numbers.h"
+#include "platform/bytes.h"
 #include "platform/text_files.h"
 
 namespace korvex {
 namespace {
 
-constexpr int process = 4;
 constexpr std::int64_t smallestLimit = 1000;
 constexpr std::string_view entryBoundary = "**********";
 constexpr int setAsideNames = 1000;
@@ -150,9 +150,9 @@ void trimCallerLog(RunContext& context) {
     std::int64_t oldLength = context.state.callerLogLength;
     if (context.state.positionHeld) return;  // nothing was counted
     if (!longEnoughToTrim(oldLength, context.options.trimLimit)) return;
-    if (!context.trap.step(process, [&] { setAsideLeftover(context); })) return;
+    if (!context.trap.step(process::callerLog, [&] { setAsideLeftover(context); })) return;
     std::int64_t removed = 0;
-    if (!context.trap.step(process, [&] { removed = replaceLog(context, oldLength); })) return;
+    if (!context.trap.step(process::callerLog, [&] { removed = replaceLog(context, oldLength); })) return;
     measureTrimmedLog(context, removed);
 }
 

@@ -4,6 +4,7 @@
 
 #include "common/caller_text.h"
 #include "common/path_report.h"
+#include "common/process_numbers.h"
 #include "platform/bytes.h"
 #include "platform/text_files.h"
 
@@ -128,12 +129,12 @@ std::string keptLookup(RunContext& context, int process, std::unordered_map<std:
 std::string fromLookup(RunContext& context, const std::string& callerName) {
     std::string from(fromWidth, ' ');
     if (!context.files.exists(usersFile(context))) {
-        context.console.line(std::string(noUsersFile) + bell, colour::red);
+        context.console.line(std::string(noUsersFile) + bell, LineKind::warning);
         reportPathOnce(context, usersFile(context), PathReport::consoleOnly);
         return from;
     }
     std::string name = trimRight(callerName);
-    return keptLookup(context, 15, context.state.fromTexts, name, from, [&](std::string& found) {
+    return keptLookup(context, process::userFileLookUp, context.state.fromTexts, name, from, [&](std::string& found) {
         auto file = context.files.openRead(usersFile(context));
         auto records = static_cast<std::size_t>(file->size()) / userRecordSize;
         // From the last record to the first, a block of records at a time,
@@ -171,11 +172,11 @@ void recordNewCaller(RunContext& context) {
 
 std::string nameLookup(RunContext& context, const std::string& logonName) {
     if (!context.files.exists(usersFile(context))) {
-        context.console.line(std::string(noUsersFile) + bell, colour::red);
+        context.console.line(std::string(noUsersFile) + bell, LineKind::warning);
         reportPathOnce(context, usersFile(context), PathReport::consoleOnly);
         return logonName;
     }
-    return keptLookup(context, 19, context.state.userFileNames, logonName, logonName, [&](std::string& found) {
+    return keptLookup(context, process::nameLookUp, context.state.userFileNames, logonName, logonName, [&](std::string& found) {
         auto file = context.files.openRead(usersFile(context));
         found = userFileName(*file, trimRight(logonName), logonName);
     });

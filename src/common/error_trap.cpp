@@ -34,16 +34,16 @@ void ErrorTrap::logAndSkip(int process, const Failure& failure) {
         log_.rawLine(labelLine());
         if (!failure.explanation.empty()) log_.message(" " + failure.explanation);
     } catch (const Failure& logFailure) {
-        console_.line(clock_.time() + text + bell, colour::red);
+        console_.line(clock_.time() + text + bell, LineKind::warning);
         console_.line("KORVEX.LOG could not be written (situation " + digits(logFailure.situation) +
                           "); run ended.",
-                      colour::red);
+                      LineKind::stop);
         throw RunEnded{RunEnd::errorLimit};
     }
     ++loggedFailures_;
-    console_.line(clock_.time() + text + bell, colour::red);
-    console_.line(labelLine(), colour::red);
-    if (!failure.explanation.empty()) console_.line(failure.explanation, colour::red);
+    console_.line(clock_.time() + text + bell, LineKind::warning);
+    console_.line(labelLine(), LineKind::warning);
+    if (!failure.explanation.empty()) console_.line(failure.explanation, LineKind::warning);
     if (++errorCount_ > errorLimit) throw RunEnded{RunEnd::errorLimit};
 }
 

@@ -2,8 +2,9 @@
 // The error trap: every step of the run goes through step(). A failing step is
 // tried once more; a failure within a second of the last retried one, or the
 // second failure of the same step, is logged to KORVEX.LOG and the console and
-// the step is skipped; the logged failure that takes the error count above 3
-// ends the run. A failed file operation adds a line saying how its path
+// the step is skipped. The error count grows by one at each retry and by one
+// at each logged failure; the logged failure that takes it above 3 ends the
+// run. A failed file operation adds a line saying how its path
 // resolved.
 #include <string>
 #include <utility>

@@ -29,10 +29,10 @@ constexpr FatalStopText fatalStopTexts[] = {
 void fatalStop(RunContext& context, FatalStop stop, const std::string& cause) {
     for (const auto& text : fatalStopTexts) {
         if (text.stop != stop) continue;
-        context.console.line(std::string(text.console) + (text.bell ? std::string(1, bell) : ""), colour::red);
+        context.console.line(std::string(text.console) + (text.bell ? std::string(1, bell) : ""), LineKind::stop);
         if (*text.log != '\0') context.log.message(text.log);
         if (cause.empty()) continue;
-        context.console.line(cause, colour::red);
+        context.console.line(cause, LineKind::stop);
         if (text.causeInLog) context.log.message(" " + cause);
     }
     throw RunEnded{RunEnd::fatalStop};

@@ -5,7 +5,7 @@ namespace korvex {
 void reportPath(RunContext& context, const std::string& path, PathReport where) {
     std::string explanation = context.files.explainPath(path);
     if (where == PathReport::consoleAndLog) context.log.message(" " + explanation);
-    context.console.line(explanation, colour::red);
+    context.console.line(explanation, LineKind::warning);
 }
 
 void reportPathOnce(RunContext& context, const std::string& path, PathReport where) {

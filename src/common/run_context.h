@@ -14,6 +14,7 @@
 
 #include "common/activity_log.h"
 #include "common/error_trap.h"
+#include "common/layer_state.h"
 #include "common/top_table.h"
 #include "platform/file_system.h"
 #include "platform/journal.h"
@@ -243,9 +244,8 @@ struct RunContext {
     Statistics stats;
     RunTally tally;
     std::unique_ptr<InFile> callerLog;  // open from process 4 to the end of the scan
-    // UPLOAD.DAT lines of the scan not appended yet, each with its CR LF.
-    std::string uploadLines;
-    std::size_t uploadLineCount = 0;
+    // What a layer keeps for the run that no other layer reads.
+    LayerStates layerStates;
 
     ActivityLog log;
     ErrorTrap trap;

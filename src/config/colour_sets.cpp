@@ -1,12 +1,12 @@
 #include "config/colour_sets.h"
 
+#include "common/process_numbers.h"
 #include "platform/bytes.h"
 #include "platform/text_files.h"
 
 namespace korvex {
 namespace {
 
-constexpr int process = 3;
 constexpr const char* colourFile = "KORVEX.CLR";
 constexpr std::size_t firstSet = 1;
 constexpr std::size_t lastSet = 5;
@@ -22,11 +22,11 @@ ColourSet defaultColours() {
 void readColourFile(RunContext& context, const std::string& path) {
     std::unique_ptr<InFile> file;
     context.trap.currentFile1 = colourFile;
-    if (!context.trap.step(process, [&] { file = context.files.openRead(path); })) return;
+    if (!context.trap.step(process::workFiles, [&] { file = context.files.openRead(path); })) return;
     ItemReader reader(*file, LineRule::editor);
     for (std::size_t set = firstSet; set <= lastSet; ++set) {
         for (std::string& slot : context.colours[set]) {
-            context.trap.step(process, [&] { slot = reader.text(); });
+            context.trap.step(process::workFiles, [&] { slot = reader.text(); });
         }
     }
 }

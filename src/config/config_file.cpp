@@ -3,15 +3,15 @@
 #include <array>
 #include <optional>
 
-#include "platform/bytes.h"
 #include "common/fatal_stop.h"
+#include "common/process_numbers.h"
+#include "platform/bytes.h"
 #include "platform/dos_names.h"
 #include "platform/text_files.h"
 
 namespace korvex {
 namespace {
 
-constexpr int process = 1;
 constexpr const char* configurationFile = "KORVEX.CFG";
 constexpr const char* neverInLog = "---:@@@";
 constexpr std::size_t firstBulletinLine = 4;
@@ -46,7 +46,7 @@ private:
 
 // One configuration line into its own variable: a failed read leaves it as it was.
 void readLine(RunContext& context, ConfigLines& reader, std::string& into) {
-    context.trap.step(process, [&] { into = reader.next(); });
+    context.trap.step(process::configuration, [&] { into = reader.next(); });
 }
 
 void readCustomEvents(RunContext& context, ConfigLines& reader) {
@@ -60,7 +60,7 @@ void readCustomEvents(RunContext& context, ConfigLines& reader) {
         } else {
             auto equals = line.find('=');
             value = cutComment(trim(equals == std::string::npos ? line : line.substr(equals + 1)));
-            context.trap.step(process, [&] {
+            context.trap.step(process::configuration, [&] {
                 if (equals == std::string::npos) fail(situation::illegalFunctionCall, "no = in custom event line");
                 label = trim(line.substr(0, equals));
             });
@@ -75,7 +75,7 @@ void readTallyItems(RunContext& context, ConfigLines& reader) {
         std::string line;
         readLine(context, reader, line);
         std::string item = contains(line, ";") ? cutComment(line) : line;
-        context.trap.step(process, [&] {
+        context.trap.step(process::configuration, [&] {
             if (context.config.tallyItems.size() >= tallyCapacity) fail(situation::subscriptOutOfRange, "tally item");
             context.config.tallyItems.push_back(item);
         });
@@ -106,7 +106,7 @@ void readConfiguration(RunContext& context) {
     }
     std::unique_ptr<InFile> file;
     context.trap.currentFile1 = configurationFile;
-    context.trap.step(process, [&] { file = context.files.openRead(configurationFile); });
+    context.trap.step(process::configuration, [&] { file = context.files.openRead(configurationFile); });
     ConfigLines reader(file.get());
     Config& config = context.config;
 

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <limits>
 
+#include "common/fatal_stop.h"
+#include "common/process_numbers.h"
 #include "platform/bytes.h"
 #include "platform/failure.h"
-#include "common/fatal_stop.h"
 #include "platform/text_files.h"
 
 namespace korvex {
 namespace {
 
-constexpr int fileAreaProcess = 6;
 constexpr std::size_t areaRecordSize = 1280;
 constexpr std::size_t areaCapacity = 200;
 constexpr std::size_t uploadPairCapacity = 200;
@@ -62,8 +62,8 @@ void loadExcludedAreas(RunContext& context) {
     ItemReader reader(*file, LineRule::editor);
     while (!reader.atEnd()) {
         std::int32_t number = 0;
-        if (!context.trap.step(fileAreaProcess, [&] { number = areaNumber(reader.number()); })) continue;
-        context.trap.step(fileAreaProcess, [&] { appendWithin(excluded, excludedAreaCapacity, number); });
+        if (!context.trap.step(process::fileAreas, [&] { number = areaNumber(reader.number()); })) continue;
+        context.trap.step(process::fileAreas, [&] { appendWithin(excluded, excludedAreaCapacity, number); });
     }
 }
 
@@ -103,15 +103,15 @@ void readAreaDefinitions(RunContext& context, const std::string& path) {
     auto records = static_cast<std::size_t>(file->size()) / areaRecordSize;
     for (std::size_t r = 0; r < records; ++r) {
         std::string record;
-        if (!context.trap.step(fileAreaProcess, [&] {
+        if (!context.trap.step(process::fileAreas, [&] {
                 record = file->readAt(static_cast<std::int64_t>(r * areaRecordSize), areaRecordSize);
                 if (record.size() < areaRecordSize) fail(situation::inputPastEnd, "FAREA.DAT record");
             })) {
             continue;
         }
         if (record[areaFlagOffset] != '\0' && !context.config.includeFlaggedAreas) continue;
-        context.trap.step(fileAreaProcess, [&] { takeArea(context, record); });
-        context.trap.step(fileAreaProcess, [&] { takeUploadDirectory(context, record); });
+        context.trap.step(process::fileAreas, [&] { takeArea(context, record); });
+        context.trap.step(process::fileAreas, [&] { takeUploadDirectory(context, record); });
     }
 }
 
@@ -124,7 +124,7 @@ void loadWatchList(RunContext& context) {
     auto file = context.files.openRead(path);
     LineReader reader(*file, LineRule::editor);
     for (std::string line; reader.next(line);) {
-        context.trap.step(fileAreaProcess, [&] { appendWithin(watch, watchListCapacity, line); });
+        context.trap.step(process::fileAreas, [&] { appendWithin(watch, watchListCapacity, line); });
     }
     context.log.longLines("KORVEX.CHK", reader.longLines());
 }
@@ -136,10 +136,10 @@ void buildFileAreaTable(RunContext& context) {
     if (!context.files.exists(areaFile)) {
         fatalStop(context, FatalStop::fileAreaFileMissing, context.files.explainPath(areaFile));
     }
-    context.trap.step(fileAreaProcess, [&] { loadExcludedAreas(context); });
-    context.trap.step(fileAreaProcess, [&] { removeProgressWithoutQueue(context); });
-    context.trap.step(fileAreaProcess, [&] { readAreaDefinitions(context, areaFile); });
-    context.trap.step(fileAreaProcess, [&] { loadWatchList(context); });
+    context.trap.step(process::fileAreas, [&] { loadExcludedAreas(context); });
+    context.trap.step(process::fileAreas, [&] { removeProgressWithoutQueue(context); });
+    context.trap.step(process::fileAreas, [&] { readAreaDefinitions(context, areaFile); });
+    context.trap.step(process::fileAreas, [&] { loadWatchList(context); });
 }
 
 }  // namespace korvex

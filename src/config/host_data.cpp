@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <iterator>
 
+#include "common/process_numbers.h"
 #include "platform/bytes.h"
 #include "platform/failure.h"
 
 namespace korvex {
 namespace {
 
-constexpr int hostDataProcess = 1;
 constexpr std::size_t recordSize = 256;
 constexpr std::size_t sysopNameOffset = 41;
 constexpr std::size_t archiveExtensionOffset = 91;
@@ -58,7 +58,7 @@ void readHostData(RunContext& context) {
     std::string record = firstRecord(context, path);
     context.host.archiveExtension = record.substr(archiveExtensionOffset, archiveExtensionWidth);
     context.host.sysopName.clear();
-    context.trap.step(hostDataProcess, [&] { context.host.sysopName = sysopNameOf(record); });
+    context.trap.step(process::configuration, [&] { context.host.sysopName = sysopNameOf(record); });
 }
 
 void chooseArchiverCommands(RunContext& context) {
@@ -67,7 +67,7 @@ void chooseArchiverCommands(RunContext& context) {
     const auto* row = std::find_if(std::begin(archiverCommands), std::end(archiverCommands),
                                    [&](const ArchiverCommands& r) { return extension == r.extension; });
     if (row == std::end(archiverCommands)) {
-        context.console.line("No default Archive extension set in TriBBS! ZIP used!", colour::red);
+        context.console.line("No default Archive extension set in TriBBS! ZIP used!", LineKind::warning);
         row = std::begin(archiverCommands);
     }
     context.host.repackCommand = row->repack;

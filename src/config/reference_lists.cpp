@@ -1,6 +1,7 @@
 #include "config/reference_lists.h"
 
 #include "common/path_report.h"
+#include "common/process_numbers.h"
 #include "platform/bytes.h"
 #include "platform/text_files.h"
 
@@ -44,11 +45,11 @@ void loadAcceptedExtensions(RunContext& context) {
     if (!context.files.exists("KORVEX.ACX")) return;
     std::unique_ptr<InFile> file;
     context.trap.currentFile1 = "KORVEX.ACX";
-    if (!context.trap.step(2, [&] { file = context.files.openRead("KORVEX.ACX"); })) return;
+    if (!context.trap.step(process::referenceLists, [&] { file = context.files.openRead("KORVEX.ACX"); })) return;
     ItemReader items(*file, LineRule::editor);
     while (!items.atEnd()) {
         std::string item;
-        if (!context.trap.step(2, [&] { item = items.text(); })) continue;
+        if (!context.trap.step(process::referenceLists, [&] { item = items.text(); })) continue;
         if (!item.empty()) addWithinCapacity(context, 2, list, acceptedExtensionCapacity, item);
     }
 }
@@ -56,7 +57,7 @@ void loadAcceptedExtensions(RunContext& context) {
 void loadExcludedFileNames(RunContext& context) {
     context.lists.excludedFileNames.clear();
     if (!context.files.exists("KORVEX.TTX")) return;
-    context.trap.step(2, [&] {
+    context.trap.step(process::referenceLists, [&] {
         context.trap.currentFile1 = "KORVEX.TTX";
         auto file = context.files.openRead("KORVEX.TTX");
         context.lists.excludedFileNames = upperCaseLines(context, "KORVEX.TTX", *file, excludedFileNameCapacity);
@@ -69,7 +70,7 @@ void loadDoorMenu(RunContext& context) {
     if (!context.files.exists(path)) {
         // A board may have no doors: like its message, the path goes to the
         // console only.
-        context.console.line(noDoorMenu, colour::red);
+        context.console.line(noDoorMenu, LineKind::warning);
         reportPath(context, path, PathReport::consoleOnly);
         tally.clear();
         return;
@@ -78,8 +79,8 @@ void loadDoorMenu(RunContext& context) {
     // names a second time into the list.
     std::unique_ptr<InFile> file;
     context.trap.currentFile1 = "DOORS.MNU";
-    if (!context.trap.step(3, [&] { file = context.files.openRead(path); })) return;
-    context.trap.step(3, [&] {
+    if (!context.trap.step(process::workFiles, [&] { file = context.files.openRead(path); })) return;
+    context.trap.step(process::workFiles, [&] {
         LineReader header(*file);
         header.nextOrFail();
         file->seek(header.position());
@@ -88,7 +89,7 @@ void loadDoorMenu(RunContext& context) {
     ItemReader items(*file);
     while (!items.atEnd()) {
         std::string doorName;
-        bool complete = context.trap.step(3, [&] {
+        bool complete = context.trap.step(process::workFiles, [&] {
             for (int k = 1; k <= itemsPerDoor; ++k) {
                 std::string item = items.text();
                 if (k == 2) doorName = item;
@@ -101,7 +102,7 @@ void loadDoorMenu(RunContext& context) {
 void loadExclusionList(RunContext& context) {
     context.lists.exclusionList.clear();
     if (context.options.ignoreExclusions || !context.files.exists("KORVEX.XCL")) return;
-    context.trap.step(5, [&] {
+    context.trap.step(process::tallyCounts, [&] {
         context.trap.currentFile2 = "KORVEX.XCL";
         auto file = context.files.openRead("KORVEX.XCL");
         context.lists.exclusionList = upperCaseLines(context, "KORVEX.XCL", *file, exclusionCapacity);

@@ -8,17 +8,18 @@
 namespace korvex {
 namespace {
 
-struct FlagSwitch {
-    const char* text;
-    bool RunOptions::*option;
-};
-
-constexpr FlagSwitch flagSwitches[] = {
-    {"/L", &RunOptions::listLocalLogons},  {"/D", &RunOptions::forceDownloadRecording},
-    {"/R", &RunOptions::useUserFileNames}, {"/M", &RunOptions::markSysopUploads},
-    {"/U", &RunOptions::uploadSwitch},     {"/F", &RunOptions::forceFresh},
-    {"/ST", &RunOptions::saveTrimmed},     {"/A", &RunOptions::ignoreExclusions},
-    {"/Z", &RunOptions::mapDriveD},        {"/T", &RunOptions::trimRequested},
+constexpr SwitchEntry switches[] = {
+    {"/L", "", &RunOptions::listLocalLogons},
+    {"/D", "", &RunOptions::forceDownloadRecording},
+    {"/R", "", &RunOptions::useUserFileNames},
+    {"/M", "", &RunOptions::markSysopUploads},
+    {"/H", "nn", nullptr},
+    {"/U", "", &RunOptions::uploadSwitch},
+    {"/F", "", &RunOptions::forceFresh},
+    {"/T", "n", &RunOptions::trimRequested},
+    {"/ST", "", &RunOptions::saveTrimmed},
+    {"/A", "", &RunOptions::ignoreExclusions},
+    {"/Z", "", &RunOptions::mapDriveD},
 };
 
 // n x 1000 as whole bytes. A limit below 1000 stays below it, so that the trim
@@ -31,6 +32,8 @@ std::int64_t trimBytes(double thousands) {
 
 }  // namespace
 
+std::span<const SwitchEntry> switchList() { return switches; }
+
 std::string commandTail(const std::vector<std::string>& arguments) {
     std::string joined;
     for (const auto& argument : arguments) {
@@ -42,7 +45,9 @@ std::string commandTail(const std::vector<std::string>& arguments) {
 
 RunOptions readSwitches(const std::string& tail) {
     RunOptions options;
-    for (const auto& flag : flagSwitches) options.*flag.option = contains(tail, flag.text);
+    for (const auto& entry : switches) {
+        if (entry.flag != nullptr) options.*entry.flag = contains(tail, entry.text);
+    }
     if (auto at = tail.find("/H"); at != std::string::npos) {
         options.mailRunHour = static_cast<int>(basicVal(tail.substr(at + 2, 2)));
     }

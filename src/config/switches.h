@@ -1,12 +1,25 @@
 #pragma once
 // The command-line switches, found by plain substring search in the
 // upper-cased command tail.
+#include <span>
 #include <string>
 #include <vector>
 
 #include "common/run_context.h"
 
 namespace korvex {
+
+// One switch: its text, what follows it on the line ("nn" for "/Hnn"), and
+// the option it turns on, if it is a plain flag.
+struct SwitchEntry {
+    const char* text;
+    const char* argument;
+    bool RunOptions::*flag;
+};
+
+// Every switch, in the order the help text, the README and korvex(1) list
+// them (a test holds them to it).
+std::span<const SwitchEntry> switchList();
 
 // The arguments joined by single blanks, leading blanks removed, upper case.
 std::string commandTail(const std::vector<std::string>& arguments);

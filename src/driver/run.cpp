@@ -7,6 +7,7 @@
 #include "callerlog/skipped_logons.h"
 #include "callerlog/statistics_store.h"
 #include "callerlog/trim.h"
+#include "common/process_numbers.h"
 #include "config/colour_sets.h"
 #include "config/config_file.h"
 #include "config/file_areas.h"
@@ -50,25 +51,25 @@ std::string runDescription(RunContext& context) {
 // that is.
 [[noreturn]] void otherRunWorking(RunContext& context) {
     std::string other;
-    context.trap.step(0, [&] { other = lockHolder(context.files, context.state.workDir); });
+    context.trap.step(process::startUp, [&] { other = lockHolder(context.files, context.state.workDir); });
     std::string text = "Another korvex run is working in this folder (" +
                        (other.empty() ? std::string("it has not said which yet") : other) +
                        "); this run changed nothing";
-    context.console.line(text + ".", colour::red);
-    context.trap.step(0, [&] { context.log.message(" " + text); });
+    context.console.line(text + ".", LineKind::stop);
+    context.trap.step(process::startUp, [&] { context.log.message(" " + text); });
     throw RunEnded{RunEnd::otherRun};
 }
 
 // One run per work folder, before a left journal is looked at.
 void lockWorkFolder(RunContext& context) {
     std::string path = context.state.workDir + lockFileName;
-    bool locked = context.trap.step(0, [&] {
+    bool locked = context.trap.step(process::startUp, [&] {
         context.runLock = context.files.tryLock(path);
         if (context.runLock) context.runLock->describe(runDescription(context) + std::string(crlf));
     });
     if (locked && context.runLock) return;
     if (locked) otherRunWorking(context);
-    context.console.line("KORVEX.LCK could not be set up; run ended.", colour::red);
+    context.console.line("KORVEX.LCK could not be set up; run ended.", LineKind::stop);
     throw RunEnded{RunEnd::fatalStop};
 }
 
@@ -76,12 +77,12 @@ void lockWorkFolder(RunContext& context) {
 // opens its own; a run that cannot do both changes nothing.
 void openJournal(RunContext& context) {
     std::string path = context.state.workDir + journalName;
-    bool opened = context.trap.step(0, [&] {
+    bool opened = context.trap.step(process::startUp, [&] {
         if (const char* message = recoveryMessage(context.journal.recover(path))) context.log.message(message);
         context.journal.begin(path, {"KORVEX.LOG"}, runDescription(context));
     });
     if (opened) return;
-    context.console.line("KORVEX.JNL could not be set up; run ended.", colour::red);
+    context.console.line("KORVEX.JNL could not be set up; run ended.", LineKind::stop);
     throw RunEnded{RunEnd::fatalStop};
 }
 
@@ -100,12 +101,12 @@ void startUp(RunContext& context) {
 void commit(RunContext& context) {
     context.trap.currentFile1 = journalName;
     context.trap.currentFile2.clear();
-    if (context.trap.stage(12, [&] { context.journal.commit(); })) return;
+    if (context.trap.stage(process::endOfRun, [&] { context.journal.commit(); })) return;
     const char* text = context.journal.committedInPart()
                            ? "The run's changes were committed but not all made: the next run makes the rest; run ended."
                            : "The run's changes could not be committed and were undone; run ended.";
-    context.console.line(text, colour::red);
-    context.trap.step(12, [&] { context.log.message(std::string(" ") + text); });
+    context.console.line(text, LineKind::stop);
+    context.trap.step(process::endOfRun, [&] { context.log.message(std::string(" ") + text); });
     throw RunEnded{RunEnd::fatalStop};
 }
 
@@ -120,7 +121,7 @@ void scan(RunContext& context) {
     std::int32_t hoursBefore = context.stats.hourlyTotal;
     scanCallerLog(context, ScanHooks{countedDownload, handleUpload, appendGatheredUploads});
     context.tally.callsCounted = context.stats.hourlyTotal - hoursBefore;
-    context.trap.step(7, [&] { reportSkippedLogons(context); });
+    context.trap.step(process::scan, [&] { reportSkippedLogons(context); });
 }
 
 void trim(RunContext& context) {
@@ -155,36 +156,36 @@ struct Stage {
 // under the error trap with its process number (its own steps retry; a
 // failure that escapes them ends the stage).
 constexpr Stage stages[] = {
-    {0, "start-up", always, startUp},
-    {1, "switches", always, readRunSwitches},
-    {1, "configuration file", always, readConfiguration},
-    {1, "host system data", always, readHostData},
-    {2, "archiver commands and accepted extensions", uploadSwitchGiven, prepareUploadChecking},
-    {2, "excluded file names", always, loadExcludedFileNames},
-    {3, "door menu", always, loadDoorMenu},
-    {3, "work files", always, loadWorkFiles},
-    {3, "colour sets", always, loadColourSets},
-    {4, "caller log", always, openCallerLog},
-    {4, "trim option", trimRequested, checkTrimOption},
-    {4, "log fingerprint", always, checkLogFingerprint},
-    {4, "log position", always, adjustLogPosition},
-    {5, "tally counts", always, loadTallyCounts},
-    {5, "exclusion list", always, loadExclusionList},
-    {6, "file-area phase", fileAreaPhaseNeeded, buildFileAreaTable},
-    {6, "top tables", always, loadOrDeleteTopTables},
-    {6, "scan start", always, prepareScan},
-    {7, "caller-log scan", always, scan},
-    {13, "listing updates", always, applyListingUpdates},
-    {4, "trim", trimRequested, trim},
-    {8, "last callers", callerTableFilled, writeLastCallers},
-    {9, "activity tally", tallyToWrite, writeActivityTally},
-    {10, "new callers", newCallersFound, writeNewCallers},
-    {11, "top 15 list", topTablesChanged, writeTopLists},
-    {12, "hourly usage graph", hoursCounted, writeHourlyGraph},
-    {12, "commit", always, commit},
-    {12, "upload checker", uploadsToCheck, runUploadChecker},
-    {12, "exit code", droppedCarrier, markDroppedCarrier},
-    {12, "run summary", always, logRunSummary},
+    {process::startUp, "start-up", always, startUp},
+    {process::configuration, "switches", always, readRunSwitches},
+    {process::configuration, "configuration file", always, readConfiguration},
+    {process::configuration, "host system data", always, readHostData},
+    {process::referenceLists, "archiver commands and accepted extensions", uploadSwitchGiven, prepareUploadChecking},
+    {process::referenceLists, "excluded file names", always, loadExcludedFileNames},
+    {process::workFiles, "door menu", always, loadDoorMenu},
+    {process::workFiles, "work files", always, loadWorkFiles},
+    {process::workFiles, "colour sets", always, loadColourSets},
+    {process::callerLog, "caller log", always, openCallerLog},
+    {process::callerLog, "trim option", trimRequested, checkTrimOption},
+    {process::callerLog, "log fingerprint", always, checkLogFingerprint},
+    {process::callerLog, "log position", always, adjustLogPosition},
+    {process::tallyCounts, "tally counts", always, loadTallyCounts},
+    {process::tallyCounts, "exclusion list", always, loadExclusionList},
+    {process::fileAreas, "file-area phase", fileAreaPhaseNeeded, buildFileAreaTable},
+    {process::fileAreas, "top tables", always, loadOrDeleteTopTables},
+    {process::fileAreas, "scan start", always, prepareScan},
+    {process::scan, "caller-log scan", always, scan},
+    {process::downloadRecorder, "listing updates", always, applyListingUpdates},
+    {process::callerLog, "trim", trimRequested, trim},
+    {process::lastCallers, "last callers", callerTableFilled, writeLastCallers},
+    {process::activityTally, "activity tally", tallyToWrite, writeActivityTally},
+    {process::newCallers, "new callers", newCallersFound, writeNewCallers},
+    {process::topLists, "top 15 list", topTablesChanged, writeTopLists},
+    {process::endOfRun, "hourly usage graph", hoursCounted, writeHourlyGraph},
+    {process::endOfRun, "commit", always, commit},
+    {process::endOfRun, "upload checker", uploadsToCheck, runUploadChecker},
+    {process::endOfRun, "exit code", droppedCarrier, markDroppedCarrier},
+    {process::endOfRun, "run summary", always, logRunSummary},
 };
 
 }  // namespace

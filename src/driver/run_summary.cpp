@@ -1,5 +1,6 @@
 #include "driver/run_summary.h"
 
+#include "common/process_numbers.h"
 #include "config/file_areas.h"
 #include "platform/bytes.h"
 #include "platform/text_files.h"
@@ -7,7 +8,6 @@
 namespace korvex {
 namespace {
 
-constexpr int summaryProcess = 12;
 constexpr double secondsPerDay = 24 * 3600;
 constexpr int itemsPerUpload = 3;  // folder, name, listing
 
@@ -39,7 +39,7 @@ std::string counted(std::int64_t count, const char* what) { return std::to_strin
 std::int64_t uploadsWaiting(RunContext& context) {
     std::string queue = context.state.workDir + std::string(uploadQueueFile);
     std::int64_t waiting = 0;
-    context.trap.step(summaryProcess, [&] {
+    context.trap.step(process::endOfRun, [&] {
         if (!context.files.exists(queue)) return;
         std::int64_t left = queuedRecords(context, queue) -
                             recordsDone(context, context.state.workDir + std::string(uploadProgressFile));
@@ -55,7 +55,7 @@ void logRunSummary(RunContext& context) {
     std::int64_t checked = tally.uploadsPassed + tally.uploadsFailed;
     std::int64_t waiting = uploadsWaiting(context);
     tally.uploadsWaiting = waiting;
-    context.trap.step(summaryProcess, [&] {
+    context.trap.step(process::endOfRun, [&] {
         context.log.message(" Run done: " + counted(tally.callsCounted, "call(s) counted, ") +
                             counted(tally.downloads, "download(s), ") + counted(checked, "upload(s) checked, ") +
                             counted(tally.uploadsFailed, "failed, ") + counted(waiting, "left unchecked, ") +

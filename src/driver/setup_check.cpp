@@ -17,6 +17,7 @@
 #include "driver/run.h"
 #include "filelib/upload_checker.h"
 #include "platform/bytes.h"
+#include "platform/dos_path.h"
 #include "platform/host_access.h"
 #include "platform/read_only_file_system.h"
 
@@ -28,6 +29,7 @@ constexpr const char* adapterProbe = " --korvex-check > NUL";
 // Keeps what the readers print, to show it in the report.
 class RecordingConsole final : public Console {
 public:
+    using Console::line;
     std::vector<std::string> lines;
     void banner(std::string_view) override {}
     void line(std::string_view text, int) override {
@@ -264,8 +266,7 @@ private:
     // A path on a drive letter whose folder the drive map does not give
     // resolves to nothing.
     bool onReachableDrive(const std::string& path) {
-        bool drive = path.size() >= 2 && path[1] == ':' && upperChar(path[0]) >= 'A' && upperChar(path[0]) <= 'Z';
-        return !drive || context_.files.directoryExists(path.substr(0, 2) + "\\");
+        return !driveLetterOf(path) || context_.files.directoryExists(path.substr(0, 2) + "\\");
     }
 
     void describe(const PlannedFile& file, std::vector<std::string>& report) {

@@ -8,13 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "common/process_numbers.h"
 #include "filelib/listing_file.h"
 
 namespace korvex {
 
 namespace {
 
-constexpr int recorderProcess = 13;
 constexpr std::size_t indexBlockSize = 150;
 // Sequences of three and of six bytes go into the filter: the short ones
 // answer for short names, the long ones tell apart names that share their
@@ -145,14 +145,14 @@ const Entry* cached(RunContext& context, std::unordered_map<std::string, Entry>&
         return &it->second;
     }
     Entry loaded;
-    if (!context.trap.step(recorderProcess, [&] { loaded = load(context, path); })) return nullptr;
+    if (!context.trap.step(process::downloadRecorder, [&] { loaded = load(context, path); })) return nullptr;
     return &files.emplace(path, std::move(loaded)).first->second;
 }
 
 // Runs a confirming read; one that fails leaves the file unreadable.
 AreaFileSearch confirmed(RunContext& context, const std::function<bool()>& confirm) {
     bool holds = false;
-    if (!context.trap.step(recorderProcess, [&] { holds = confirm(); })) return AreaFileSearch::unreadable;
+    if (!context.trap.step(process::downloadRecorder, [&] { holds = confirm(); })) return AreaFileSearch::unreadable;
     return holds ? AreaFileSearch::holds : AreaFileSearch::lacks;
 }
 

@@ -5,14 +5,15 @@
 #include <optional>
 #include <vector>
 
+#include "common/process_numbers.h"
 #include "platform/bytes.h"
+#include "platform/dos_path.h"
 #include "platform/failure.h"
 #include "platform/text_files.h"
 
 namespace korvex {
 namespace {
 
-constexpr int entryProcess = 20;
 constexpr std::size_t recordLength = 78;
 constexpr std::size_t sizeStart = 12;  // columns 13-22
 constexpr std::size_t sizeWidth = 10;
@@ -45,12 +46,6 @@ std::string joined(const Listing& listing) {
     return bytes + listing.remainder;
 }
 
-// The listing's folder: the path up to its last "\", "/" or ":".
-std::string listingFolder(const std::string& path) {
-    std::size_t cut = path.find_last_of("\\/:");
-    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
-
 bool isContinuation(std::string_view record) { return record.substr(0, 2) == "  "; }
 
 // "$TMP0001.TMP" and on: the first name not in use in the folder.
@@ -72,7 +67,7 @@ void recoverInterruptedEdit(RunContext& context, const std::string& listingPath,
         files.rename(temporary, listingPath);
         return;
     }
-    std::string aside = asideName(files, listingFolder(listingPath));
+    std::string aside = asideName(files, folderWithSeparator(listingPath));
     files.rename(temporary, aside);
     context.log.message(" Left-over " + temporary + " kept as " + aside + "!");
 }
@@ -81,14 +76,14 @@ void recoverInterruptedEdit(RunContext& context, const std::string& listingPath,
 // begins with its base name; nothing when there is none.
 std::optional<std::string> listedSize(RunContext& context, const std::string& baseName, const std::string& archive) {
     std::optional<std::string> size;
-    context.trap.step(entryProcess, [&] { commandInterpreter(context).run("DIR " + archive + " > T$"); });
-    context.trap.step(entryProcess, [&] {
+    context.trap.step(process::uploadEntry, [&] { commandInterpreter(context).run("DIR " + archive + " > T$"); });
+    context.trap.step(process::uploadEntry, [&] {
         for (const std::string& line : readLines(context.files, "T$")) {
             bool named = equalFolded(std::string_view(line).substr(0, baseName.size()), baseName);
             if (named && line.size() > sizeStart) size = line.substr(sizeStart, sizeWidth);
         }
     });
-    context.trap.step(entryProcess, [&] { context.files.remove("T$"); });
+    context.trap.step(process::uploadEntry, [&] { context.files.remove("T$"); });
     return size;
 }
 
@@ -110,11 +105,11 @@ bool updateUploadEntry(RunContext& context, EntryEdit mode, bool withDescription
                        const std::string& uploadDirectory, const std::string& extension,
                        const std::string& listingPath) {
     ErrorTrap& trap = context.trap;
-    std::string temporary = listingFolder(listingPath) + "$TMP.TMP";
-    if (!trap.step(entryProcess, [&] { recoverInterruptedEdit(context, listingPath, temporary); })) return false;
+    std::string temporary = folderWithSeparator(listingPath) + "$TMP.TMP";
+    if (!trap.step(process::uploadEntry, [&] { recoverInterruptedEdit(context, listingPath, temporary); })) return false;
     Listing listing;
     std::int64_t basis = 0;
-    if (!trap.step(entryProcess, [&] { listing = readListing(context.files, listingPath, basis); })) return false;
+    if (!trap.step(process::uploadEntry, [&] { listing = readListing(context.files, listingPath, basis); })) return false;
 
     std::string queuedName = baseName + extension + " ";
     auto& records = listing.records;
@@ -135,13 +130,13 @@ bool updateUploadEntry(RunContext& context, EntryEdit mode, bool withDescription
         if (size) first->replace(sizeStart, size->size(), *size);
         entry.assign(first, last);
     }
-    trap.step(entryProcess, [&] {
+    trap.step(process::uploadEntry, [&] {
         trap.currentFile2 = listingPath;
         // Entries the BBS adds to the listing meanwhile are carried over.
         replaceFile(context.files, listingPath, [&](OutFile& out) { out.write(joined(listing)); }, temporary, basis);
     });
     if (mode == EntryEdit::update && withDescription)
-        trap.step(entryProcess, [&] { writeDescription(context, entry); });
+        trap.step(process::uploadEntry, [&] { writeDescription(context, entry); });
     return true;
 }
 

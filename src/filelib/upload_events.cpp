@@ -8,20 +8,26 @@
 #include "callerlog/statistics_store.h"
 #include "common/caller_text.h"
 #include "common/path_report.h"
+#include "common/process_numbers.h"
 #include "config/file_areas.h"
-#include "platform/bytes.h"
 #include "filelib/report_lines.h"
 #include "filelib/upload_checker.h"
+#include "platform/bytes.h"
 #include "platform/dos_names.h"
 #include "platform/text_files.h"
 
 namespace korvex {
 namespace {
 
-constexpr int uploadProcess = 7;
 constexpr std::string_view uploadText = "Uploaded file:";
 constexpr std::size_t textWidth = 14;     // where the name may start: after the upload text
 constexpr std::size_t uploadBatch = 512;  // UPLOAD.DAT lines appended at once
+
+// UPLOAD.DAT lines of the scan not appended yet, each with its CR LF.
+struct GatheredUploads {
+    std::string lines;
+    std::size_t count = 0;
+};
 
 // The word after the upload text (after character 14 of the line when the
 // text is missing), whatever blanks come before it, without a final ".".
@@ -39,7 +45,7 @@ const UploadDirectory* uploadDirectoryHolding(RunContext& context, const std::st
     for (const auto& pair : context.fileAreas.uploadDirectories) {
         if (pair.directory.empty()) continue;
         bool holds = false;
-        context.trap.step(uploadProcess, [&] {
+        context.trap.step(process::scan, [&] {
             holds = context.files.exists(pair.directory + "\\*.*") &&
                     context.files.exists(pair.directory + "\\" + name);
         });
@@ -53,7 +59,7 @@ const UploadDirectory* uploadDirectoryHolding(RunContext& context, const std::st
 void reportMissingUploadDirectories(RunContext& context) {
     for (const auto& pair : context.fileAreas.uploadDirectories) {
         if (pair.directory.empty() || context.files.directoryExists(pair.directory)) continue;
-        context.trap.step(uploadProcess, [&] { reportPathOnce(context, pair.directory); });
+        context.trap.step(process::scan, [&] { reportPathOnce(context, pair.directory); });
     }
 }
 
@@ -65,7 +71,7 @@ std::optional<std::string> unqueuableName(const std::string& name) {
 }
 
 void reportNotQueued(RunContext& context, const std::string& name, const std::string& why) {
-    context.trap.step(uploadProcess,
+    context.trap.step(process::scan,
                       [&] { context.log.message(" Upload " + callerText(name) + " NOT queued, " + why); });
 }
 
@@ -81,7 +87,7 @@ std::unordered_set<std::string>& queuedUploads(RunContext& context, const std::s
     auto& queued = context.state.queuedUploads;
     if (queued) return *queued;
     queued.emplace();
-    context.trap.step(uploadProcess, [&] {
+    context.trap.step(process::scan, [&] {
         if (!context.files.exists(queue)) return;
         auto file = context.files.openRead(queue);
         ItemReader reader(*file);
@@ -98,21 +104,21 @@ std::unordered_set<std::string>& queuedUploads(RunContext& context, const std::s
 // scanning again the uploads of a queue still waiting) is not added again.
 void queueForChecking(RunContext& context, const std::string& name) {
     if (std::optional<std::string> why = unqueuableName(name)) {
-        context.console.line("*Upload " + callerText(name) + " NOT queued, " + *why, colour::red);
+        context.console.line("*Upload " + callerText(name) + " NOT queued, " + *why, LineKind::warning);
         reportNotQueued(context, name, *why);
         return;
     }
     const UploadDirectory* pair = uploadDirectoryHolding(context, name);
     if (pair == nullptr) {
         context.console.line("*" + callerText(fixedWidth(name, 15)) + "not found in any authorized upolad directory!",
-                             colour::red);
+                             LineKind::warning);
         reportNotQueued(context, name, "not found in any upload directory!");
         reportMissingUploadDirectories(context);
         return;
     }
     std::string queue = context.state.workDir + std::string(uploadQueueFile);
     if (!queuedUploads(context, queue).insert(queueKey(pair->directory, name, pair->listingFile)).second) return;
-    context.trap.step(uploadProcess, [&] {
+    context.trap.step(process::scan, [&] {
         appendReportLine(context, queue, "UPCHK.DAT", pair->directory + "," + name + "," + pair->listingFile);
     });
 }
@@ -140,22 +146,24 @@ void handleUpload(RunContext& context, const std::string& logLine) {
     if (context.options.checkUploads) queueForChecking(context, name);
     std::string line = fixedWidth(name, 15) + " by " + fixedWidth(callerName, 21) + " " + call[field::logonStamp];
     makeCallerText(line);
-    context.uploadLines.append(line).append(crlf);
-    if (++context.uploadLineCount >= uploadBatch) appendGatheredUploads(context);
+    GatheredUploads& gathered = context.layerStates.of<GatheredUploads>();
+    gathered.lines.append(line).append(crlf);
+    if (++gathered.count >= uploadBatch) appendGatheredUploads(context);
     if (isExcluded(context, callerName)) return;
     context.stats.uploadsTallied = true;
     addOne(context.stats.topUploaders, trimRight(callerName));
 }
 
 void appendGatheredUploads(RunContext& context) {
-    if (context.uploadLineCount == 0) return;
-    context.trap.step(uploadProcess, [&] {
+    GatheredUploads& gathered = context.layerStates.of<GatheredUploads>();
+    if (gathered.count == 0) return;
+    context.trap.step(process::scan, [&] {
         appendTo(context.files, context.config.bbsDir + "UPLOAD.DAT",
-                 [&](OutFile& file) { file.write(context.uploadLines); });
+                 [&](OutFile& file) { file.write(gathered.lines); });
         context.trap.currentFile2 = "UPLOAD.DAT";
     });
-    context.uploadLines.clear();
-    context.uploadLineCount = 0;
+    gathered.lines.clear();
+    gathered.count = 0;
 }
 
 }  // namespace korvex

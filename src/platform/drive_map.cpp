@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "platform/bytes.h"
+#include "platform/dos_path.h"
 #include "platform/failure.h"
 #include "platform/text_files.h"
 
@@ -55,16 +56,16 @@ DriveMap loadDriveMap(const std::string& workFolder, std::vector<std::string>& p
     auto take = [&](std::size_t number, const std::string& line) {
         std::string text = trimBlanksAndTabs(line);
         if (text.empty() || text[0] == ';') return;
-        char letter = upperChar(text[0]);
+        auto letter = driveLetterOf(text);
         std::string folder = text.size() > 2 ? trimBlanksAndTabs(text.substr(2)) : "";
-        if (letter < 'A' || letter > 'Z' || text.size() < 2 || text[1] != ':' || folder.empty()) {
+        if (!letter || folder.empty()) {
             if (++ignored <= namedProblems) problems.push_back("KORVEX.DRV: line ignored: " + line);
             return;
         }
         std::filesystem::path host(folder);
         if (host.is_relative()) host = std::filesystem::path(workFolder) / host;
-        drives[letter] = host.lexically_normal().string();
-        source.lines[letter] = "line " + digits(static_cast<std::int64_t>(number)) + " \"" + text + "\"";
+        drives[*letter] = host.lexically_normal().string();
+        source.lines[*letter] = "line " + digits(static_cast<std::int64_t>(number)) + " \"" + text + "\"";
     };
     try {
         forEachDriveFileLine(path, take);

@@ -116,7 +116,4 @@ struct DriveMapSource {
 std::unique_ptr<FileSystem> makeHostFileSystem(std::string currentDirectory, DriveMap drives = {},
                                                DriveMapSource source = {});
 
-// DOS wildcard match of a name against a pattern, letters a-z folded.
-bool dosNameMatches(std::string_view pattern, std::string_view name);
-
 }  // namespace korvex

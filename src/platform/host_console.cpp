@@ -35,6 +35,7 @@ std::string progressText(std::string_view what, std::int64_t bytes, std::int64_t
 
 class HostConsole final : public Console {
 public:
+    using Console::line;
     explicit HostConsole(std::function<double()> seconds)
         : terminal_(isatty(STDOUT_FILENO) != 0), seconds_(seconds ? std::move(seconds) : steadySeconds) {
         if (terminal_) put(ansiColour(colour::green));

@@ -25,6 +25,17 @@ inline constexpr int magenta = 5;
 inline constexpr int brown = 6;
 }  // namespace colour
 
+// What a console line tells, which gives its colour (lineColour): what the
+// run works through (a call, a download, an upload), a step taken on an
+// upload, a notice about one item (passed a check, left out of a list), a
+// problem the run goes past, and the end of the run before its time.
+enum class LineKind { activity, step, notice, warning, stop };
+
+constexpr int lineColour(LineKind kind) {
+    constexpr int colours[] = {colour::green, colour::brown, colour::magenta, colour::red, colour::red};
+    return colours[static_cast<int>(kind)];
+}
+
 class Console {
 public:
     virtual ~Console() = default;
@@ -33,6 +44,8 @@ public:
     virtual void banner(std::string_view text) = 0;
     // One line in the given colour; the colour goes back to 2 afterwards.
     virtual void line(std::string_view text, int colour = colour::green) = 0;
+    // One line of the given kind, in its colour.
+    void line(std::string_view text, LineKind kind) { line(text, lineColour(kind)); }
     // How far a long piece of work is: the bytes it has handled so far, and
     // done of its total parts (bytes of one file, listings of a list). A
     // console may show it in one line of its own, which progressEnd takes

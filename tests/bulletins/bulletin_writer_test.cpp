@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "bulletins/bulletin_rig.h"
+#include "bulletins/bulletins_board.h"
 #include "bulletins/bulletin_writer.h"
 #include "platform/bytes.h"
 
@@ -39,18 +39,18 @@ TEST(FramedLine, CentredTitlesOfSixtyAndSixtyOneCharacters) {
         {std::string(60, 'W'), std::string(60, 'W') + " Last 15 Callers "},                    // 77: whole
     };
     for (const Case& c : cases) {
-        BulletinRig rig;
-        rig.context.config.bbsName = c.bbsName;
+        BulletinsBoard board;
+        board.context.config.bbsName = c.bbsName;
         MemoryOut out;
-        BulletinFile file{rig.context, out, Pass::plain, rig.context.colours[0]};
+        BulletinFile file{board.context, out, Pass::plain, board.context.colours[0]};
         writeCentredTitle(file, " Last 15 Callers ");
         EXPECT_EQ(out.bytes, border + framed(c.line) + separator) << c.bbsName.size();
-        EXPECT_EQ(rig.context.trap.errorCount(), 0);
+        EXPECT_EQ(board.context.trap.errorCount(), 0);
     }
 }
 
 TEST(FramedLine, ModesWithColours) {
-    BulletinRig rig;
+    BulletinsBoard board;
     struct Case {
         int mode;
         std::string text;
@@ -69,44 +69,44 @@ TEST(FramedLine, ModesWithColours) {
     };
     for (const Case& c : cases) {
         MemoryOut out;
-        BulletinFile file{rig.context, out, Pass::ansi, rig.context.colours[0]};
+        BulletinFile file{board.context, out, Pass::ansi, board.context.colours[0]};
         writeFramedLine(file, c.text, "F", "T", c.mode);
         EXPECT_EQ(out.bytes, c.written) << "mode " << c.mode;
     }
-    EXPECT_EQ(rig.context.trap.errorCount(), 0);
+    EXPECT_EQ(board.context.trap.errorCount(), 0);
 }
 
 TEST(FramedLine, PlainClosingLineIgnoresTheFrameColour) {
-    BulletinRig rig;
+    BulletinsBoard board;
     MemoryOut coloured;
     MemoryOut uncoloured;
-    BulletinFile first{rig.context, coloured, Pass::plain, rig.context.colours[0]};
-    BulletinFile second{rig.context, uncoloured, Pass::plain, rig.context.colours[0]};
+    BulletinFile first{board.context, coloured, Pass::plain, board.context.colours[0]};
+    BulletinFile second{board.context, uncoloured, Pass::plain, board.context.colours[0]};
     writeFramedLine(first, "", "\x1B[1;34m", "", 5);
     writeFramedLine(second, "", "", "", 5);
     EXPECT_EQ(coloured.bytes, uncoloured.bytes);
 }
 
 TEST(FramedLine, WriteFailureIsReportedUnderItsOwnProcess) {
-    BulletinRig rig;
+    BulletinsBoard board;
     DiskFullOut out;
-    BulletinFile file{rig.context, out, Pass::plain, rig.context.colours[0]};
+    BulletinFile file{board.context, out, Pass::plain, board.context.colours[0]};
     writeFramedLine(file, "text", "", "", 3);
-    EXPECT_EQ(rig.work("KORVEX.LOG"),
+    EXPECT_EQ(board.work("KORVEX.LOG"),
               "12-21-1993 07:05:09 Situation 61 encountered in process 14\r\n" + std::string(14, ' ') + "\r\n");
 }
 
 TEST(BulletinPair, PlainPassWritesTheSameLinesWithoutColours) {
-    BulletinRig rig;
-    rig.context.colours[5] = {"\x1B[37m", "\x1B[1;34m", "\x1B[1;33m", "\x1B[35m", "\x1B[31m", "\x1B[36m", "\x1B[32m",
+    BulletinsBoard board;
+    board.context.colours[5] = {"\x1B[37m", "\x1B[1;34m", "\x1B[1;33m", "\x1B[35m", "\x1B[31m", "\x1B[36m", "\x1B[32m",
                               "HEAD", "TAIL"};
-    writeBulletinPair(rig.context, hourlyGraphBulletin, [](BulletinFile& file) {
+    writeBulletinPair(board.context, hourlyGraphBulletin, [](BulletinFile& file) {
         file.line(file.colour(0) + "body" + file.colour(6));
     });
-    EXPECT_EQ(rig.display("HOURLY.ANS"), "HEAD\r\n\x1B[37mbody\x1B[32m\r\nTAIL\r\n");
-    EXPECT_EQ(rig.display("HOURLY.BBS"), "HEAD\r\nbody\r\nTAIL\r\n");
-    EXPECT_EQ(rig.context.colours[5], (ColourSet{"", "", "", "", "", "", "", "HEAD", "TAIL"}));
-    EXPECT_EQ(rig.context.trap.currentFile1, "C:\\TRIBBS\\DISPLAY\\HOURLY");
+    EXPECT_EQ(board.display("HOURLY.ANS"), "HEAD\r\n\x1B[37mbody\x1B[32m\r\nTAIL\r\n");
+    EXPECT_EQ(board.display("HOURLY.BBS"), "HEAD\r\nbody\r\nTAIL\r\n");
+    EXPECT_EQ(board.context.colours[5], (ColourSet{"", "", "", "", "", "", "", "HEAD", "TAIL"}));
+    EXPECT_EQ(board.context.trap.currentFile1, "C:\\TRIBBS\\DISPLAY\\HOURLY");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "bulletins/bulletin_rig.h"
+#include "bulletins/bulletins_board.h"
 #include "bulletins/bulletins.h"
 #include "platform/text_files.h"
 
@@ -47,50 +47,50 @@ const CallerRecord mary = {"Mary Quill ", "12-20-93 22:15", "14400/ARQ", "22:40"
 const CallerRecord tom = {"Tom Ashgrove ", "01-02-94 09:00", "2400", "09:30", "", "3", "", "1", tick, "", ""};
 
 TEST(LastCallers, BothFilesAndTheWorkFileWithLocalLogonsListed) {
-    BulletinRig rig;
-    fillCallers(rig.context);
-    rig.context.options.listLocalLogons = true;
+    BulletinsBoard board;
+    fillCallers(board.context);
+    board.context.options.listLocalLogons = true;
 
-    writeLastCallers(rig.context);
+    writeLastCallers(board.context);
 
-    EXPECT_EQ(rig.display("LAST15.ANS"), bulletinPicture("last_callers_local.ans.txt"));
-    EXPECT_EQ(rig.display("LAST15.BBS"), bulletinPicture("last_callers_local.bbs.txt"));
-    EXPECT_EQ(rig.work("KORVEX.WRK"), workFile({hankShown, lena, ray, mary, tom}));
-    EXPECT_EQ(rig.context.callers.rows[2][field::speed], "Local");
-    EXPECT_EQ(rig.context.trap.errorCount(), 0);  // the wide speed is cut to its column, kept whole in KORVEX.WRK
-    EXPECT_EQ(rig.context.trap.currentFile1, "KORVEX.WRK");
-    EXPECT_EQ(rig.context.trap.currentFile2, "C:\\TRIBBS\\DISPLAY\\LAST15");
+    EXPECT_EQ(board.display("LAST15.ANS"), bulletinPicture("last_callers_local.ans.txt"));
+    EXPECT_EQ(board.display("LAST15.BBS"), bulletinPicture("last_callers_local.bbs.txt"));
+    EXPECT_EQ(board.work("KORVEX.WRK"), workFile({hankShown, lena, ray, mary, tom}));
+    EXPECT_EQ(board.context.callers.rows[2][field::speed], "Local");
+    EXPECT_EQ(board.context.trap.errorCount(), 0);  // the wide speed is cut to its column, kept whole in KORVEX.WRK
+    EXPECT_EQ(board.context.trap.currentFile1, "KORVEX.WRK");
+    EXPECT_EQ(board.context.trap.currentFile2, "C:\\TRIBBS\\DISPLAY\\LAST15");
 }
 
 TEST(LastCallers, LocalLogonLeftOutWithoutTheSwitchAndNoHeadOrTail) {
-    BulletinRig rig;
-    fillCallers(rig.context);
-    rig.context.colours[1] = markerColours("", "");
+    BulletinsBoard board;
+    fillCallers(board.context);
+    board.context.colours[1] = markerColours("", "");
 
-    writeLastCallers(rig.context);
+    writeLastCallers(board.context);
 
-    EXPECT_EQ(rig.display("LAST15.BBS"), bulletinPicture("last_callers_no_local.bbs.txt"));
-    EXPECT_EQ(rig.work("KORVEX.WRK"), workFile({lena, ray, mary, tom}));
-    EXPECT_EQ(rig.context.callers.rows[2][field::speed], "0");
+    EXPECT_EQ(board.display("LAST15.BBS"), bulletinPicture("last_callers_no_local.bbs.txt"));
+    EXPECT_EQ(board.work("KORVEX.WRK"), workFile({lena, ray, mary, tom}));
+    EXPECT_EQ(board.context.callers.rows[2][field::speed], "0");
 }
 
 TEST(LastCallers, EveryCallerExcludedLeavesTheFrameAndTheLogLength) {
-    BulletinRig rig;
-    fillCallers(rig.context);
-    rig.context.lists.exclusionList = {"O", "A"};  // one letter leaves out every name holding it
+    BulletinsBoard board;
+    fillCallers(board.context);
+    board.context.lists.exclusionList = {"O", "A"};  // one letter leaves out every name holding it
 
-    writeLastCallers(rig.context);
+    writeLastCallers(board.context);
 
     std::string bulletin = bulletinPicture("last_callers_no_local.bbs.txt");
     std::string frameOnly = bulletin.substr(0, bulletin.find("\xBA Lena")) + bulletin.substr(bulletin.find("\xC8"));
-    EXPECT_EQ(rig.display("LAST15.BBS"), "@CLS@@MOREOFF@\r\n" + frameOnly + "@MOREON@@MORE@\r\n");
-    EXPECT_EQ(rig.work("KORVEX.WRK"), " 48213 \r\n");
+    EXPECT_EQ(board.display("LAST15.BBS"), "@CLS@@MOREOFF@\r\n" + frameOnly + "@MOREON@@MORE@\r\n");
+    EXPECT_EQ(board.work("KORVEX.WRK"), " 48213 \r\n");
 }
 
 // A wrapped ring of 40 rows; row r logs on at slot (17 r mod 40) of ten
 // minutes, so the newest rows stand anywhere in the ring.
 TEST(LastCallers, FifteenNewestShowableCallersOfAWrappedRing) {
-    BulletinRig rig;
+    BulletinsBoard board;
     for (int r = 1; r <= 40; ++r) {
         int slot = 17 * r % 40;
         char stamp[16];
@@ -99,15 +99,15 @@ TEST(LastCallers, FifteenNewestShowableCallersOfAWrappedRing) {
         std::string speed = "2400";
         if (slot == 37) name.clear();
         if (slot == 30) speed = "0";
-        rig.context.callers.rows[static_cast<std::size_t>(r)] = {name, stamp, speed, "23:59", "", "",
+        board.context.callers.rows[static_cast<std::size_t>(r)] = {name, stamp, speed, "23:59", "", "",
                                                                  "", "", "", "", ""};
     }
-    rig.context.callers.rowPointer = 9;
-    rig.context.callers.wrapped = true;
+    board.context.callers.rowPointer = 9;
+    board.context.callers.wrapped = true;
 
-    writeLastCallers(rig.context);
+    writeLastCallers(board.context);
 
-    auto lines = readLines(*rig.files, "KORVEX.WRK");
+    auto lines = readLines(*board.files, "KORVEX.WRK");
     ASSERT_EQ(lines.size(), 1u + 15u * 11u);
     std::vector<std::string> names;
     for (std::size_t k = 1; k < lines.size(); k += 11) names.push_back(lines[k]);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "bulletins/bulletin_rig.h"
+#include "bulletins/bulletins_board.h"
 #include "bulletins/bulletins.h"
 #include "platform/bytes.h"
 #include "platform/text_files.h"
@@ -26,52 +26,52 @@ void addRunCallers(RunContext& context, const std::vector<std::string>& lines) {
 }
 
 TEST(NewCallers, RunCallersMergedWithStoredOnesNewestFirst) {
-    BulletinRig rig;
-    rig.context.state.logPosition = 900;
-    addRunCallers(rig.context, {lena, ray, zed});
-    rig.tree.writeLines("work/KORVEX.GUY", {mary, tomShort});
+    BulletinsBoard board;
+    board.context.state.logPosition = 900;
+    addRunCallers(board.context, {lena, ray, zed});
+    board.tree.writeLines("work/KORVEX.GUY", {mary, tomShort});
 
-    writeNewCallers(rig.context);
+    writeNewCallers(board.context);
 
-    EXPECT_EQ(rig.display("NEWCALL.ANS"), bulletinPicture("new_callers.ans.txt"));
-    EXPECT_EQ(rig.display("NEWCALL.BBS"), bulletinPicture("new_callers.bbs.txt"));
-    EXPECT_EQ(rig.work("KORVEX.GUY"), crlfLines({ray, lena, mary, tomShort, zed}));
-    EXPECT_EQ(rig.context.trap.currentFile2, "KORVEX.GUY");
-    EXPECT_EQ(rig.context.trap.currentFile1, "C:\\TRIBBS\\DISPLAY\\NEWCALL");
+    EXPECT_EQ(board.display("NEWCALL.ANS"), bulletinPicture("new_callers.ans.txt"));
+    EXPECT_EQ(board.display("NEWCALL.BBS"), bulletinPicture("new_callers.bbs.txt"));
+    EXPECT_EQ(board.work("KORVEX.GUY"), crlfLines({ray, lena, mary, tomShort, zed}));
+    EXPECT_EQ(board.context.trap.currentFile2, "KORVEX.GUY");
+    EXPECT_EQ(board.context.trap.currentFile1, "C:\\TRIBBS\\DISPLAY\\NEWCALL");
 }
 
 TEST(NewCallers, StoredLinesAreNotReadOnAFreshStart) {
-    BulletinRig rig;
-    rig.context.state.logPosition = 1;
-    rig.context.state.freshStart = true;
-    addRunCallers(rig.context, {zed, lena});
-    rig.tree.writeLines("work/KORVEX.GUY", {mary});
+    BulletinsBoard board;
+    board.context.state.logPosition = 1;
+    board.context.state.freshStart = true;
+    addRunCallers(board.context, {zed, lena});
+    board.tree.writeLines("work/KORVEX.GUY", {mary});
 
-    writeNewCallers(rig.context);
+    writeNewCallers(board.context);
 
-    EXPECT_EQ(rig.work("KORVEX.GUY"), crlfLines({lena, zed}));
+    EXPECT_EQ(board.work("KORVEX.GUY"), crlfLines({lena, zed}));
 }
 
 // More than 30 new callers in one run: the list counts 30 and the stored
 // lines stay out; the 15 latest dates are shown and kept.
 TEST(NewCallers, WrappedListKeepsTheFifteenLatest) {
-    BulletinRig rig;
-    rig.context.state.logPosition = 900;
+    BulletinsBoard board;
+    board.context.state.logPosition = 900;
     for (int k = 1; k <= 30; ++k) {
         int day = 7 * k % 30 + 1;
         char date[9];
         std::snprintf(date, sizeof date, "11-%02d-93", day);
-        rig.context.stats.newCallers.lines[static_cast<std::size_t>(k)] =
+        board.context.stats.newCallers.lines[static_cast<std::size_t>(k)] =
             newCaller("Caller " + std::to_string(day), "", date, "2400");
     }
-    rig.context.stats.newCallers.count = 4;
-    rig.context.stats.newCallers.wrapped = true;
-    rig.tree.writeLines("work/KORVEX.GUY", {mary});
+    board.context.stats.newCallers.count = 4;
+    board.context.stats.newCallers.wrapped = true;
+    board.tree.writeLines("work/KORVEX.GUY", {mary});
 
-    writeNewCallers(rig.context);
+    writeNewCallers(board.context);
 
     std::vector<std::string> names;
-    for (const auto& line : readLines(*rig.files, "KORVEX.GUY")) names.push_back(trimRight(line.substr(3, 20)));
+    for (const auto& line : readLines(*board.files, "KORVEX.GUY")) names.push_back(trimRight(line.substr(3, 20)));
     std::vector<std::string> expected;
     for (int day = 30; day >= 16; --day) expected.push_back("Caller " + std::to_string(day));
     EXPECT_EQ(names, expected);

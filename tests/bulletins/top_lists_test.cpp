@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "bulletins/bulletin_rig.h"
+#include "bulletins/bulletins_board.h"
 #include "bulletins/bulletins.h"
 
 namespace korvex::test {
@@ -18,34 +18,34 @@ const std::string rankedFiles =
     crlfLines({"DOOM19S.ZIP, 1500 ", "PKZ204G.EXE, 9 ", "TELIX351.ZIP, 2 ", "WOLF3D.ZIP, 2 "});
 
 TEST(TopLists, RankedFilesAndShortTablesSideBySide) {
-    BulletinRig rig;
-    fillTables(rig.context.stats);
+    BulletinsBoard board;
+    fillTables(board.context.stats);
 
-    writeTopLists(rig.context);
+    writeTopLists(board.context);
 
-    EXPECT_EQ(rig.display("TOP15.ANS"), bulletinPicture("top_lists.ans.txt"));
-    EXPECT_EQ(rig.display("TOP15.BBS"), bulletinPicture("top_lists.bbs.txt"));
-    EXPECT_EQ(rig.work("KORVEX.DLD"), crlfLines({"Ray Dunmore, 12 ", "Mary Quill, 5 "}));
-    EXPECT_EQ(rig.work("KORVEX.UPL"), rankedUploads);
-    EXPECT_EQ(rig.work("KORVEX.FIL"), rankedFiles);
-    EXPECT_EQ(rig.context.trap.currentFile2, "KORVEX.FIL");
-    EXPECT_EQ(rig.context.trap.currentFile1, "C:\\TRIBBS\\DISPLAY\\TOP15");
+    EXPECT_EQ(board.display("TOP15.ANS"), bulletinPicture("top_lists.ans.txt"));
+    EXPECT_EQ(board.display("TOP15.BBS"), bulletinPicture("top_lists.bbs.txt"));
+    EXPECT_EQ(board.work("KORVEX.DLD"), crlfLines({"Ray Dunmore, 12 ", "Mary Quill, 5 "}));
+    EXPECT_EQ(board.work("KORVEX.UPL"), rankedUploads);
+    EXPECT_EQ(board.work("KORVEX.FIL"), rankedFiles);
+    EXPECT_EQ(board.context.trap.currentFile2, "KORVEX.FIL");
+    EXPECT_EQ(board.context.trap.currentFile1, "C:\\TRIBBS\\DISPLAY\\TOP15");
 }
 
 TEST(TopLists, EmptyTableWritesNoBulletinAndLeavesItsFile) {
-    BulletinRig rig;
-    fillTables(rig.context.stats);
-    rig.context.stats.topDownloaders.entries.clear();
-    rig.tree.write("work/KORVEX.DLD", "old downloaders\r\n");
-    rig.tree.write("drive-c/TRIBBS/DISPLAY/TOP15.BBS", "old bulletin\r\n");
+    BulletinsBoard board;
+    fillTables(board.context.stats);
+    board.context.stats.topDownloaders.entries.clear();
+    board.tree.write("work/KORVEX.DLD", "old downloaders\r\n");
+    board.tree.write("drive-c/TRIBBS/DISPLAY/TOP15.BBS", "old bulletin\r\n");
 
-    writeTopLists(rig.context);
+    writeTopLists(board.context);
 
-    EXPECT_EQ(rig.work("KORVEX.DLD"), "old downloaders\r\n");
-    EXPECT_EQ(rig.work("KORVEX.UPL"), rankedUploads);
-    EXPECT_EQ(rig.work("KORVEX.FIL"), rankedFiles);
-    EXPECT_EQ(rig.display("TOP15.BBS"), "old bulletin\r\n");
-    EXPECT_FALSE(rig.tree.exists("drive-c/TRIBBS/DISPLAY/TOP15.ANS"));
+    EXPECT_EQ(board.work("KORVEX.DLD"), "old downloaders\r\n");
+    EXPECT_EQ(board.work("KORVEX.UPL"), rankedUploads);
+    EXPECT_EQ(board.work("KORVEX.FIL"), rankedFiles);
+    EXPECT_EQ(board.display("TOP15.BBS"), "old bulletin\r\n");
+    EXPECT_FALSE(board.tree.exists("drive-c/TRIBBS/DISPLAY/TOP15.ANS"));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "callerlog/bbs_harness.h"
+#include "callerlog/scan_board.h"
 #include "platform/bytes.h"
 
 namespace korvex::test {
@@ -44,7 +44,7 @@ const std::vector<std::string> evening = {
     "    Downloaded file: WOLF3D.ZIP",
 };
 
-void eveningTree(BbsTree& bbs) {
+void eveningTree(ScanBoard& bbs) {
     bbs.config({"Ch = Chat", "Bu = Bulletin  ; read a bulletin", "None"}, {"Tradewars", "tradewars", "Quill"});
     bbs.doors({"Legend of the Red Dragon"});
 }
@@ -56,12 +56,12 @@ const CallerRecord tom = record({"Tom Ashgrove ", "12-21-93 20:15", "2400", "...
 const CallerRecord ray = record({"Ray Dunmore ", "12-22-93 08:10", "0", "", "", "1", "", "", "", "", ""});
 
 TEST(Scan, FreshStartRebuildsEveryCallAndCountsIt) {
-    BbsTree bbs;
+    ScanBoard bbs;
     eveningTree(bbs);
     std::vector<std::string> log = {separator};
     log.insert(log.end(), evening.begin(), evening.end());
     bbs.log(log);
-    ScanHarness run(bbs, "");
+    ScanRun run(bbs, "");
     ASSERT_TRUE(run.runThroughScan());
 
     const CallerTable& callers = run.context.callers;
@@ -94,13 +94,13 @@ TEST(Scan, FreshStartRebuildsEveryCallAndCountsIt) {
 }
 
 TEST(Scan, IncrementalRunShowsLogonsLogoffsAndTheDroppedCarrier) {
-    BbsTree bbs;
+    ScanBoard bbs;
     eveningTree(bbs);
     std::vector<std::string> log = {separator};
     log.insert(log.end(), evening.begin(), evening.end());
     bbs.log(log);
     bbs.workLines("KORVEX.WRK", {" 42 "});  // the first line, 40 stars and CR LF, was read before
-    ScanHarness run(bbs, "");
+    ScanRun run(bbs, "");
     ASSERT_TRUE(run.runThroughScan());
 
     EXPECT_EQ(run.transcript(),
@@ -123,11 +123,11 @@ TEST(Scan, IncrementalRunShowsLogonsLogoffsAndTheDroppedCarrier) {
 // The second run starts with the first byte the first one did not read: the
 // calls, hours and tally counts of the old lines are not counted again.
 TEST(Scan, SecondRunOverAGrowingLogCountsOnlyTheNewLines) {
-    BbsTree bbs;
+    ScanBoard bbs;
     eveningTree(bbs);
     std::vector<std::string> first(evening.begin(), evening.begin() + 10);
     bbs.log(first);
-    ScanHarness firstRun(bbs, "");
+    ScanRun firstRun(bbs, "");
     ASSERT_TRUE(firstRun.runThroughScan());
     EXPECT_EQ(firstRun.context.callers.rowPointer, 1);
     EXPECT_EQ(firstRun.context.stats.tallyCounts, (std::vector<std::int32_t>{1, 0, 1, 0}));
@@ -143,7 +143,7 @@ TEST(Scan, SecondRunOverAGrowingLogCountsOnlyTheNewLines) {
     bbs.workLines("KORVEX.DOR", {"12-21", " 4 ", " 1 ", " 0 ", " 1 ", " 0 "});
     bbs.appendLog(std::vector<std::string>(evening.begin() + 10, evening.end()));
 
-    ScanHarness second(bbs, "");
+    ScanRun second(bbs, "");
     ASSERT_TRUE(second.runThroughScan());
     const CallerTable& callers = second.context.callers;
     CallerRecord storedMary = mary;
@@ -164,11 +164,11 @@ TEST(Scan, SecondRunOverAGrowingLogCountsOnlyTheNewLines) {
 // Lines the host appends while the scan runs are left to the next run, which
 // starts at the length measured when the log was opened.
 TEST(Scan, StopsAtTheLengthMeasuredWhenTheLogWasOpened) {
-    BbsTree bbs;
+    ScanBoard bbs;
     eveningTree(bbs);
     bbs.log(std::vector<std::string>(evening.begin(), evening.begin() + 9));
     auto measured = bbs.logContent().size();
-    ScanHarness run(bbs, "");
+    ScanRun run(bbs, "");
     run.onDownload = [&](const std::string&) {
         if (run.hooks.downloads.size() == 1) bbs.appendLog({"    Downloaded file: LATE.ZIP", "    Uploaded file: LATE.ZIP"});
     };
@@ -213,11 +213,11 @@ TEST(Scan, CallStates) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        BbsTree bbs;
+        ScanBoard bbs;
         bbs.config({"NONE", "NONE", "NONE"});
         bbs.doors({});
         bbs.log(c.lines);
-        ScanHarness run(bbs, "");
+        ScanRun run(bbs, "");
         ASSERT_TRUE(run.runThroughScan());
         const CallerTable& callers = run.context.callers;
         EXPECT_EQ(callers.rowPointer, c.rowPointer);
@@ -230,7 +230,7 @@ TEST(Scan, CallStates) {
 // Events 2 to 8 end the tests of a line; the carrier and the custom events
 // do not.
 TEST(Scan, EventOrderAndCountFields) {
-    BbsTree bbs;
+    ScanBoard bbs;
     bbs.config({"Dl = Downloaded", "Ca = Bye", "Zz = Zmodem"});
     bbs.doors({});
     bbs.log({separator, "Ann Lee Logged on at 01-02-94 10:00, at 2400 baud",
@@ -245,7 +245,7 @@ TEST(Scan, EventOrderAndCountFields) {
              "    Selected Message Menu  Bye",      // the menu only
              "    Entered message to All"});        // check mark becomes 1
     bbs.workLines("KORVEX.WRK", {" 42 "});
-    ScanHarness run(bbs, "");
+    ScanRun run(bbs, "");
     ASSERT_TRUE(run.runThroughScan());
     const auto& rows = run.context.callers.rows;
     EXPECT_EQ(rows[1][field::downloads], "2");
@@ -261,12 +261,12 @@ TEST(Scan, EventOrderAndCountFields) {
 // An empty custom event text matches every non-empty line of a call, and an
 // empty tally item counts on every non-empty line read while a call is open.
 TEST(Scan, EmptyTextsMatchEveryNonEmptyLine) {
-    BbsTree bbs;
+    ScanBoard bbs;
     bbs.config({"Ev =", "NONE", "NONE"}, {"", "door"});
     bbs.doors({});
     bbs.log({"Ann Lee Logged on at 01-02-94 10:00, at 2400 baud", "", "    door", "    Selected File Menu",
              "Ann Lee Logged off at 01-02-94 10:30", "    after the call"});
-    ScanHarness run(bbs, "");
+    ScanRun run(bbs, "");
     ASSERT_TRUE(run.runThroughScan());
     // The empty item counts on the logon line and the two non-empty call lines.
     EXPECT_EQ(run.context.stats.tallyCounts, (std::vector<std::int32_t>{3, 1}));
@@ -276,7 +276,7 @@ TEST(Scan, EmptyTextsMatchEveryNonEmptyLine) {
 }
 
 TEST(Scan, ConnectSpeedAndLogonHour) {
-    BbsTree bbs;
+    ScanBoard bbs;
     bbs.config({"NONE", "NONE", "NONE"});
     bbs.doors({});
     bbs.log({"Annabel Lee Logged on at 01-02-94 10:00 via modem 28800 bps",  // no second " AT "
@@ -284,7 +284,7 @@ TEST(Scan, ConnectSpeedAndLogonHour) {
              "Bo Ek Logged on at 01-02-94 24:10, At 14400 baud",
              "Bo Ek Logged off at 01-02-94 24:15",
              "Cy Ro Logged on at 01-02-94 07:05, at 9600"});  // no blank after the speed
-    ScanHarness run(bbs, "");
+    ScanRun run(bbs, "");
     ASSERT_TRUE(run.runThroughScan());
     const auto& rows = run.context.callers.rows;
     EXPECT_EQ(rows[1][field::speed], "abel");  // from the fourth character to the next blank
@@ -301,12 +301,12 @@ TEST(Scan, ConnectSpeedAndLogonHour) {
 // The logon and logoff texts and " AT " are found whatever the letter case
 // of the line; " At" inside a name is passed over when no blank follows it.
 TEST(Scan, LogonAndLogoffTextsInAnyLetterCase) {
-    BbsTree bbs;
+    ScanBoard bbs;
     bbs.config({"NONE", "NONE", "NONE"});
     bbs.doors({});
     bbs.log({"Kat Atwood logged ON At 01-02-94 10:00, aT 19200 baud", "    Selected File Menu",
              "Kat Atwood LOGGED off AT 01-02-94 10:05"});
-    ScanHarness run(bbs, "");
+    ScanRun run(bbs, "");
     ASSERT_TRUE(run.runThroughScan());
     const auto& row = run.context.callers.rows[1];
     EXPECT_EQ(row[field::name], "Kat Atwood ");
@@ -316,18 +316,18 @@ TEST(Scan, LogonAndLogoffTextsInAnyLetterCase) {
 }
 
 TEST(Scan, LogonHourAboveTwentyFourGoesToTheErrorTrap) {
-    BbsTree bbs;
+    ScanBoard bbs;
     bbs.config({"NONE", "NONE", "NONE"});
     bbs.doors({});
     bbs.log({"Bo Ek Logged on at 01-02-94 31:10, at 14400 baud"});
-    ScanHarness run(bbs, "");
+    ScanRun run(bbs, "");
     ASSERT_TRUE(run.runThroughScan());
     EXPECT_EQ(run.context.stats.hourlyTotal, 1);
     EXPECT_NE(run.activityLog().find("Situation 9 encountered in process 18"), std::string::npos);
 }
 
 TEST(Scan, TheCallAfterRowFortyLandsInRowOne) {
-    BbsTree bbs;
+    ScanBoard bbs;
     bbs.config({"NONE", "NONE", "NONE"});
     bbs.doors({});
     std::vector<std::string> log;
@@ -337,7 +337,7 @@ TEST(Scan, TheCallAfterRowFortyLandsInRowOne) {
         log.push_back("Caller Logged off at 01-02-94 10:0" + std::to_string(k % 10));
     }
     bbs.log(log);
-    ScanHarness run(bbs, "");
+    ScanRun run(bbs, "");
     ASSERT_TRUE(run.runThroughScan());
     EXPECT_TRUE(run.context.callers.wrapped);
     EXPECT_EQ(run.context.callers.rowPointer, 1);
@@ -351,11 +351,11 @@ TEST(Scan, TheCallAfterRowFortyLandsInRowOne) {
 TEST(Scan, RunThatIsNotCounting) {
     for (const char* tail : {"", "/D"}) {
         SCOPED_TRACE(tail);
-        BbsTree bbs;
+        ScanBoard bbs;
         eveningTree(bbs);
         bbs.log(evening);
         bbs.workLines("KORVEX.WRK", {" 1 "});
-        ScanHarness run(bbs, tail);
+        ScanRun run(bbs, tail);
         ASSERT_TRUE(run.runThroughScan());
         EXPECT_EQ(run.context.callers.rowPointer, 3);
         EXPECT_EQ(run.context.stats.hourlyTotal, 0);
@@ -370,7 +370,7 @@ TEST(Scan, RunThatIsNotCounting) {
 // Lines end at CR (a LF right after it goes with it); a lone LF belongs to
 // the line; NUL bytes are dropped; the last line may lack its CR.
 TEST(Scan, LineEnds) {
-    BbsTree bbs;
+    ScanBoard bbs;
     bbs.config({"NONE", "NONE", "NONE"}, {"AB"});
     bbs.doors({});
     bbs.logBytes("Ann Lee Logged on at 01-02-94 10:00, at 2400 baud\r\n"
@@ -378,7 +378,7 @@ TEST(Scan, LineEnds) {
                  "    A\0B Downloaded\0 file\r\n"
                  "    Down\rloaded file\r\n"
                  "    Entered message"s);
-    ScanHarness run(bbs, "");
+    ScanRun run(bbs, "");
     ASSERT_TRUE(run.runThroughScan());
     EXPECT_EQ(run.context.stats.tallyCounts, (std::vector<std::int32_t>{1}));
     EXPECT_EQ(run.hooks.downloads, (std::vector<std::string>{"    AB Downloaded file"}));
@@ -391,13 +391,13 @@ TEST(Scan, LineEnds) {
 // takes from it comes from its first 65536 bytes, and the activity log says
 // how many such lines there were. The lines around them are read as usual.
 TEST(Scan, LineLongerThan64KiB) {
-    BbsTree bbs;
+    ScanBoard bbs;
     bbs.config({"NONE", "NONE", "NONE"}, {"Far item", "Near item"});
     bbs.doors({});
     std::string longDownload = "    Downloaded file: LONG.ZIP Near item" + std::string(70000, '.') + "Far item";
     bbs.logBytes("Ann Lee Logged on at 01-02-94 10:00, at 2400 baud\r\n" + longDownload + "\r\n" +
                  "    " + std::string(65536, '\0') + "Far item\r\n" + "    Downloaded file: SHORT.ZIP\r\n");
-    ScanHarness run(bbs, "");
+    ScanRun run(bbs, "");
     ASSERT_TRUE(run.runThroughScan());
     EXPECT_EQ(run.context.stats.tallyCounts, (std::vector<std::int32_t>{2, 1}));
     EXPECT_EQ(run.hooks.downloads, (std::vector<std::string>{longDownload.substr(0, 65536), "    Downloaded file: SHORT.ZIP"}));
@@ -412,7 +412,7 @@ TEST(Scan, LineLongerThan64KiB) {
 // other, and so are the logons after it (their names and speeds come from
 // their own lines, whichever thread took the notes).
 TEST(Scan, LogonLineOfTheLongestWholeLengthAndTheLogonsAfterIt) {
-    BbsTree bbs;
+    ScanBoard bbs;
     bbs.config({"NONE", "NONE", "NONE"});
     bbs.doors({});
     std::string longLogon = "Ann Lee Logged on at 01-02-94 10:00, at 2400 baud ";
@@ -428,7 +428,7 @@ TEST(Scan, LogonLineOfTheLongestWholeLengthAndTheLogonsAfterIt) {
         lines.push_back(separator);
     }
     bbs.log(lines);
-    ScanHarness run(bbs, "");
+    ScanRun run(bbs, "");
     ASSERT_TRUE(run.runThroughScan());
     const auto& rows = run.context.callers.rows;
     EXPECT_EQ(rows[1][field::name], "Ann Lee ");
@@ -455,11 +455,11 @@ TEST(Scan, LinesWithLfLineEndsAtTheEndWaitUncountedForTheConversion) {
     };
     for (const Case& c : {Case{logon + "\n    Read bulletin 1\n    Read bulletin 2\n", 0},
                           Case{logon + "\r\n    Read bulletin 1\r\n    Read\nbulletin 2\n", logon.size() + 23}}) {
-        BbsTree bbs;
+        ScanBoard bbs;
         bbs.config({"NONE", "NONE", "NONE"}, {"Read bulletin"});
         bbs.doors({});
         bbs.logBytes(c.log);
-        ScanHarness run(bbs, "");
+        ScanRun run(bbs, "");
         ASSERT_TRUE(run.runThroughScan());
         EXPECT_EQ(run.context.stats.tallyCounts, (std::vector<std::int32_t>{c.counted == 0 ? 0 : 1}));
         EXPECT_EQ(run.context.callers.rowPointer, c.counted == 0 ? 0 : 1);
@@ -475,11 +475,11 @@ TEST(Scan, LinesWithLfLineEndsAtTheEndWaitUncountedForTheConversion) {
 
     for (const std::string& log : {logon + "\r\n    Read\nbulletin\r\n    Read\r\n", logon + "\r    Read\r",
                                   "Ann Lee Logged on"s, ""s}) {
-        BbsTree plain;
+        ScanBoard plain;
         plain.config({"NONE", "NONE", "NONE"}, {"Read bulletin"});
         plain.doors({});
         plain.logBytes(log);
-        ScanHarness clean(plain, "");
+        ScanRun clean(plain, "");
         ASSERT_TRUE(clean.runThroughScan());
         EXPECT_EQ(clean.transcript().find("LF line ends"), std::string::npos);
         EXPECT_EQ(clean.activityLog().find("LF line ends"), std::string::npos);
@@ -488,7 +488,7 @@ TEST(Scan, LinesWithLfLineEndsAtTheEndWaitUncountedForTheConversion) {
 }
 
 TEST(Scan, UserFileNamesWithR) {
-    BbsTree bbs;
+    ScanBoard bbs;
     bbs.config({"NONE", "NONE", "NONE"});
     bbs.doors({});
     std::string users(512, '\0');
@@ -499,7 +499,7 @@ TEST(Scan, UserFileNamesWithR) {
     bbs.log({"Mary Ann Logged on at 01-02-94 10:00, at 2400 baud", "    Selected File Menu", "    Selected File Menu",
              "Wizard Logged on at 01-02-94 11:00, at 2400 baud", "    Selected File Menu", "    Selected File Menu",
              "Nobody Logged on at 01-02-94 12:00, at 2400 baud", "    Downloaded file: A.ZIP"});
-    ScanHarness run(bbs, "/r");
+    ScanRun run(bbs, "/r");
     ASSERT_TRUE(run.runThroughScan());
     EXPECT_EQ(run.context.callers.rowPointer, 2);
     EXPECT_EQ(run.context.callers.rows[1][field::name], "Mary Ann ");
@@ -509,10 +509,10 @@ TEST(Scan, UserFileNamesWithR) {
 }
 
 TEST(Scan, CtrlCEndsTheRunBeforeTheNextLine) {
-    BbsTree bbs;
+    ScanBoard bbs;
     eveningTree(bbs);
     bbs.log(evening);
-    ScanHarness run(bbs, "");
+    ScanRun run(bbs, "");
     run.keyboard.keys = [](int poll) { return poll == 1 ? 'x' : poll == 4 ? 3 : -1; };
     EXPECT_FALSE(run.runThroughScan());
     EXPECT_EQ(run.keyboard.polls, 4);
@@ -522,7 +522,7 @@ TEST(Scan, CtrlCEndsTheRunBeforeTheNextLine) {
 
 // The whole run: Ctrl-C saves nothing, so the stored position stays.
 TEST(Scan, CtrlCInAWholeRunLeavesTheStoredFilesAlone) {
-    BbsTree bbs;
+    ScanBoard bbs;
     eveningTree(bbs);
     bbs.log(evening);
     bbs.workLines("KORVEX.WRK", {" 1 "});

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "callerlog/bbs_harness.h"
+#include "callerlog/scan_board.h"
 #include "callerlog/statistics_store.h"
 #include "platform/bytes.h"
 
@@ -13,17 +13,17 @@ class Store : public ::testing::Test {
 protected:
     Store() { bbs.config({"NONE", "NONE", "NONE"}, {"Tradewars", "Usurper", "Chat"}); }
     // A run context that has read KORVEX.CFG; the loaders are called one by one.
-    ScanHarness& run(const std::string& tail = "") {
-        harness = std::make_unique<ScanHarness>(bbs, tail);
-        harness->readConfigurationOnly();
-        return *harness;
+    ScanRun& run(const std::string& tail = "") {
+        scanRun = std::make_unique<ScanRun>(bbs, tail);
+        scanRun->readConfigurationOnly();
+        return *scanRun;
     }
     template <class Load>
     void load(int process, Load&& loader) {
-        harness->context.trap.step(process, [&] { loader(harness->context); });
+        scanRun->context.trap.step(process, [&] { loader(scanRun->context); });
     }
-    BbsTree bbs;
-    std::unique_ptr<ScanHarness> harness;
+    ScanBoard bbs;
+    std::unique_ptr<ScanRun> scanRun;
 };
 
 std::vector<std::string> hourlyFile(int total, int hour, int count) {
@@ -42,7 +42,7 @@ TEST_F(Store, WorkFileGivesThePositionAndTheCallers) {
     }
     bbs.workLines("KORVEX.WRK", work);
     bbs.workLines("KORVEX.TIM", hourlyFile(7, 19, 7));
-    ScanHarness& r = run();
+    ScanRun& r = run();
     load(3, loadWorkFiles);
     EXPECT_EQ(r.context.state.logPosition, 12345);
     EXPECT_FALSE(r.context.state.freshStart);
@@ -60,7 +60,7 @@ TEST_F(Store, WorkFileCutShortKeepsTheWholeRecords) {
     std::vector<std::string> work = {" 500 "};
     for (int k = 0; k < 11 + 5; ++k) work.push_back("field " + std::to_string(k));
     bbs.workLines("KORVEX.WRK", work);
-    ScanHarness& r = run();
+    ScanRun& r = run();
     load(3, loadWorkFiles);
     EXPECT_EQ(r.context.state.logPosition, 500);
     EXPECT_EQ(r.context.callers.rowPointer, 1);
@@ -73,7 +73,7 @@ TEST_F(Store, BadNumberInTheHourlyFileLeavesThatCounter) {
     std::vector<std::string> hourly = hourlyFile(9, 3, 4);
     hourly[1] = " x1 ";  // hour 0
     bbs.workLines("KORVEX.TIM", hourly);
-    ScanHarness& r = run();
+    ScanRun& r = run();
     load(3, loadWorkFiles);
     EXPECT_EQ(r.context.stats.hourlyTotal, 9);
     EXPECT_EQ(r.context.stats.hourly[0], 0);
@@ -84,7 +84,7 @@ TEST_F(Store, BadNumberInTheHourlyFileLeavesThatCounter) {
 TEST_F(Store, FreshStarts) {
     bbs.workLines("KORVEX.TIM", hourlyFile(1, 5, 1));
     // Without KORVEX.WRK: a fresh start; KORVEX.TIM is neither read nor deleted.
-    ScanHarness& first = run();
+    ScanRun& first = run();
     load(3, loadWorkFiles);
     EXPECT_TRUE(first.context.state.freshStart);
     EXPECT_EQ(first.context.state.logPosition, 1);
@@ -93,7 +93,7 @@ TEST_F(Store, FreshStarts) {
 
     // "/F": both are deleted, nothing is loaded.
     bbs.workLines("KORVEX.WRK", {" 500 ", "Mary", "", "", "", "", "", "", "", "", "", ""});
-    ScanHarness& forced = run("/f");
+    ScanRun& forced = run("/f");
     load(3, loadWorkFiles);
     EXPECT_TRUE(forced.context.state.freshStart);
     EXPECT_EQ(forced.context.state.logPosition, 1);
@@ -120,7 +120,7 @@ TEST_F(Store, TallyCounts) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         bbs.workLines("KORVEX.DOR", c.stored);
-        ScanHarness& r = run();
+        ScanRun& r = run();
         r.context.config.tallyItems = {"Tradewars", "Usurper", "Chat"};
         r.context.state.freshStart = c.fresh;
         load(5, loadTallyCounts);
@@ -134,7 +134,7 @@ TEST_F(Store, TallyCounts) {
 // Without door menu there are no tally items: the stored counts go.
 TEST_F(Store, NoTallyItemsDeletesTheTallyFile) {
     bbs.workLines("KORVEX.DOR", {"12-01", " 0 "});
-    ScanHarness& r = run();
+    ScanRun& r = run();
     r.context.config.tallyItems.clear();
     load(5, loadTallyCounts);
     EXPECT_FALSE(bbs.workExists("KORVEX.DOR"));
@@ -147,7 +147,7 @@ TEST_F(Store, TopTablesLoadedInIncrementalRuns) {
     bbs.workLines("KORVEX.DLD", downloaders);
     bbs.workLines("KORVEX.UPL", {"Smith, John, 12 ", "Mary Quill,3", "no comma here", "Ray Dunmore, 2 "});
     bbs.workLines("KORVEX.FIL", {"DOOM19S.ZIP, 40 "});
-    ScanHarness& r = run();
+    ScanRun& r = run();
     r.context.state.logPosition = 500;
     load(6, loadOrDeleteTopTables);
     const Statistics& stats = r.context.stats;
@@ -166,13 +166,13 @@ TEST_F(Store, TopTablesLoadedInIncrementalRuns) {
 
 TEST_F(Store, TopTablesDeletedOnAFreshStartAndLeftAloneOtherwise) {
     for (const char* name : {"KORVEX.DLD", "KORVEX.UPL", "KORVEX.FIL"}) bbs.workLines(name, {"Mary Quill, 3 "});
-    ScanHarness& neither = run();
+    ScanRun& neither = run();
     neither.context.state.logPosition = 1;
     load(6, loadOrDeleteTopTables);
     EXPECT_TRUE(neither.context.stats.topUploaders.entries.empty());
     EXPECT_TRUE(bbs.workExists("KORVEX.DLD") && bbs.workExists("KORVEX.UPL") && bbs.workExists("KORVEX.FIL"));
 
-    ScanHarness& fresh = run();
+    ScanRun& fresh = run();
     fresh.context.state.freshStart = true;
     load(6, loadOrDeleteTopTables);
     EXPECT_FALSE(bbs.workExists("KORVEX.DLD") || bbs.workExists("KORVEX.UPL") || bbs.workExists("KORVEX.FIL"));
@@ -187,7 +187,7 @@ TEST_F(Store, LongTextsAreKeptToTheirFirst4096Bytes) {
     for (int k = 1; k < 11; ++k) work.push_back(std::string(70000, 'f'));
     bbs.workLines("KORVEX.WRK", work);
     bbs.workLines("KORVEX.FIL", {longName + ", 7 "});
-    ScanHarness& r = run();
+    ScanRun& r = run();
     load(3, loadWorkFiles);
     load(6, loadOrDeleteTopTables);
     EXPECT_EQ(r.context.callers.rows[1][field::name], longName.substr(0, tableTextLimit));

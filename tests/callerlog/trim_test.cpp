@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "callerlog/bbs_harness.h"
+#include "callerlog/scan_board.h"
 
 namespace korvex::test {
 namespace {
@@ -29,20 +29,20 @@ protected:
         bbs.config({"NONE", "NONE", "NONE"});
         bbs.doors({});
     }
-    BbsTree bbs;
+    ScanBoard bbs;
 };
 
 TEST_F(Trim, NothingBelowOnePointTwoTimesTheLimitThenAtTheFirstBoundaryAfterTheCut) {
     std::string log = hundredByteLog(60, everyTenth);  // 6000 bytes: 6000 - 1000 is not above 5000
     bbs.logBytes(log);
-    ScanHarness small(bbs, "/t5");
+    ScanRun small(bbs, "/t5");
     ASSERT_TRUE(small.runThroughScan());
     EXPECT_EQ(bbs.logContent(), log);
     EXPECT_EQ(small.context.state.callerLogLength, 6000);
 
     log = hundredByteLog(60, everyTenth, 1);  // 6001 bytes: the cut point is byte 1001, the start of line 10
     bbs.logBytes(log);
-    ScanHarness trimmed(bbs, "/T5");
+    ScanRun trimmed(bbs, "/T5");
     ASSERT_TRUE(trimmed.runThroughScan());
     EXPECT_EQ(bbs.logContent(), log.substr(1000));
     EXPECT_EQ(trimmed.context.state.callerLogLength, 5001);
@@ -62,7 +62,7 @@ TEST_F(Trim, LongLinesAreCopiedWhole) {
     std::string limit = std::to_string((kept.size() + 1 + 999) / 1000);
     for (const char* save : {"", " /ST"}) {
         bbs.logBytes(cut + kept);
-        ScanHarness run(bbs, "/T" + limit + std::string(save));
+        ScanRun run(bbs, "/T" + limit + std::string(save));
         ASSERT_TRUE(run.runThroughScan());
         EXPECT_TRUE(bbs.logContent() == kept) << save;
     }
@@ -74,13 +74,13 @@ TEST_F(Trim, LongLinesAreCopiedWhole) {
 TEST_F(Trim, CutInsideASeparatorRow) {
     std::string log = hundredByteLog(60, everyTenth, 51);  // 6051 bytes: the cut is at column 51 of line 10
     bbs.logBytes(log);
-    ScanHarness run(bbs, "/T5");
+    ScanRun run(bbs, "/T5");
     ASSERT_TRUE(run.runThroughScan());
     EXPECT_EQ(bbs.logContent(), std::string(48, '*') + "\r\n" + log.substr(1100));
 
     log = hundredByteLog(60, everyTenth, 93);  // the cut is at column 93 of line 10: six stars are left
     bbs.logBytes(log);
-    ScanHarness later(bbs, "/T5");
+    ScanRun later(bbs, "/T5");
     ASSERT_TRUE(later.runThroughScan());
     EXPECT_EQ(bbs.logContent(), log.substr(2000));
 }
@@ -94,7 +94,7 @@ TEST_F(Trim, KeptPartIsCopiedByteForByte) {
     std::string kept = std::string(98, '*') + "\r\n    long " + std::string(100000, 'x') + "\r\n    lone CR\r" +
                        "    lone LF\n    NUL \0 byte\r\n"s + "last line without CR";
     bbs.logBytes(hundredByteLog(300, separators) + kept);  // the cut falls in line 291
-    ScanHarness run(bbs, "/T101");
+    ScanRun run(bbs, "/T101");
     ASSERT_TRUE(run.runThroughScan());
     EXPECT_TRUE(bbs.logContent() == kept);
     EXPECT_EQ(run.context.state.callerLogLength, static_cast<std::int64_t>(kept.size()));
@@ -107,7 +107,7 @@ TEST_F(Trim, SavedLinesGoToTheTrimFile) {
     std::string log = hundredByteLog(60, {9, 19, 29}, 1);
     bbs.logBytes(log);
     bbs.bbs("MWORK/CALLERS.TRM", "Earlier trim\r\n");
-    ScanHarness run(bbs, "/T5 /ST");
+    ScanRun run(bbs, "/T5 /ST");
     ASSERT_TRUE(run.runThroughScan());
     EXPECT_EQ(bbs.logContent(), log.substr(1900));
     EXPECT_EQ(bbs.bbsContent("MWORK/CALLERS.TRM"), "Earlier trim\r\n" + log.substr(0, 2000));
@@ -121,7 +121,7 @@ TEST_F(Trim, TheScanReadsFromTheSavedPositionAndTheTrimmedLengthIsSaved) {
         SCOPED_TRACE(stored);
         bbs.logBytes(hundredByteLog(60, everyTenth, 1));
         bbs.workLines("KORVEX.WRK", {stored});
-        ScanHarness run(bbs, "/T5");
+        ScanRun run(bbs, "/T5");
         ASSERT_TRUE(run.runThroughScan());
         EXPECT_EQ(run.context.state.logPosition, std::stoll(stored));
         EXPECT_EQ(run.context.state.callerLogLength, 5001);
@@ -132,7 +132,7 @@ TEST_F(Trim, TheScanReadsFromTheSavedPositionAndTheTrimmedLengthIsSaved) {
 TEST_F(Trim, PositionBeyondTheLogIsClamped) {
     bbs.log({"Ann Lee Logged on at 01-02-94 10:00, at 2400 baud", "    Downloaded file: A.ZIP"});
     bbs.workLines("KORVEX.WRK", {" 9000 "});
-    ScanHarness run(bbs, "");
+    ScanRun run(bbs, "");
     ASSERT_TRUE(run.runThroughScan());
     EXPECT_EQ(run.context.state.logPosition, static_cast<std::int64_t>(bbs.logContent().size()));
     EXPECT_EQ(run.context.callers.rowPointer, 0);
@@ -143,7 +143,7 @@ TEST_F(Trim, WithoutABoundaryAfterTheCutTheLogStaysWhole) {
         SCOPED_TRACE(tail);
         std::string log = hundredByteLog(60, {0, 5}, 1);
         bbs.logBytes(log);
-        ScanHarness run(bbs, tail);
+        ScanRun run(bbs, tail);
         ASSERT_TRUE(run.runThroughScan());
         EXPECT_EQ(bbs.logContent(), log);
         EXPECT_EQ(run.context.state.callerLogLength, 6001);
@@ -160,7 +160,7 @@ TEST_F(Trim, LeftoverTemporaryFileIsKeptUnderAFreeName) {
     bbs.logBytes(log);
     bbs.bbs("MWORK/TMP", "the only copy\r\n");
     bbs.bbs("MWORK/TMP.001", "an older one\r\n");
-    ScanHarness run(bbs, "/T5");
+    ScanRun run(bbs, "/T5");
     ASSERT_TRUE(run.runThroughScan());
     EXPECT_EQ(bbs.bbsContent("MWORK/TMP.002"), "the only copy\r\n");
     EXPECT_EQ(bbs.bbsContent("MWORK/TMP.001"), "an older one\r\n");
@@ -177,7 +177,7 @@ TEST_F(Trim, BadTrimOptionStopsTheRunOnceTheLogIsFound) {
         SCOPED_TRACE(tail);
         std::string log = hundredByteLog(60, everyTenth, 1);
         bbs.logBytes(log);
-        ScanHarness run(bbs, tail);
+        ScanRun run(bbs, tail);
         EXPECT_FALSE(run.runThroughScan());
         EXPECT_EQ(run.transcript(), badTrim);
         EXPECT_EQ(run.console.lines.back().colour, colour::red);
@@ -186,7 +186,7 @@ TEST_F(Trim, BadTrimOptionStopsTheRunOnceTheLogIsFound) {
         std::filesystem::remove(bbs.tree.path("work/KORVEX.LOG"));
     }
     std::filesystem::remove(bbs.tree.path("drive-c/BBS/MWORK/CALLERS.LOG"));
-    ScanHarness missing(bbs, "/T0");
+    ScanRun missing(bbs, "/T0");
     EXPECT_FALSE(missing.runThroughScan());
     EXPECT_EQ(missing.transcript(), "Can NOT find the CALLERS.LOG! Program terminated!\a\nC:\\BBS\\MWORK\\CALLERS.LOG is " +
                                         bbs.tree.path("drive-c/BBS/MWORK/CALLERS.LOG").string() + " (drive C: mapped to " +
@@ -202,7 +202,7 @@ namespace {
 
 // The whole utility, switches written together in lower case.
 TEST(TrimRun, SwitchesRunTogetherTrimAndSaveTheCutLines) {
-    BbsTree bbs;
+    ScanBoard bbs;
     bbs.config({"NONE", "NONE", "NONE"});
     bbs.doors({});
     std::string log = hundredByteLog(60, {9, 19, 29}, 1);

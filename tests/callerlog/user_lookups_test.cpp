@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "callerlog/bbs_harness.h"
+#include "callerlog/scan_board.h"
 #include "callerlog/user_lookups.h"
 
 namespace korvex::test {
@@ -22,12 +22,12 @@ class Lookups : public ::testing::Test {
 protected:
     Lookups() {
         bbs.config({"NONE", "NONE", "NONE"});
-        harness.readConfigurationOnly();
+        scanRun.readConfigurationOnly();
     }
     void users(const std::string& bytes) { bbs.bbs("MWORK/USERS.DAT", bytes); }
-    BbsTree bbs;
-    ScanHarness harness{bbs, ""};
-    RunContext& context = harness.context;
+    ScanBoard bbs;
+    ScanRun scanRun{bbs, ""};
+    RunContext& context = scanRun.context;
 };
 
 TEST_F(Lookups, FromText) {
@@ -38,7 +38,7 @@ TEST_F(Lookups, FromText) {
     EXPECT_EQ(fromLookup(context, "Tom Ashgrove"), "A town with a long name");
     EXPECT_EQ(fromLookup(context, "Ray Dunmore"), std::string(23, ' '));  // empty: what follows its NUL is not shown
     EXPECT_EQ(fromLookup(context, "Nobody"), std::string(23, ' '));
-    EXPECT_EQ(harness.transcript(), "");
+    EXPECT_EQ(scanRun.transcript(), "");
     EXPECT_EQ(context.trap.currentFile2, "USERS.DAT");
 }
 
@@ -59,7 +59,7 @@ TEST_F(Lookups, FromTextWithoutItsEndGoesToTheErrorTrap) {
     record.replace(48, 208, std::string(208, 'x'));
     users(record);
     EXPECT_EQ(fromLookup(context, "Mary Quill"), std::string(23, ' '));
-    EXPECT_EQ(harness.activityLog(), "12-21-1993 07:05:09 Situation 5 encountered in process 15\r\n"
+    EXPECT_EQ(scanRun.activityLog(), "12-21-1993 07:05:09 Situation 5 encountered in process 15\r\n"
                                      "KORVEX.CFG    USERS.DAT\r\n");
 }
 
@@ -83,7 +83,7 @@ TEST_F(Lookups, SearchesAskedAgain) {
         EXPECT_EQ(context.trap.currentFile2, "USERS.DAT");
     }
     EXPECT_EQ(fromLookup(context, "Ray Dunmore"), std::string(23, ' '));
-    EXPECT_EQ(harness.activityLog(), "12-21-1993 07:05:09 Situation 5 encountered in process 15\r\n"
+    EXPECT_EQ(scanRun.activityLog(), "12-21-1993 07:05:09 Situation 5 encountered in process 15\r\n"
                                      "KORVEX.CFG    USERS.DAT\r\n");
     users(users12 + userRecord("Ray Dunmore", "Eugene"));
     EXPECT_EQ(fromLookup(context, "Ray Dunmore"), "Eugene                 ");
@@ -92,9 +92,9 @@ TEST_F(Lookups, SearchesAskedAgain) {
 TEST_F(Lookups, WithoutUserFile) {
     EXPECT_EQ(fromLookup(context, "Mary Quill"), std::string(23, ' '));
     EXPECT_EQ(nameLookup(context, "Mary Quill "), "Mary Quill ");
-    EXPECT_EQ(harness.transcript(),
+    EXPECT_EQ(scanRun.transcript(),
               "No USERS.DAT file found!\a\n" + bbs.usersFileMissing() + "\nNo USERS.DAT file found!\a\n");
-    EXPECT_EQ(harness.console.lines[0].colour, colour::red);
+    EXPECT_EQ(scanRun.console.lines[0].colour, colour::red);
 }
 
 // The user file is one byte string: every occurrence is tested in file
@@ -133,7 +133,7 @@ TEST_F(Lookups, NewCallerLines) {
     const NewCallerList& list = context.stats.newCallers;
     EXPECT_EQ(list.count, 1);
     EXPECT_EQ(list.lines[1], "   Tom Ashgrove        Springfield, OR        12-21-93          14400 bp");
-    EXPECT_EQ(harness.transcript(), "New User: Tom Ashgrove       Springfield, OR        \n");
+    EXPECT_EQ(scanRun.transcript(), "New User: Tom Ashgrove       Springfield, OR        \n");
     for (int k = 2; k <= 30; ++k) recordNewCaller(context);
     EXPECT_FALSE(list.wrapped);
     context.callers.rows[1][field::name] = "Lena Voss";

@@ -12,7 +12,7 @@ using test::crlfLines;
 
 // A run context on a temporary work folder, with the fake clock at
 // 12-21-1993 07:05:09 and the trap armed.
-struct TrapFixture : ::testing::Test {
+struct TrapBoard : ::testing::Test {
     test::TempTree tree;
     test::FakeClock clock;
     test::FakeConsole console;
@@ -20,7 +20,7 @@ struct TrapFixture : ::testing::Test {
     std::unique_ptr<FileSystem> files = makeHostFileSystem(tree.root().string());
     RunContext context{Services{clock, console, keyboard, *files}, ""};
 
-    TrapFixture() {
+    TrapBoard() {
         context.state.workDir = tree.root().string() + "\\";
         context.trap.arm();
     }
@@ -35,7 +35,7 @@ struct TrapFixture : ::testing::Test {
     }
 };
 
-TEST_F(TrapFixture, FirstFailureIsRetriedAndNeverLogged) {
+TEST_F(TrapBoard, FirstFailureIsRetriedAndNeverLogged) {
     int calls = 0;
     EXPECT_TRUE(context.trap.step(4, failing(1, calls)));
     EXPECT_EQ(calls, 2);
@@ -44,7 +44,7 @@ TEST_F(TrapFixture, FirstFailureIsRetriedAndNeverLogged) {
     EXPECT_TRUE(console.lines.empty());
 }
 
-TEST_F(TrapFixture, RepeatedFailureIsLoggedOnceAndTheStepSkipped) {
+TEST_F(TrapBoard, RepeatedFailureIsLoggedOnceAndTheStepSkipped) {
     context.trap.currentFile1 = "CALLERS.LOG";
     context.trap.currentFile2 = "USERS.DAT";
     int calls = 0;
@@ -62,7 +62,7 @@ TEST_F(TrapFixture, RepeatedFailureIsLoggedOnceAndTheStepSkipped) {
     EXPECT_EQ(console.lines[1].colour, colour::red);
 }
 
-TEST_F(TrapFixture, FailureAfterALoggedOneIsRetriedAgain) {
+TEST_F(TrapBoard, FailureAfterALoggedOneIsRetriedAgain) {
     int first = 0, second = 0;
     context.trap.step(1, failing(2, first));
     EXPECT_TRUE(context.trap.step(1, failing(1, second)));
@@ -71,7 +71,7 @@ TEST_F(TrapFixture, FailureAfterALoggedOneIsRetriedAgain) {
     EXPECT_EQ(log(), crlfLines({"12-21-1993 07:05:09 Situation 53 encountered in process 1", "              "}));
 }
 
-TEST_F(TrapFixture, SecondStepFailingTwiceEndsTheRunAfterItsTwoLogLines) {
+TEST_F(TrapBoard, SecondStepFailingTwiceEndsTheRunAfterItsTwoLogLines) {
     context.trap.currentFile1 = "KORVEX.CFG";
     int first = 0, second = 0;
     EXPECT_FALSE(context.trap.step(1, failing(2, first, situation::inputPastEnd)));
@@ -83,7 +83,7 @@ TEST_F(TrapFixture, SecondStepFailingTwiceEndsTheRunAfterItsTwoLogLines) {
     EXPECT_EQ(console.lines.size(), 4u);
 }
 
-TEST_F(TrapFixture, FailureWithinASecondOfARetriedOneIsLoggedWithoutRetry) {
+TEST_F(TrapBoard, FailureWithinASecondOfARetriedOneIsLoggedWithoutRetry) {
     clock.step = 0.4;  // each reading of the clock is 0.4 s later
     int first = 0, second = 0;
     EXPECT_TRUE(context.trap.step(6, failing(1, first)));
@@ -93,7 +93,7 @@ TEST_F(TrapFixture, FailureWithinASecondOfARetriedOneIsLoggedWithoutRetry) {
     EXPECT_EQ(log(), crlfLines({"12-21-1993 07:05:09 Situation 61 encountered in process 6", "              "}));
 }
 
-TEST_F(TrapFixture, FailureASecondOrMoreLaterIsRetried) {
+TEST_F(TrapBoard, FailureASecondOrMoreLaterIsRetried) {
     clock.step = 1.0;
     int first = 0, second = 0;
     EXPECT_TRUE(context.trap.step(6, failing(1, first)));
@@ -103,7 +103,7 @@ TEST_F(TrapFixture, FailureASecondOrMoreLaterIsRetried) {
     EXPECT_FALSE(tree.exists("KORVEX.LOG"));
 }
 
-TEST_F(TrapFixture, StepIsRetriedAtMostOnceWhateverTimePassed) {
+TEST_F(TrapBoard, StepIsRetriedAtMostOnceWhateverTimePassed) {
     clock.step = 30.0;
     int calls = 0;
     EXPECT_FALSE(context.trap.step(7, failing(10, calls)));
@@ -112,7 +112,7 @@ TEST_F(TrapFixture, StepIsRetriedAtMostOnceWhateverTimePassed) {
     EXPECT_TRUE(tree.exists("KORVEX.LOG"));
 }
 
-TEST_F(TrapFixture, LimitIsTestedOnlyOnALoggedFailure) {
+TEST_F(TrapBoard, LimitIsTestedOnlyOnALoggedFailure) {
     clock.step = 2.0;
     // Five failures that each succeed on their retry: counted, never logged.
     for (int k = 0; k < 5; ++k) {
@@ -127,7 +127,7 @@ TEST_F(TrapFixture, LimitIsTestedOnlyOnALoggedFailure) {
     EXPECT_EQ(log(), crlfLines({"12-21-1993 07:05:23 Situation 53 encountered in process 8", "              "}));
 }
 
-TEST_F(TrapFixture, ArmingResetsTheCountAndTheLastErrorTime) {
+TEST_F(TrapBoard, ArmingResetsTheCountAndTheLastErrorTime) {
     int first = 0, second = 0;
     context.trap.step(2, failing(2, first));
     context.trap.arm();
@@ -136,7 +136,7 @@ TEST_F(TrapFixture, ArmingResetsTheCountAndTheLastErrorTime) {
     EXPECT_EQ(second, 2);
 }
 
-TEST_F(TrapFixture, UnwritableLogEndsTheRun) {
+TEST_F(TrapBoard, UnwritableLogEndsTheRun) {
     context.state.workDir = tree.root().string() + "\\MISSING\\";
     int calls = 0;
     EXPECT_THROW(context.trap.step(9, failing(2, calls)), RunEnded);
@@ -171,7 +171,7 @@ TEST(LabelLine, PadsTheFirstLabelToTheNextMultipleOf14) {
     }
 }
 
-TEST_F(TrapFixture, ActivityLogAppendsDatedMessageLines) {
+TEST_F(TrapBoard, ActivityLogAppendsDatedMessageLines) {
     tree.write("KORVEX.LOG", "old line\r\n");
     context.log.message(" No CALLERS.LOG found! Program terminated!");
     clock.seconds += 3601;
@@ -187,7 +187,7 @@ TEST_F(TrapFixture, ActivityLogAppendsDatedMessageLines) {
 namespace korvex {
 namespace {
 
-TEST_F(TrapFixture, AFailureThatEscapesAStageCountsAsAFailedRetryAndEndsTheStage) {
+TEST_F(TrapBoard, AFailureThatEscapesAStageCountsAsAFailedRetryAndEndsTheStage) {
     int calls = 0;
     int after = 0;
     EXPECT_FALSE(context.trap.stage(7, [&] {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "bulletins/bulletin_rig.h"
+#include "bulletins/bulletins_board.h"
 #include "config/colour_sets.h"
 
 namespace korvex::test {
@@ -34,44 +34,44 @@ ColourSet numbered(int set) {
     return colours;
 }
 
-void loadInto(BulletinRig& rig) {
-    rig.context.colours = {};
-    loadColourSets(rig.context);
+void loadInto(BulletinsBoard& board) {
+    board.context.colours = {};
+    loadColourSets(board.context);
 }
 
 TEST(ColourSets, DefaultsForAllFiveSetsWithoutTheFile) {
-    BulletinRig rig;
-    loadInto(rig);
+    BulletinsBoard board;
+    loadInto(board);
     const ColourSet defaults = {e + "[37m", e + "[1;34m", e + "[1;33m", e + "[35m", e + "[31m", e + "[36m", e + "[32m",
                                 "@CLS@@MOREOFF@", "@MOREON@@MORE@"};
-    for (std::size_t set = 1; set <= 5; ++set) EXPECT_EQ(rig.context.colours[set], defaults) << set;
+    for (std::size_t set = 1; set <= 5; ++set) EXPECT_EQ(board.context.colours[set], defaults) << set;
 }
 
 TEST(ColourSets, FortyFiveItemsInSetAndSlotOrder) {
-    BulletinRig rig;
-    rig.tree.write("work/KORVEX.CLR", colourFile(45) + "6.0\r\n");
-    loadInto(rig);
+    BulletinsBoard board;
+    board.tree.write("work/KORVEX.CLR", colourFile(45) + "6.0\r\n");
+    loadInto(board);
     ColourSet second = numbered(2);
     second[0] = e + "[1;3,7m";
     second[7] = "";
-    EXPECT_EQ(rig.context.colours[1], numbered(1));
-    EXPECT_EQ(rig.context.colours[2], second);
-    EXPECT_EQ(rig.context.colours[5], numbered(5));
-    EXPECT_EQ(rig.context.trap.currentFile1, "KORVEX.CLR");
-    EXPECT_FALSE(rig.tree.exists("work/KORVEX.LOG"));
+    EXPECT_EQ(board.context.colours[1], numbered(1));
+    EXPECT_EQ(board.context.colours[2], second);
+    EXPECT_EQ(board.context.colours[5], numbered(5));
+    EXPECT_EQ(board.context.trap.currentFile1, "KORVEX.CLR");
+    EXPECT_FALSE(board.tree.exists("work/KORVEX.LOG"));
 }
 
 TEST(ColourSets, MissingItemsStayEmptyAndTheSecondEndsTheRun) {
-    BulletinRig rig;
-    rig.tree.write("work/KORVEX.CLR", colourFile(44));
-    loadInto(rig);
+    BulletinsBoard board;
+    board.tree.write("work/KORVEX.CLR", colourFile(44));
+    loadInto(board);
     ColourSet fifth = numbered(5);
     fifth[8] = "";
-    EXPECT_EQ(rig.context.colours[5], fifth);
-    EXPECT_EQ(rig.work("KORVEX.LOG"),
+    EXPECT_EQ(board.context.colours[5], fifth);
+    EXPECT_EQ(board.work("KORVEX.LOG"),
               "12-21-1993 07:05:09 Situation 62 encountered in process 3\r\nKORVEX.CLR    \r\n");
 
-    BulletinRig shorter;
+    BulletinsBoard shorter;
     shorter.tree.write("work/KORVEX.CLR", colourFile(43));
     EXPECT_THROW(loadInto(shorter), RunEnded);
 }

@@ -4,7 +4,7 @@
 
 #include "common/run_context.h"
 #include "support/fakes.h"
-#include "support/forwarding_file_system.h"
+#include "support/faulty_file_system.h"
 
 namespace korvex {
 namespace {
@@ -21,7 +21,7 @@ std::vector<std::string> withLines(std::vector<std::string> lines, const std::ve
     return lines;
 }
 
-struct ConfigFixture : ::testing::Test {
+struct ConfigBoard : ::testing::Test {
     test::TempTree tree;
     test::FakeClock clock;
     test::FakeConsole console;
@@ -30,7 +30,7 @@ struct ConfigFixture : ::testing::Test {
     RunContext context{Services{clock, console, keyboard, *files}, ""};
     Config& config = context.config;
 
-    ConfigFixture() {
+    ConfigBoard() {
         context.state.workDir = tree.root().string() + "\\";
         context.trap.arm();
     }
@@ -42,7 +42,7 @@ struct ConfigFixture : ::testing::Test {
     std::string log() const { return tree.read("KORVEX.LOG"); }
 };
 
-TEST_F(ConfigFixture, ReadsEveryValueOfAWholeFile) {
+TEST_F(ConfigBoard, ReadsEveryValueOfAWholeFile) {
     read(withLines(elevenLines(), {"DOOM", "  Trade Wars  ", "LORD ; Legend of the Red Dragon", ""}));
     EXPECT_EQ(config.bbsName, "Night Owl BBS");
     EXPECT_EQ(config.bbsDir, "C:\\TRIBBS\\");
@@ -74,7 +74,7 @@ TEST_F(ConfigFixture, ReadsEveryValueOfAWholeFile) {
     EXPECT_EQ(context.trap.errorCount(), 0);
 }
 
-TEST_F(ConfigFixture, HomeFolderEndsInOneBackslash) {
+TEST_F(ConfigBoard, HomeFolderEndsInOneBackslash) {
     const std::pair<std::string, std::string> cases[] = {
         {"C:\\TRIBBS", "C:\\TRIBBS\\"}, {"C:\\TRIBBS\\", "C:\\TRIBBS\\"}, {"", "\\"}, {"/srv/bbs", "/srv/bbs\\"}};
     for (const auto& [line, dir] : cases) {
@@ -86,7 +86,7 @@ TEST_F(ConfigFixture, HomeFolderEndsInOneBackslash) {
     }
 }
 
-TEST_F(ConfigFixture, FlaggedAreasNeedOkInAnyCase) {
+TEST_F(ConfigBoard, FlaggedAreasNeedOkInAnyCase) {
     const std::pair<std::string, bool> cases[] = {
         {"OK", true}, {"ok", true}, {"Ok please", true}, {"bOOKs", true}, {"oK", true},
         {"O K", false}, {"", false}, {"NO", false}, {"KO", false}};
@@ -98,7 +98,7 @@ TEST_F(ConfigFixture, FlaggedAreasNeedOkInAnyCase) {
     }
 }
 
-TEST_F(ConfigFixture, CustomEventLines) {
+TEST_F(ConfigBoard, CustomEventLines) {
     struct Case {
         std::vector<std::string> lines;  // lines 9 to 11
         std::array<std::string, 3> texts;
@@ -117,7 +117,7 @@ TEST_F(ConfigFixture, CustomEventLines) {
     for (const auto& c : cases) {
         auto lines = elevenLines();
         std::copy(c.lines.begin(), c.lines.end(), lines.begin() + 8);
-        ConfigFixture::read(lines);
+        ConfigBoard::read(lines);
         for (std::size_t k = 1; k <= 3; ++k) {
             EXPECT_EQ(config.eventTexts[8 + k + 1], c.texts[k - 1]) << c.lines[k - 1];
             EXPECT_EQ(config.customEventLabels[k], c.labels[k - 1]) << c.lines[k - 1];
@@ -126,7 +126,7 @@ TEST_F(ConfigFixture, CustomEventLines) {
     EXPECT_FALSE(tree.exists("KORVEX.LOG"));
 }
 
-TEST_F(ConfigFixture, EventLineWithoutEqualsSignIsTextAndATrappedLabel) {
+TEST_F(ConfigBoard, EventLineWithoutEqualsSignIsTextAndATrappedLabel) {
     auto lines = elevenLines();
     lines[9] = "  Read mail ; comment";
     read(lines);
@@ -138,7 +138,7 @@ TEST_F(ConfigFixture, EventLineWithoutEqualsSignIsTextAndATrappedLabel) {
     EXPECT_EQ(context.trap.errorCount(), 2);
 }
 
-TEST_F(ConfigFixture, EmptyEventLineGivesAnEmptyTextAndNoLabel) {
+TEST_F(ConfigBoard, EmptyEventLineGivesAnEmptyTextAndNoLabel) {
     auto lines = elevenLines();
     lines[8] = "";
     read(lines);
@@ -148,20 +148,20 @@ TEST_F(ConfigFixture, EmptyEventLineGivesAnEmptyTextAndNoLabel) {
     EXPECT_EQ(log(), crlfLines({"12-21-1993 07:05:09 Situation 5 encountered in process 1", "KORVEX.CFG    "}));
 }
 
-TEST_F(ConfigFixture, ExactlyElevenLinesGiveNoTallyItems) {
+TEST_F(ConfigBoard, ExactlyElevenLinesGiveNoTallyItems) {
     read(elevenLines());
     EXPECT_TRUE(config.tallyItems.empty());
     EXPECT_EQ(config.eventTexts[12], "BULLETIN READ");
     EXPECT_FALSE(tree.exists("KORVEX.LOG"));
 }
 
-TEST_F(ConfigFixture, LastLineWithoutLineEndIsATallyItem) {
+TEST_F(ConfigBoard, LastLineWithoutLineEndIsATallyItem) {
     tree.write("KORVEX.CFG", crlfLines(elevenLines()) + "DOOM ;x\r\nTW2002");
     readConfiguration(context);
     EXPECT_EQ(config.tallyItems, (std::vector<std::string>{"DOOM", "TW2002"}));
 }
 
-TEST_F(ConfigFixture, MissingEleventhLineIsLoggedAndTheBufferKeepsLineTen) {
+TEST_F(ConfigBoard, MissingEleventhLineIsLoggedAndTheBufferKeepsLineTen) {
     auto lines = elevenLines();
     lines.pop_back();
     read(lines);
@@ -173,7 +173,7 @@ TEST_F(ConfigFixture, MissingEleventhLineIsLoggedAndTheBufferKeepsLineTen) {
     EXPECT_EQ(context.trap.errorCount(), 2);
 }
 
-TEST_F(ConfigFixture, SecondMissingLineEndsTheRun) {
+TEST_F(ConfigBoard, SecondMissingLineEndsTheRun) {
     auto lines = elevenLines();
     lines.resize(9);
     tree.writeLines("KORVEX.CFG", lines);
@@ -183,7 +183,7 @@ TEST_F(ConfigFixture, SecondMissingLineEndsTheRun) {
     EXPECT_EQ(config.eventTexts[10], "CHAT");
 }
 
-TEST_F(ConfigFixture, MissingLinesBeforeTheEventsLeaveTheirValuesEmpty) {
+TEST_F(ConfigBoard, MissingLinesBeforeTheEventsLeaveTheirValuesEmpty) {
     tree.writeLines("KORVEX.CFG", {"Night Owl BBS"});
     EXPECT_THROW(readConfiguration(context), RunEnded);
     EXPECT_EQ(config.bbsName, "Night Owl BBS");
@@ -191,7 +191,7 @@ TEST_F(ConfigFixture, MissingLinesBeforeTheEventsLeaveTheirValuesEmpty) {
     EXPECT_FALSE(config.includeFlaggedAreas);
 }
 
-TEST_F(ConfigFixture, MoreThan150TallyItemsAreTrappedAndNotStored) {
+TEST_F(ConfigBoard, MoreThan150TallyItemsAreTrappedAndNotStored) {
     std::vector<std::string> items;
     for (int k = 1; k <= 151; ++k) items.push_back("DOOR" + std::to_string(k));
     read(withLines(elevenLines(), items));
@@ -207,13 +207,13 @@ TEST_F(ConfigFixture, MoreThan150TallyItemsAreTrappedAndNotStored) {
     EXPECT_EQ(config.tallyItems.size(), 150u);
 }
 
-TEST_F(ConfigFixture, FileNameMatchesInAnyCase) {
+TEST_F(ConfigBoard, FileNameMatchesInAnyCase) {
     tree.writeLines("korvex.cfg", elevenLines());
     readConfiguration(context);
     EXPECT_EQ(config.bbsName, "Night Owl BBS");
 }
 
-TEST_F(ConfigFixture, MissingFileIsFatalStopOne) {
+TEST_F(ConfigBoard, MissingFileIsFatalStopOne) {
     EXPECT_THROW(readConfiguration(context), RunEnded);
     ASSERT_EQ(console.lines.size(), 2u);
     EXPECT_EQ(console.lines[0].text, "Unable to find KORVEX.CFG!");
@@ -225,19 +225,9 @@ TEST_F(ConfigFixture, MissingFileIsFatalStopOne) {
     EXPECT_FALSE(tree.exists("KORVEX.LOG"));
 }
 
-// Forwards to the host file system but cannot open KORVEX.CFG.
-class UnreadableConfig : public test::ForwardingFileSystem {
-public:
-    using ForwardingFileSystem::ForwardingFileSystem;
-    std::unique_ptr<InFile> openRead(std::string_view path) override {
-        if (path == "KORVEX.CFG") fail(situation::permissionDenied);
-        return ForwardingFileSystem::openRead(path);
-    }
-};
-
-TEST_F(ConfigFixture, FileThatCannotBeOpenedFailsItsReadsUntilTheLimit) {
+TEST_F(ConfigBoard, FileThatCannotBeOpenedFailsItsReadsUntilTheLimit) {
     tree.writeLines("KORVEX.CFG", elevenLines());
-    UnreadableConfig unreadable(*files);
+    test::FaultyFileSystem unreadable(*files, {test::PathFault::reading, "KORVEX.CFG", situation::permissionDenied});
     RunContext run{Services{clock, console, keyboard, unreadable}, ""};
     run.state.workDir = context.state.workDir;
     run.trap.arm();

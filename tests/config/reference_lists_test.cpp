@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "callerlog/bbs_harness.h"
+#include "callerlog/scan_board.h"
 #include "config/reference_lists.h"
 
 namespace korvex::test {
@@ -8,15 +8,15 @@ namespace {
 
 class Lists : public ::testing::Test {
 protected:
-    ScanHarness& run(const std::string& tail = "", const std::vector<std::string>& tallyItems = {"Chat"}) {
+    ScanRun& run(const std::string& tail = "", const std::vector<std::string>& tallyItems = {"Chat"}) {
         bbs.config({"NONE", "NONE", "NONE"}, tallyItems);
-        harness = std::make_unique<ScanHarness>(bbs, tail);
-        harness->readConfigurationOnly();
-        return *harness;
+        scanRun = std::make_unique<ScanRun>(bbs, tail);
+        scanRun->readConfigurationOnly();
+        return *scanRun;
     }
     template <class Load>
     void load(int process, Load&& loader) {
-        harness->context.trap.step(process, [&] { loader(harness->context); });
+        scanRun->context.trap.step(process, [&] { loader(scanRun->context); });
     }
     std::vector<std::string> numbered(const std::string& stem, int count, int blankEvery = 0) {
         std::vector<std::string> lines;
@@ -26,13 +26,13 @@ protected:
         }
         return lines;
     }
-    BbsTree bbs;
-    std::unique_ptr<ScanHarness> harness;
+    ScanBoard bbs;
+    std::unique_ptr<ScanRun> scanRun;
 };
 
 TEST_F(Lists, AcceptedExtensionsAreItems) {
     bbs.work("KORVEX.ACX", "ZIP,ARJ\r\n\"L ZH\", EXE  \r\n\r\n,\r\n");
-    ScanHarness& r = run("/U");
+    ScanRun& r = run("/U");
     load(2, loadAcceptedExtensions);
     EXPECT_EQ(r.context.lists.acceptedExtensions, (std::vector<std::string>{"ZIP", "ARJ", "L ZH", "EXE"}));
     EXPECT_EQ(r.context.trap.currentFile1, "KORVEX.ACX");
@@ -42,7 +42,7 @@ TEST_F(Lists, AcceptedExtensionBeyondTwentyIsAnError) {
     std::string items;
     for (const auto& item : numbered("X", 21)) items += item + ",";
     bbs.work("KORVEX.ACX", items + "\r\n");
-    ScanHarness& r = run("/U");
+    ScanRun& r = run("/U");
     load(2, loadAcceptedExtensions);
     EXPECT_EQ(r.context.lists.acceptedExtensions.size(), 20u);
     EXPECT_EQ(r.context.lists.acceptedExtensions.back(), "X20");
@@ -54,7 +54,7 @@ TEST_F(Lists, ExcludedFileNamesAndExclusionListAreUpperCaseLinesUpToTheirCapacit
     names[0] = "  mixed Case ";
     bbs.workLines("KORVEX.TTX", names);
     bbs.workLines("KORVEX.XCL", numbered("Caller ", 25, 3));
-    ScanHarness& r = run();
+    ScanRun& r = run();
     load(2, loadExcludedFileNames);
     load(5, loadExclusionList);
     const ReferenceLists& lists = r.context.lists;
@@ -69,7 +69,7 @@ TEST_F(Lists, ExcludedFileNamesAndExclusionListAreUpperCaseLinesUpToTheirCapacit
 
 TEST_F(Lists, WithAExclusionListIsNotOpened) {
     bbs.workLines("KORVEX.XCL", {"Mary"});
-    ScanHarness& r = run("/a");
+    ScanRun& r = run("/a");
     load(5, loadExclusionList);
     EXPECT_TRUE(r.context.lists.exclusionList.empty());
     EXPECT_EQ(r.context.trap.currentFile2, "");
@@ -78,20 +78,20 @@ TEST_F(Lists, WithAExclusionListIsNotOpened) {
 TEST_F(Lists, DoorNamesFollowTheConfiguredTallyItems) {
     bbs.bbs("NWORK/DOORS.MNU", "1 9 14 15\r\nL,Legend of the Red Dragon,C:\\DOORS\\LORD.BAT,10\r\n"
                                "T, \"Trade Wars, 2002\" ,C:\\DOORS\\TW.BAT,20\r\n");
-    ScanHarness& r = run();
+    ScanRun& r = run();
     load(3, loadDoorMenu);
     EXPECT_EQ(r.context.config.tallyItems,
               (std::vector<std::string>{"Chat", "Legend of the Red Dragon", "Trade Wars, 2002"}));
     EXPECT_EQ(r.context.trap.currentFile1, "DOORS.MNU");
 
     bbs.bbs("NWORK/DOORS.MNU", "1 9 14 15\r\n");
-    ScanHarness& headerOnly = run();
+    ScanRun& headerOnly = run();
     load(3, loadDoorMenu);
     EXPECT_EQ(headerOnly.context.config.tallyItems, (std::vector<std::string>{"Chat"}));
 }
 
 TEST_F(Lists, WithoutDoorMenuNothingIsTallied) {
-    ScanHarness& r = run();
+    ScanRun& r = run();
     load(3, loadDoorMenu);
     EXPECT_TRUE(r.context.config.tallyItems.empty());
     ASSERT_EQ(r.console.lines.size(), 2u);
@@ -105,7 +105,7 @@ TEST_F(Lists, WithoutDoorMenuNothingIsTallied) {
 
 TEST_F(Lists, TallyItemBeyondOneHundredFiftyIsAnError) {
     bbs.doors({"Door A", "Door B"});
-    ScanHarness& r = run("", numbered("Item ", 149));
+    ScanRun& r = run("", numbered("Item ", 149));
     load(3, loadDoorMenu);
     EXPECT_EQ(r.context.config.tallyItems.size(), 150u);
     EXPECT_EQ(r.context.config.tallyItems.back(), "Door A");

@@ -4,25 +4,10 @@
 #include "config/colour_sets.h"
 #include "config/reference_lists.h"
 #include "support/fakes.h"
-#include "support/forwarding_file_system.h"
+#include "support/faulty_file_system.h"
 
 namespace korvex {
 namespace {
-
-// Forwards to the host file system but cannot open the one file it is given.
-class OneUnopenableFile : public test::ForwardingFileSystem {
-public:
-    OneUnopenableFile(FileSystem& host, std::string name) : ForwardingFileSystem(host), name_(std::move(name)) {}
-    std::unique_ptr<InFile> openRead(std::string_view path) override {
-        if (path.size() >= name_.size() && path.substr(path.size() - name_.size()) == name_) {
-            fail(situation::permissionDenied);
-        }
-        return ForwardingFileSystem::openRead(path);
-    }
-
-private:
-    std::string name_;
-};
 
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
@@ -55,7 +40,7 @@ TEST(UnopenableListFile, IsRetriedThenLoggedAndTwoOfThemEndTheRun) {
         test::FakeConsole console;
         test::FakeKeyboard keyboard;
         auto host = makeHostFileSystem(tree.root().string());
-        OneUnopenableFile files(*host, c.file);
+        test::FaultyFileSystem files(*host, {test::PathFault::reading, c.file, situation::permissionDenied});
         RunContext context{Services{clock, console, keyboard, files}, c.tail};
         context.state.workDir = tree.root().string() + "\\";
         context.trap.arm();

@@ -10,13 +10,14 @@
 #include "platform/bytes.h"
 #include "platform/failure.h"
 #include "platform/text_files.h"
-#include "support/forwarding_file_system.h"
+#include "support/faulty_file_system.h"
 
 namespace korvex {
 namespace {
 
 using namespace e2e;
 using test::crlfLines;
+using test::PathFault;
 
 const std::string gamesListing = entry("WOLF3D.ZIP", "700502", "05-05-92", "Wolfenstein 3-D") +
                                  entry("DOOM.ZIP", "2393061", "12-10-93", "Doom shareware") + counter("41", "12-01-1993");
@@ -34,75 +35,6 @@ const Lines newCalls = {"****************************************",
                         "    Downloaded file: DOOM.ZIP     (Zmodem)",
                         "    Downloaded file: PKZ204G.EXE  (Zmodem)",
                         "Ann Lee Logged off at 12-21-93 01:30"};
-
-// Which calls of the file system fail, and with which situation.
-struct Fault {
-    enum Kind { none, reading, replacing, wholeWrites, allWrites };
-    Kind kind = none;
-    // The calls on paths that hold this (upper case; a file to replace: that
-    // end exactly, not its copies); empty: every path.
-    std::string pathPart;
-    int situation = 0;
-};
-
-bool holds(std::string_view path, const std::string& part) { return upper(path).find(part) != std::string::npos; }
-bool endsWith(std::string_view path, const std::string& end) {
-    return path.size() >= end.size() && upper(path.substr(path.size() - end.size())) == end;
-}
-
-// A file whose every write fails, as on a full disk.
-class FailingOutFile : public OutFile {
-public:
-    explicit FailingOutFile(int situation) : situation_(situation) {}
-    void write(std::string_view) override { fail(situation_); }
-    void flush() override {}
-    void flushToDisk() override {}
-
-private:
-    int situation_;
-};
-
-// The host file system with one fault injected: a file that cannot be read,
-// a file that cannot be replaced or renamed (read-only), a disk on which
-// every whole-file write fails (appends still go through, so KORVEX.LOG shows
-// what happened), or every write.
-class FaultyFiles : public test::ForwardingFileSystem {
-public:
-    FaultyFiles(FileSystem& host, Fault fault) : ForwardingFileSystem(host), fault_(std::move(fault)) {}
-    std::unique_ptr<InFile> openRead(std::string_view path) override {
-        if (hits(Fault::reading, path)) fail(fault_.situation);
-        return ForwardingFileSystem::openRead(path);
-    }
-    std::unique_ptr<OutFile> openWrite(std::string_view path) override {
-        if (hits(Fault::wholeWrites, path) || hits(Fault::allWrites, path)) {
-            return std::make_unique<FailingOutFile>(fault_.situation);
-        }
-        return ForwardingFileSystem::openWrite(path);
-    }
-    std::unique_ptr<OutFile> openAppend(std::string_view path) override {
-        if (hits(Fault::allWrites, path)) return std::make_unique<FailingOutFile>(fault_.situation);
-        return ForwardingFileSystem::openAppend(path);
-    }
-    void rename(std::string_view from, std::string_view to) override {
-        if (hits(Fault::replacing, from) || hits(Fault::replacing, to)) fail(fault_.situation);
-        ForwardingFileSystem::rename(from, to);
-    }
-    void renameOver(std::string_view from, std::string_view to) override {
-        if (hits(Fault::replacing, to)) fail(fault_.situation);
-        ForwardingFileSystem::renameOver(from, to);
-    }
-    void remove(std::string_view path) override {
-        if (hits(Fault::replacing, path)) fail(fault_.situation);
-        ForwardingFileSystem::remove(path);
-    }
-
-private:
-    bool hits(Fault::Kind kind, std::string_view path) const {
-        if (fault_.kind != kind) return false;
-        return kind == Fault::replacing ? endsWith(path, fault_.pathPart) : holds(path, fault_.pathPart);
-    }
-    Fault fault_;
-};
 
 // The board of every case: drive C: holds C:\BBS with two file areas (GAMES
 // with an index file, UTILS without), old bulletins and statistics files of
@@ -151,7 +83,7 @@ struct BadInput {
     const char* kind;
     std::function<void(const test::TempTree&)> spoil;
     Lines switches;
-    Fault fault;
+    PathFault fault;
     Lines logged;       // KORVEX.LOG afterwards
     Lines untouched;    // files of the tree that keep their bytes
     Lines changed;      // files of the tree that the run rewrites
@@ -175,7 +107,7 @@ Outcome runWith(const BadInput& input) {
     test::FakeConsole console;
     test::FakeKeyboard keyboard;
     auto host = makeHostFileSystem(tree.path("work").string(), {{'C', tree.path("c").string()}});
-    FaultyFiles files(*host, input.fault);
+    test::FaultyFileSystem files(*host, input.fault);
     runKorvex({clock, console, keyboard, files, nullptr}, input.switches);
     outcome.after = tree.snapshot();
     outcome.logged = loggedTexts(tree);
@@ -277,21 +209,21 @@ const BadInput badInputs[] = {
     {"a file that cannot be read: KORVEX.DLD",
      [](const test::TempTree&) {},
      {},
-     {Fault::reading, "KORVEX.DLD", situation::permissionDenied},
+     {PathFault::reading, "KORVEX.DLD", situation::permissionDenied},
      {"Situation 70 encountered in process 6", "CALLERS.LOG   KORVEX.DLD"},
      {"work/KORVEX.DLD"},
      {"work/KORVEX.FIL", "c/BBS/FILES/GAMES.LST"}},
     {"a file that cannot be read: KORVEX.WRK",
      [](const test::TempTree&) {},
      {},
-     {Fault::reading, "KORVEX.WRK", situation::permissionDenied},
+     {PathFault::reading, "KORVEX.WRK", situation::permissionDenied},
      {"Situation 70 encountered in process 3", "KORVEX.WRK    "},
      {"work/KORVEX.WRK", "work/KORVEX.TIM", "work/KORVEX.DLD", "work/KORVEX.FIL", "c/BBS/FILES/GAMES.LST"},
      {"c/BBS/DISPLAY/LAST.BBS"}},
     {"a read-only listing: replacing or renaming GAMES.LST is refused",
      [](const test::TempTree&) {},
      {},
-     {Fault::replacing, "GAMES.LST", situation::permissionDenied},
+     {PathFault::replacing, "GAMES.LST", situation::permissionDenied},
      {"Situation 70 encountered in process 12", "KORVEX.JNL    ",
       "The run's changes were committed but not all made: the next run makes the rest; run ended."},
      {"c/BBS/FILES/GAMES.LST", "c/BBS/FILES/UTILS.LST", "work/KORVEX.WRK", "work/KORVEX.DLD", "work/KORVEX.FIL",
@@ -300,7 +232,7 @@ const BadInput badInputs[] = {
     {"a read-only FILES folder: no listing can be rewritten there",
      [](const test::TempTree&) {},
      {},
-     {Fault::wholeWrites, "\\FILES\\", situation::permissionDenied},
+     {PathFault::wholeWrites, "\\FILES\\", situation::permissionDenied},
      {"Situation 70 encountered in process 13", "CALLERS.LOG   C:\\BBS\\FILES\\GAMES.LST",
       "C:\\BBS\\FILES\\GAMES.LST is {tree}/c/BBS/FILES/GAMES.LST (drive C: mapped to {tree}/c); it exists, but its "
       "new copy could not be written beside it",
@@ -312,7 +244,7 @@ const BadInput badInputs[] = {
     {"a full disk: every file written whole fails with situation 61",
      [](const test::TempTree&) {},
      {},
-     {Fault::wholeWrites, "", situation::diskFull},
+     {PathFault::wholeWrites, "", situation::diskFull},
      {"Situation 61 encountered in process 0", "              "},
      {"c/BBS/FILES/GAMES.LST", "c/BBS/FILES/UTILS.LST", "work/KORVEX.WRK", "work/KORVEX.TIM", "work/KORVEX.DLD",
       "work/KORVEX.FIL", "c/BBS/DISPLAY/LAST.ANS", "c/BBS/DISPLAY/LAST.BBS", "c/BBS/DISPLAY/HOURS.BBS"},
@@ -321,7 +253,7 @@ const BadInput badInputs[] = {
     {"a full disk part-way: the bulletins cannot be written",
      [](const test::TempTree&) {},
      {},
-     {Fault::wholeWrites, "DISPLAY\\", situation::diskFull},
+     {PathFault::wholeWrites, "DISPLAY\\", situation::diskFull},
      {"Situation 61 encountered in process 8", "KORVEX.WRK    C:\\BBS\\DISPLAY\\LAST",
       "Situation 61 encountered in process 8", "KORVEX.WRK    C:\\BBS\\DISPLAY\\LAST"},
      {"c/BBS/FILES/GAMES.LST", "c/BBS/FILES/UTILS.LST", "work/KORVEX.WRK", "work/KORVEX.TIM", "work/KORVEX.DLD",
@@ -330,7 +262,7 @@ const BadInput badInputs[] = {
     {"a full disk: appends to KORVEX.LOG fail too",
      [](const test::TempTree&) {},
      {},
-     {Fault::allWrites, "", situation::diskFull},
+     {PathFault::allWrites, "", situation::diskFull},
      {},
      {"c/BBS/FILES/GAMES.LST", "c/BBS/FILES/UTILS.LST", "work/KORVEX.WRK", "work/KORVEX.TIM", "work/KORVEX.DLD",
       "work/KORVEX.FIL", "c/BBS/DISPLAY/LAST.ANS", "c/BBS/DISPLAY/LAST.BBS", "c/BBS/DISPLAY/HOURS.BBS"},
@@ -426,19 +358,19 @@ TEST(BadInput, EachKindIsLoggedAndLeavesWhatItMustAlone) {
 // folder can be written again, the next run ends with every file a run that
 // met no fault leaves, byte for byte: no download is lost or counted twice.
 TEST(BadInput, AListingFolderThatCannotBeWrittenLosesNoDownload) {
-    auto runOn = [](const test::TempTree& tree, Fault fault) {
+    auto runOn = [](const test::TempTree& tree, PathFault fault) {
         test::FakeClock clock;
         test::FakeConsole console;
         test::FakeKeyboard keyboard;
         auto host = makeHostFileSystem(tree.path("work").string(), {{'C', tree.path("c").string()}});
-        FaultyFiles files(*host, fault);
+        test::FaultyFileSystem files(*host, fault);
         return runKorvex({clock, console, keyboard, files, nullptr}, {}, ExitCodes::distinct);
     };
     test::TempTree refused;
     test::TempTree reference;
     smallBoard(refused);
     smallBoard(reference);
-    EXPECT_EQ(runOn(refused, {Fault::wholeWrites, "\\FILES\\", situation::permissionDenied}), exitCode::fatalStop);
+    EXPECT_EQ(runOn(refused, {PathFault::wholeWrites, "\\FILES\\", situation::permissionDenied}), exitCode::fatalStop);
     EXPECT_EQ(runOn(refused, {}), 0);
     EXPECT_EQ(runOn(reference, {}), 0);
     auto after = refused.snapshot();

@@ -24,9 +24,9 @@ std::string standardOutput(const std::filesystem::path& workFolder) {
     return test::commandOutput("cd '" + workFolder.string() + "' && '" + KORVEX_BINARY + "' 2>/dev/null");
 }
 
-struct BinaryFixture : ::testing::Test {
+struct BinaryBoard : ::testing::Test {
     test::TempTree tree;
-    BinaryFixture() {
+    BinaryBoard() {
         tree.writeLines("work/KORVEX.CFG", {"Night Owl BBS", "C:\\TRIBBS", "OK", "LASTCALL", "TALLY", "NEWCALL",
                                             "TOP15", "HOURLY", "Ch = Chat", "NONE", "NONE"});
         tree.write("work/KORVEX.DRV", "C: ../drive-c\r\n");
@@ -34,7 +34,7 @@ struct BinaryFixture : ::testing::Test {
     }
 };
 
-TEST_F(BinaryFixture, RunsOnADosTreeThroughTheDriveMap) {
+TEST_F(BinaryBoard, RunsOnADosTreeThroughTheDriveMap) {
     tree.write("drive-c/TRIBBS/MWORK/CALLERS.LOG", "");
     auto before = tree.snapshot();
     auto result = runBinary(tree.path("work"), "/l /h07");
@@ -46,7 +46,7 @@ TEST_F(BinaryFixture, RunsOnADosTreeThroughTheDriveMap) {
     EXPECT_EQ(tree.snapshot(), before);
 }
 
-TEST_F(BinaryFixture, MissingCallerLogStopsWithItsLogLine) {
+TEST_F(BinaryBoard, MissingCallerLogStopsWithItsLogLine) {
     auto result = runBinary(tree.path("work"), "/T0");
     EXPECT_EQ(result.exitCode, 0);
     const std::string where = "C:\\TRIBBS\\MWORK\\CALLERS.LOG is " + tree.path("drive-c/TRIBBS/MWORK/CALLERS.LOG").string() +
@@ -68,7 +68,7 @@ TEST_F(BinaryFixture, MissingCallerLogStopsWithItsLogLine) {
     EXPECT_EQ(log[16], ':');
 }
 
-TEST_F(BinaryFixture, MissingConfigurationPrintsOnlyTheBannerAndTheStop) {
+TEST_F(BinaryBoard, MissingConfigurationPrintsOnlyTheBannerAndTheStop) {
     std::filesystem::remove(tree.path("work/KORVEX.CFG"));
     auto before = tree.snapshot();
     auto result = runBinary(tree.path("work"), "");
@@ -79,7 +79,7 @@ TEST_F(BinaryFixture, MissingConfigurationPrintsOnlyTheBannerAndTheStop) {
     EXPECT_EQ(tree.snapshot(), before);
 }
 
-TEST_F(BinaryFixture, HelpAndVersionTouchNoFile) {
+TEST_F(BinaryBoard, HelpAndVersionTouchNoFile) {
     auto before = tree.snapshot();
     for (const char* argument : {"--help", "'/?'"}) {
         auto result = runBinary(tree.path("work"), argument);
@@ -102,7 +102,7 @@ TEST_F(BinaryFixture, HelpAndVersionTouchNoFile) {
 
 // "-C DIR" and "--work-dir DIR" run in DIR as a start there does; DIR's
 // name is no part of the switches ("/T0" in it is no bad trim option).
-TEST_F(BinaryFixture, WorkFolderNamedOnTheCommandLine) {
+TEST_F(BinaryBoard, WorkFolderNamedOnTheCommandLine) {
     tree.write("drive-c/TRIBBS/MWORK/CALLERS.LOG",
                crlfLines({"****************", "Ann Lee Logged on at 12-21-93 09:00, at 14400 baud",
                           "    Read bulletin 1", "Ann Lee Logged off at 12-21-93 09:30"}));
@@ -150,7 +150,7 @@ std::string cronCommand(const std::string& binary, const std::string& workFolder
 
 // Two nights of the cron example: the console file keeps both, each after
 // its date line.
-TEST_F(BinaryFixture, TheCronExampleKeepsEachNightsConsoleOutput) {
+TEST_F(BinaryBoard, TheCronExampleKeepsEachNightsConsoleOutput) {
     tree.write("drive-c/TRIBBS/MWORK/CALLERS.LOG", "");
     std::string command = cronCommand(KORVEX_BINARY, tree.path("work").string());
     ASSERT_EQ(command.find("cd "), std::string::npos) << command;
@@ -176,7 +176,7 @@ TEST_F(BinaryFixture, TheCronExampleKeepsEachNightsConsoleOutput) {
               std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(banners[1]), lines.end()));
 }
 
-TEST_F(BinaryFixture, DriveMapProblemsGoToStandardError) {
+TEST_F(BinaryBoard, DriveMapProblemsGoToStandardError) {
     tree.write("work/KORVEX.DRV", "C: ../drive-c\r\nbad line\r\n");
     tree.write("drive-c/TRIBBS/MWORK/CALLERS.LOG", "");
     EXPECT_EQ(standardOutput(tree.path("work")).rfind(banner, 0), 0u);
@@ -187,7 +187,7 @@ TEST_F(BinaryFixture, DriveMapProblemsGoToStandardError) {
 
 // The files a nightly run rewrites keep the permission bits the sysop gave
 // them: a listing it counts a download in, the statistics, a bulletin.
-TEST_F(BinaryFixture, RewrittenFilesKeepTheirModes) {
+TEST_F(BinaryBoard, RewrittenFilesKeepTheirModes) {
     using namespace e2e;
     tree.write("drive-c/TRIBBS/MWORK/FAREA.DAT", areaFile({{"", "C:\\TRIBBS\\FILES\\GAMES.LST", "", ""}}));
     tree.write("drive-c/TRIBBS/FILES/GAMES.LST", entry("DOOM.ZIP", "2393061", "12-10-93", "Doom shareware"));

@@ -17,11 +17,11 @@ std::vector<std::string> configLines(const std::string& home) {
 }
 
 // A work folder and a BBS home that holds DISPLAY\ but no caller log yet.
-struct RunFixture : ::testing::Test {
+struct RunBoard : ::testing::Test {
     test::TempTree tree;
     test::InProcessRun run;
 
-    RunFixture() {
+    RunBoard() {
         tree.writeLines("work/KORVEX.CFG", configLines(tree.path("bbs").string()));
         tree.write("bbs/DISPLAY/README.TXT", "bulletins\r\n");
     }
@@ -35,7 +35,7 @@ struct RunFixture : ::testing::Test {
     }
 };
 
-TEST_F(RunFixture, BannerComesFirst) {
+TEST_F(RunBoard, BannerComesFirst) {
     tree.write("bbs/MWORK/CALLERS.LOG", "");
     auto before = tree.snapshot();
     EXPECT_EQ(start(), 0);
@@ -47,7 +47,7 @@ TEST_F(RunFixture, BannerComesFirst) {
     EXPECT_EQ(tree.snapshot(), before);
 }
 
-TEST_F(RunFixture, MissingConfigurationIsFatalStopOne) {
+TEST_F(RunBoard, MissingConfigurationIsFatalStopOne) {
     std::filesystem::remove(tree.path("work/KORVEX.CFG"));
     auto before = tree.snapshot();
     EXPECT_EQ(start({"/T5", "/F"}), 0);
@@ -60,7 +60,7 @@ TEST_F(RunFixture, MissingConfigurationIsFatalStopOne) {
     EXPECT_EQ(tree.snapshot(), before);
 }
 
-TEST_F(RunFixture, MissingCallerLogIsFatalStopTwoEvenWithABadTrimOption) {
+TEST_F(RunBoard, MissingCallerLogIsFatalStopTwoEvenWithABadTrimOption) {
     for (const char* trim : {"", "/T0", "/t"}) {
         std::filesystem::remove(tree.path("work/KORVEX.LOG"));
         auto before = tree.snapshot();
@@ -76,7 +76,7 @@ TEST_F(RunFixture, MissingCallerLogIsFatalStopTwoEvenWithABadTrimOption) {
     }
 }
 
-TEST_F(RunFixture, LogLinesOfAStopAreAppended) {
+TEST_F(RunBoard, LogLinesOfAStopAreAppended) {
     tree.write("work/KORVEX.LOG", "12-20-1993 23:00:00 earlier\r\n");
     EXPECT_EQ(start(), 0);
     EXPECT_EQ(test::loggedLines(tree, "work/KORVEX.LOG"), crlfLines({"12-20-1993 23:00:00 earlier",
@@ -84,7 +84,7 @@ TEST_F(RunFixture, LogLinesOfAStopAreAppended) {
                                                        "12-21-1993 07:05:09 " + callerLogPath()}));
 }
 
-TEST_F(RunFixture, DosHomeFolderGoesThroughTheDriveMap) {
+TEST_F(RunBoard, DosHomeFolderGoesThroughTheDriveMap) {
     tree.writeLines("work/KORVEX.CFG", configLines("C:\\TRIBBS"));
     tree.write("drive-c/tribbs/mwork/callers.log", "");
     run.drives = {{'C', tree.path("drive-c").string()}};
@@ -92,7 +92,7 @@ TEST_F(RunFixture, DosHomeFolderGoesThroughTheDriveMap) {
     EXPECT_EQ(test::loggedLines(tree, "work/KORVEX.LOG"), "");
 }
 
-TEST_F(RunFixture, HomeFolderOnAnUnmappedDriveIsAMissingCallerLog) {
+TEST_F(RunBoard, HomeFolderOnAnUnmappedDriveIsAMissingCallerLog) {
     tree.writeLines("work/KORVEX.CFG", configLines("C:\\TRIBBS"));
     EXPECT_EQ(start(), 0);
     EXPECT_EQ(lineBeforeLast().text, "Can NOT find the CALLERS.LOG! Program terminated!\x07");
@@ -102,7 +102,7 @@ TEST_F(RunFixture, HomeFolderOnAnUnmappedDriveIsAMissingCallerLog) {
               crlfLines({"12-21-1993 07:05:09 No CALLERS.LOG found! Program terminated!", "12-21-1993 07:05:09 " + where}));
 }
 
-TEST_F(RunFixture, ErrorLimitEndsTheRunWithExitCodeZero) {
+TEST_F(RunBoard, ErrorLimitEndsTheRunWithExitCodeZero) {
     auto lines = configLines(tree.path("bbs").string());
     lines.resize(9);
     tree.writeLines("work/KORVEX.CFG", lines);

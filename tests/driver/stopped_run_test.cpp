@@ -22,6 +22,9 @@ struct Scenario {
     int strideBeforeCommit = 1;
 };
 
+// A case is listed by its name, not by its bytes.
+void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
+
 const Scenario scenarios[] = {{"Nightly", nightlySwitches},
                               {"FreshStart", {"/F", "/T1", "/ST", "/D"}},
                               {"Uploads", {"/T1", "/ST", "/D", "/U"}, 8}};

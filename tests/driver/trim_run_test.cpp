@@ -52,6 +52,9 @@ struct TrimCase {
     bool incremental;        // whether the run shows the calls it scans
 };
 
+// A case is listed by its name and switches, not by its bytes.
+void PrintTo(const TrimCase& c, std::ostream* out) { *out << c.name << " " << c.switches; }
+
 class TrimRun : public ::testing::TestWithParam<TrimCase> {};
 
 TEST_P(TrimRun, CutsAtTheSeparatorAfterTheCutPointAndTheNextScanStartsAfterTheSeenBytes) {

@@ -14,7 +14,7 @@
 
 #include "driver/e2e_tree.h"
 #include "driver/run.h"
-#include "support/forwarding_file_system.h"
+#include "support/faulty_file_system.h"
 
 namespace korvex {
 namespace {
@@ -27,74 +27,12 @@ using namespace e2e;
 // a file for writing, a rename, a removal, a folder made or removed. A stop
 // among the writes into an open file leaves what a stop at its opening or
 // at the rename that follows leaves.
-class StoppingFiles final : public ForwardingFileSystem {
-public:
-    StoppingFiles(FileSystem& files, int stopAt) : ForwardingFileSystem(files), stopAt_(stopAt) {}
-
-    void arm(std::string_view path) {
-        if (path.find("$TMP") != std::string_view::npos) armed_ = true;
-    }
-    void change(std::string_view path = {}) {
-        arm(path);
-        if (armed_ && ++changes_ == stopAt_) _exit(0);
-    }
-
-    std::unique_ptr<OutFile> openWrite(std::string_view path) override {
-        change(path);
-        return std::make_unique<StoppingOut>(host_.openWrite(path));
-    }
-    std::unique_ptr<OutFile> openAppend(std::string_view path) override {
-        change(path);
-        return std::make_unique<StoppingOut>(host_.openAppend(path));
-    }
-    bool directoryExists(std::string_view path) override {
-        arm(path);
-        return host_.directoryExists(path);
-    }
-    void rename(std::string_view from, std::string_view to) override {
-        change(from);
-        host_.rename(from, to);
-    }
-    void renameOver(std::string_view from, std::string_view to) override {
-        change(from);
-        host_.renameOver(from, to);
-    }
-    void remove(std::string_view path) override {
-        change(path);
-        host_.remove(path);
-    }
-    void truncate(std::string_view path, std::int64_t length) override {
-        change(path);
-        host_.truncate(path, length);
-    }
-    void makeDirectory(std::string_view path) override {
-        change(path);
-        host_.makeDirectory(path);
-    }
-    // The stops are those of a process, not of the machine: what was written
-    // survives them without a flush to the disk itself.
-    void syncDirectory(std::string_view) override {}
-    void removeDirectory(std::string_view path) override {
-        change(path);
-        host_.removeDirectory(path);
-    }
-
-private:
-    class StoppingOut final : public OutFile {
-    public:
-        explicit StoppingOut(std::unique_ptr<OutFile> file) : file_(std::move(file)) {}
-        void write(std::string_view bytes) override { file_->write(bytes); }
-        void flush() override { file_->flush(); }
-        void flushToDisk() override { file_->flush(); }
-
-    private:
-        std::unique_ptr<OutFile> file_;
-    };
-
-    int stopAt_;
-    bool armed_ = false;
-    int changes_ = 0;
-};
+void stopAtChange(test::FaultyFileSystem& files, int change) {
+    files.counted = test::Counted::treeChangesOnly;
+    files.countFrom = "$TMP";
+    files.fault = test::Fault::stopDead;
+    files.at = change;
+}
 
 // The fake archivers and scanner of the whole-run tests, which can also kill
 // the run that started them: the n-th program started ("control/STOP_AT"
@@ -166,7 +104,8 @@ protected:
         test::FakeConsole console;
         test::FakeKeyboard keyboard;
         auto host = makeHostFileSystem(tree.path("work").string(), {{'C', tree.path("c").string()}});
-        StoppingFiles files(*host, change);
+        test::FaultyFileSystem files(*host);
+        stopAtChange(files, change);
         auto commands = makeHostCommandInterpreter(files, {tools.path("bin").string()});
         runKorvex({clock, console, keyboard, files, commands.get()}, {"/U"});
     }

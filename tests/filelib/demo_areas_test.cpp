@@ -4,7 +4,7 @@
 #include "config/file_areas.h"
 #include "config/host_data.h"
 #include "filelib/area_search.h"
-#include "filelib/library_fixture.h"
+#include "filelib/library_board.h"
 
 namespace korvex::test {
 namespace {

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "filelib/download_recorder.h"
-#include "filelib/library_fixture.h"
+#include "filelib/library_board.h"
 #include "filelib/listing_file.h"
 
 namespace korvex::test {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "filelib/library_fixture.h"
+#include "filelib/library_board.h"
 
 namespace korvex::test {
 namespace {

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/dos_path.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
 #include "platform/text_files.h"
@@ -16,11 +17,11 @@ using test::situationOf;
 
 // A DOS drive C: mapped onto dos/, holding a BBS home and a work folder, and a
 // folder outside every mapped drive.
-struct PathFixture : ::testing::Test {
+struct PathBoard : ::testing::Test {
     test::TempTree tree;
     DriveMap drives{{'C', tree.path("dos").string()}};
 
-    PathFixture() {
+    PathBoard() {
         tree.write("dos/TRIBBS/MWORK/CALLERS.LOG", "log\r\n");
         tree.write("dos/TRIBBS/MWORK/users.dat", "users");
         tree.write("dos/TRIBBS/MWORK/README", "no extension");
@@ -37,7 +38,7 @@ struct PathFixture : ::testing::Test {
     std::string root() const { return tree.root().string(); }
 };
 
-TEST_F(PathFixture, DosPathsResolveToHostPaths) {
+TEST_F(PathBoard, DosPathsResolveToHostPaths) {
     struct Case {
         std::string folder, path, expected;  // expected relative to the tree, or absolute
     };
@@ -71,7 +72,7 @@ TEST_F(PathFixture, DosPathsResolveToHostPaths) {
               host("dos/TRIBBS/MWORK/CALLERS.LOG"));
 }
 
-TEST_F(PathFixture, FailuresCarryTheirSituation) {
+TEST_F(PathBoard, FailuresCarryTheirSituation) {
     auto fs = in("dos/work");
     struct Case {
         const char* what;
@@ -116,7 +117,7 @@ TEST_F(PathFixture, FailuresCarryTheirSituation) {
     EXPECT_EQ(tree.read("dos/TRIBBS/MWORK/CALLERS.LOG"), "log\r\n");
 }
 
-TEST_F(PathFixture, FullDiskIsSituation61) {
+TEST_F(PathBoard, FullDiskIsSituation61) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     auto fs = in("dos/work");
     EXPECT_EQ(situationOf([&] {
@@ -127,7 +128,7 @@ TEST_F(PathFixture, FullDiskIsSituation61) {
               situation::diskFull);
 }
 
-TEST_F(PathFixture, PermissionDeniedIsSituation70) {
+TEST_F(PathBoard, PermissionDeniedIsSituation70) {
     if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
     tree.write("dos/locked/FILE.TXT", "x");
     ::chmod(tree.path("dos/locked/FILE.TXT").c_str(), 0);
@@ -135,7 +136,7 @@ TEST_F(PathFixture, PermissionDeniedIsSituation70) {
     EXPECT_EQ(situationOf([&] { fs->openRead("C:\\LOCKED\\FILE.TXT"); }), situation::permissionDenied);
 }
 
-TEST_F(PathFixture, SearchMatchesDosWildcardsInAnyCase) {
+TEST_F(PathBoard, SearchMatchesDosWildcardsInAnyCase) {
     auto fs = in("dos/work");
     using Names = std::vector<std::string>;
     const std::pair<std::string, Names> cases[] = {
@@ -191,7 +192,7 @@ TEST(DosNameMatches, FoldsLettersAndKeepsNamePartsApart) {
     for (const auto& c : cases) EXPECT_EQ(dosNameMatches(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
 }
 
-TEST_F(PathFixture, WritesGoToTheCaseVariantOrTheNameAsWritten) {
+TEST_F(PathBoard, WritesGoToTheCaseVariantOrTheNameAsWritten) {
     auto fs = in("dos/work");
     fs->openWrite("C:\\TRIBBS\\MWORK\\callers.log")->write("new");
     EXPECT_EQ(tree.read("dos/TRIBBS/MWORK/CALLERS.LOG"), "new");
@@ -202,7 +203,7 @@ TEST_F(PathFixture, WritesGoToTheCaseVariantOrTheNameAsWritten) {
     EXPECT_EQ(fs->length("C:\\TRIBBS\\display\\LASTCALL.ANS"), 1);
 }
 
-TEST_F(PathFixture, NullDeviceSwallowsWritesAndReadsNothing) {
+TEST_F(PathBoard, NullDeviceSwallowsWritesAndReadsNothing) {
     auto fs = in("dos/work");
     fs->openWrite("NUL")->write("gone");
     fs->openAppend("C:\\TRIBBS\\NUL")->writeLine("gone");
@@ -212,7 +213,7 @@ TEST_F(PathFixture, NullDeviceSwallowsWritesAndReadsNothing) {
     EXPECT_FALSE(tree.exists("dos/TRIBBS/NUL"));
 }
 
-TEST_F(PathFixture, RenameDeleteAndFolders) {
+TEST_F(PathBoard, RenameDeleteAndFolders) {
     auto fs = in("dos/work");
     fs->rename("C:\\TRIBBS\\MWORK\\CALLERS.LOG", "C:\\TRIBBS\\MWORK\\CALLERS.$$$");
     EXPECT_EQ(tree.read("dos/TRIBBS/MWORK/CALLERS.$$$"), "log\r\n");
@@ -241,7 +242,7 @@ TEST_F(PathFixture, RenameDeleteAndFolders) {
 // A file replaced through a temporary copy keeps its permission bits and,
 // where the process may give them, its owner and group; a new file gets the
 // usual ones.
-TEST_F(PathFixture, AReplacedFileKeepsItsModeOwnerAndGroup) {
+TEST_F(PathBoard, AReplacedFileKeepsItsModeOwnerAndGroup) {
     auto fs = in("dos/work");
     const std::string file = tree.path("dos/TRIBBS/MWORK/CALLERS.LOG").string();
     for (mode_t mode : {0640, 0600, 0444, 0755}) {
@@ -269,7 +270,7 @@ TEST_F(PathFixture, AReplacedFileKeepsItsModeOwnerAndGroup) {
 // Folders are looked up once while the tree stays as the file system left
 // it: a folder that was missing is found once it is made (by the BBS, say),
 // and a folder the file system renamed or removed resolves anew.
-TEST_F(PathFixture, FoldersResolveAnewWhenTheTreeChanges) {
+TEST_F(PathBoard, FoldersResolveAnewWhenTheTreeChanges) {
     auto fs = in("dos/work");
     EXPECT_EQ(fs->hostPath("C:\\TRIBBS\\FILES\\A.LST"), host("dos/TRIBBS/FILES/A.LST"));
     tree.write("dos/TRIBBS/files/A.LST", "a");
@@ -283,7 +284,7 @@ TEST_F(PathFixture, FoldersResolveAnewWhenTheTreeChanges) {
     EXPECT_EQ(fs->hostPath("C:\\TRIBBS\\MWORK\\SUB.DIR\\NEW.TXT"), host("dos/TRIBBS/MWORK/Sub.Dir/NEW.TXT"));
 }
 
-TEST_F(PathFixture, RecordReadsAndLengths) {
+TEST_F(PathBoard, RecordReadsAndLengths) {
     tree.write("dos/TRIBBS/MWORK/USERS.BIN", std::string("0123456789", 10));
     auto fs = in("dos/work");
     auto file = fs->openRead("C:\\TRIBBS\\MWORK\\USERS.BIN");
@@ -295,7 +296,7 @@ TEST_F(PathFixture, RecordReadsAndLengths) {
     EXPECT_EQ(fs->length("C:\\TRIBBS\\MWORK\\USERS.BIN"), 10);
 }
 
-TEST_F(PathFixture, DriveLettersOfTheMapAreFoldedAndRelativeFoldersAbsolute) {
+TEST_F(PathBoard, DriveLettersOfTheMapAreFoldedAndRelativeFoldersAbsolute) {
     DriveMap lower{{'c', tree.path("dos").string() + "/"}};
     auto fs = makeHostFileSystem(tree.path("dos/work").string(), lower);
     EXPECT_TRUE(fs->exists("C:\\TRIBBS\\MWORK\\CALLERS.LOG"));
@@ -304,7 +305,7 @@ TEST_F(PathFixture, DriveLettersOfTheMapAreFoldedAndRelativeFoldersAbsolute) {
 
 // One holder at a time: a second lock on the file is refused while the first
 // is held, another process sees it held, and the file goes with the lock.
-TEST_F(PathFixture, ALockHasOneHolderAndItsFileGoesWithIt) {
+TEST_F(PathBoard, ALockHasOneHolderAndItsFileGoesWithIt) {
     auto files = in("dos/work");
     auto lock = files->tryLock("KORVEX.LCK");
     ASSERT_NE(lock, nullptr);

@@ -12,7 +12,7 @@ using test::situationOf;
 
 using Lines = std::vector<std::string>;
 
-struct TextFixture : ::testing::Test {
+struct TextBoard : ::testing::Test {
     test::TempTree tree;
     std::unique_ptr<FileSystem> fs = makeHostFileSystem(tree.root().string());
 
@@ -26,7 +26,7 @@ struct TextFixture : ::testing::Test {
     }
 };
 
-TEST_F(TextFixture, LineFileEndsLinesAtCrWithItsLf) {
+TEST_F(TextBoard, LineFileEndsLinesAtCrWithItsLf) {
     const std::pair<std::string, Lines> cases[] = {
         {"", {}},
         {"a\r\nb\r\n", {"a", "b"}},
@@ -46,7 +46,7 @@ TEST_F(TextFixture, LineFileEndsLinesAtCrWithItsLf) {
 }
 
 // The sysop's own files may come from a Linux editor; the BBS's never do.
-TEST_F(TextFixture, EditorRuleAlsoEndsLinesAtALoneLfAndSkipsAByteOrderMark) {
+TEST_F(TextBoard, EditorRuleAlsoEndsLinesAtALoneLfAndSkipsAByteOrderMark) {
     const std::string mark = "\xEF\xBB\xBF";
     const std::pair<std::string, Lines> cases[] = {
         {"a\nb\n", {"a", "b"}},
@@ -72,7 +72,7 @@ TEST_F(TextFixture, EditorRuleAlsoEndsLinesAtALoneLfAndSkipsAByteOrderMark) {
     EXPECT_EQ(linesOf(mark + "a\nb"), (Lines{mark + "a\nb"}));
 }
 
-TEST_F(TextFixture, EditorRuleItemsEndAtALoneLf) {
+TEST_F(TextBoard, EditorRuleItemsEndAtALoneLf) {
     auto items = [&](const std::string& bytes, LineRule rule) {
         auto in = file(bytes);
         ItemReader reader(*in, rule);
@@ -92,7 +92,7 @@ TEST_F(TextFixture, EditorRuleItemsEndAtALoneLf) {
     EXPECT_TRUE(numbers.atEnd());
 }
 
-TEST_F(TextFixture, LineFileAcrossBlockBoundaries) {
+TEST_F(TextBoard, LineFileAcrossBlockBoundaries) {
     constexpr std::size_t block = 1 << 16;
     const std::string first(block - 1, 'x');
     // CR as the last byte of the first block, its LF the first of the next.
@@ -107,7 +107,7 @@ TEST_F(TextFixture, LineFileAcrossBlockBoundaries) {
 
 // A line longer than the limit gives its first lineLimit bytes and is
 // counted; the next line and the positions are as without the cut.
-TEST_F(TextFixture, LongLinesAreCutToTheLimitAndCounted) {
+TEST_F(TextBoard, LongLinesAreCutToTheLimitAndCounted) {
     const std::string full(lineLimit, 'x');
     struct Case {
         std::string bytes;
@@ -138,7 +138,7 @@ TEST_F(TextFixture, LongLinesAreCutToTheLimitAndCounted) {
 
 // Pieces give every byte of a line, however long, and are not counted as
 // cut lines.
-TEST_F(TextFixture, LongLinesInPiecesKeepEveryByte) {
+TEST_F(TextBoard, LongLinesInPiecesKeepEveryByte) {
     std::string longLine = std::string(3 * lineLimit, 'p') + "end";
     std::string withNuls = longLine;
     withNuls.insert(lineLimit, std::string(1, '\0'));
@@ -152,7 +152,7 @@ TEST_F(TextFixture, LongLinesInPiecesKeepEveryByte) {
     EXPECT_EQ(reader.longLines(), 0);
 }
 
-TEST_F(TextFixture, LineReaderPositionsStartAndLimit) {
+TEST_F(TextBoard, LineReaderPositionsStartAndLimit) {
     auto in = file("one\r\ntwo\rthree\r\nfour");
     LineReader reader(*in);
     std::string line;
@@ -176,7 +176,7 @@ TEST_F(TextFixture, LineReaderPositionsStartAndLimit) {
     EXPECT_TRUE(cut.atEnd());
 }
 
-TEST_F(TextFixture, ItemFileTexts) {
+TEST_F(TextBoard, ItemFileTexts) {
     auto in = file(
         "abc,\"d, e\",  f g   ,\r\n"
         "\t \n  lead\r\n"
@@ -189,7 +189,7 @@ TEST_F(TextFixture, ItemFileTexts) {
     EXPECT_EQ(situationOf([&] { items.text(); }), situation::inputPastEnd);
 }
 
-TEST_F(TextFixture, ItemFileLimitsAnItemTo255Characters) {
+TEST_F(TextBoard, ItemFileLimitsAnItemTo255Characters) {
     std::string longItem(300, 'L');
     auto in = file(longItem + ",\"" + longItem + "\",x\r\n");
     ItemReader items(*in);
@@ -200,7 +200,7 @@ TEST_F(TextFixture, ItemFileLimitsAnItemTo255Characters) {
 
 // A very long item is cut as the whole item would have been: trailing
 // blanks go only when nothing but blanks follows.
-TEST_F(TextFixture, ItemFileCutsAVeryLongItemAsTheWholeItem) {
+TEST_F(TextBoard, ItemFileCutsAVeryLongItemAsTheWholeItem) {
     const std::string head = std::string(250, 'L') + std::string(10, ' ');
     auto in = file(head + std::string(1 << 20, ' ') + "," + head + std::string(1 << 20, 'T') + ",\"" +
                    std::string(1 << 20, 'Q') + "\",x\r\n");
@@ -211,7 +211,7 @@ TEST_F(TextFixture, ItemFileCutsAVeryLongItemAsTheWholeItem) {
     EXPECT_EQ(items.text(), "x");
 }
 
-TEST_F(TextFixture, ItemFileNumbers) {
+TEST_F(TextBoard, ItemFileNumbers) {
     auto in = file(" 12 , -3\r\n7 8,\t42\r\n,");
     ItemReader items(*in);
     for (std::int64_t n : {12, -3, 7, 8, 42, 0}) EXPECT_EQ(items.number(), n);
@@ -222,7 +222,7 @@ TEST_F(TextFixture, ItemFileNumbers) {
     EXPECT_EQ(situationOf([&] { mixed.number(); }), situation::typeMismatch);
 }
 
-TEST_F(TextFixture, DoorMenuShapedItemFile) {
+TEST_F(TextBoard, DoorMenuShapedItemFile) {
     auto in = file("Door menu header\r\n1,\"Legend of the Red Dragon\",LORD.BAT,10\r\n2,TradeWars ,TW.BAT,20\r\n");
     ItemReader items(*in);
     EXPECT_EQ(items.text(), "Door menu header");
@@ -236,14 +236,14 @@ TEST_F(TextFixture, DoorMenuShapedItemFile) {
     EXPECT_EQ(names, (Lines{"Legend of the Red Dragon", "TradeWars"}));
 }
 
-TEST_F(TextFixture, AppendWritesWholeLinesWithCrLf) {
+TEST_F(TextBoard, AppendWritesWholeLinesWithCrLf) {
     appendLine(*fs, "KORVEX.LOG", "first");
     appendLines(*fs, "korvex.log", {"second", ""});
     EXPECT_EQ(tree.read("KORVEX.LOG"), "first\r\nsecond\r\n\r\n");
     EXPECT_EQ(fs->find("*.LOG"), (Lines{"KORVEX.LOG"}));
 }
 
-TEST_F(TextFixture, ReplaceFileSwapsTheWholeContent) {
+TEST_F(TextBoard, ReplaceFileSwapsTheWholeContent) {
     tree.write("DISPLAY/LASTCALL.ANS", "old content that is longer");
     replaceFile(*fs, "display\\lastcall.ans", "new\r\n");
     EXPECT_EQ(tree.read("DISPLAY/LASTCALL.ANS"), "new\r\n");
@@ -260,7 +260,7 @@ TEST_F(TextFixture, ReplaceFileSwapsTheWholeContent) {
     EXPECT_EQ(fs->find("DISPLAY\\*.*"), (Lines{"LASTCALL.ANS", "NEW.BBS"}));
 }
 
-TEST_F(TextFixture, FailedReplaceKeepsTheOldContentAndRemovesTheTemporaryFile) {
+TEST_F(TextBoard, FailedReplaceKeepsTheOldContentAndRemovesTheTemporaryFile) {
     tree.write("KORVEX.WRK", "old\r\n");
     int failed = situationOf([&] {
         replaceFile(*fs, "KORVEX.WRK", [](OutFile& out) {
@@ -283,7 +283,7 @@ TEST_F(TextFixture, FailedReplaceKeepsTheOldContentAndRemovesTheTemporaryFile) {
 // A rewrite made from the first bytes of a file gets what another program
 // appended to the file meanwhile; a file that shrank meanwhile is not
 // replaced.
-TEST_F(TextFixture, ARewriteFromTheFirstBytesCarriesLaterAppendsOver) {
+TEST_F(TextBoard, ARewriteFromTheFirstBytesCarriesLaterAppendsOver) {
     tree.write("L.LST", "one\r\n");
     replaceFile(*fs, "L.LST", [&](OutFile& out) {
         out.write("ONE\r\n");

@@ -35,6 +35,7 @@ struct ConsoleLine {
 
 class FakeConsole : public Console {
 public:
+    using Console::line;
     std::vector<std::string> banners;
     std::vector<ConsoleLine> lines;
     void banner(std::string_view text) override { banners.emplace_back(text); }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "platform/bytes.h"
 #include "platform/failure.h"
 
 namespace korvex::test {
@@ -12,7 +13,7 @@ public:
     FaultyOutFile(FaultyFileSystem& files, std::unique_ptr<OutFile> file, std::string path)
         : files_(files), file_(std::move(file)), path_(std::move(path)) {}
     void write(std::string_view bytes) override {
-        files_.operation("write", path_, [&] {
+        files_.operation("write", path_, {}, [&] {
             file_->write(bytes.substr(0, bytes.size() / 2));
             file_->flush();
         });
@@ -35,15 +36,51 @@ private:
     std::string path_;
 };
 
+// A file whose every write fails, as on a full disk.
+class FailingOutFile : public OutFile {
+public:
+    explicit FailingOutFile(int situation) : situation_(situation) {}
+    void write(std::string_view) override { fail(situation_); }
+    void flush() override {}
+    void flushToDisk() override {}
+
+private:
+    int situation_;
+};
+
+bool holds(std::string_view path, const std::string& part) { return upper(path).find(part) != std::string::npos; }
+bool endsWith(std::string_view path, const std::string& end) {
+    return path.size() >= end.size() && upper(path.substr(path.size() - end.size())) == end;
+}
+
+// The operations a tree-changes-only count leaves out.
+bool contentOperation(std::string_view name) {
+    return name == "write" || name == "flush" || name == "flushToDisk" || name == "discard" ||
+           name == "syncDirectory";
+}
+
 }  // namespace
 
 bool FaultyFileSystem::failing() const {
     return (fault == Fault::failOnce && operations == at) || (fault == Fault::failFromThenOn && operations >= at);
 }
 
-void FaultyFileSystem::operation(std::string_view name, std::string_view path, const std::function<void()>& half) {
+bool FaultyFileSystem::hits(PathFault::Kind kind, std::string_view path) const {
+    if (pathFault.kind != kind) return false;
+    return kind == PathFault::replacing ? endsWith(path, pathFault.pathPart) : holds(path, pathFault.pathPart);
+}
+
+void FaultyFileSystem::noteSeen(std::string_view path) {
+    if (countFrom.empty() || path.find(countFrom) != std::string_view::npos) counting_ = true;
+}
+
+void FaultyFileSystem::operation(std::string_view name, std::string_view path, std::string_view target,
+                                 const std::function<void()>& half) {
+    if (counted == Counted::treeChangesOnly && contentOperation(name)) return;
+    noteSeen(path);
+    if (!counting_) return;
     ++operations;
-    trail.push_back(std::string(name) + " " + std::string(path));
+    trail.push_back(std::string(name) + " " + std::string(path) + (target.empty() ? "" : " " + std::string(target)));
     if (fault == Fault::stopDead && operations == at) {
         if (half) half();
         ::_exit(0);
@@ -51,28 +88,45 @@ void FaultyFileSystem::operation(std::string_view name, std::string_view path, c
     if (failing()) fail(situation::diskFull, "injected at operation " + std::to_string(operations));
 }
 
+std::unique_ptr<InFile> FaultyFileSystem::openRead(std::string_view path) {
+    if (hits(PathFault::reading, path)) fail(pathFault.situation);
+    return host_.openRead(path);
+}
+
 std::unique_ptr<OutFile> FaultyFileSystem::openWrite(std::string_view path) {
     operation("openWrite", path);
+    if (hits(PathFault::wholeWrites, path) || hits(PathFault::allWrites, path)) {
+        return std::make_unique<FailingOutFile>(pathFault.situation);
+    }
     return std::make_unique<FaultyOutFile>(*this, host_.openWrite(path), std::string(path));
 }
 
 std::unique_ptr<OutFile> FaultyFileSystem::openAppend(std::string_view path) {
     operation("openAppend", path);
+    if (hits(PathFault::allWrites, path)) return std::make_unique<FailingOutFile>(pathFault.situation);
     return std::make_unique<FaultyOutFile>(*this, host_.openAppend(path), std::string(path));
 }
 
+bool FaultyFileSystem::directoryExists(std::string_view path) {
+    noteSeen(path);
+    return host_.directoryExists(path);
+}
+
 void FaultyFileSystem::rename(std::string_view from, std::string_view to) {
-    operation("rename", std::string(from) + " " + std::string(to));
+    operation("rename", from, to);
+    if (hits(PathFault::replacing, from) || hits(PathFault::replacing, to)) fail(pathFault.situation);
     host_.rename(from, to);
 }
 
 void FaultyFileSystem::renameOver(std::string_view from, std::string_view to) {
-    operation("renameOver", std::string(from) + " " + std::string(to));
+    operation("renameOver", from, to);
+    if (hits(PathFault::replacing, to)) fail(pathFault.situation);
     host_.renameOver(from, to);
 }
 
 void FaultyFileSystem::remove(std::string_view path) {
     operation("remove", path);
+    if (hits(PathFault::replacing, path)) fail(pathFault.situation);
     host_.remove(path);
 }
 
@@ -91,6 +145,8 @@ void FaultyFileSystem::truncate(std::string_view path, std::int64_t length) {
     host_.truncate(path, length);
 }
 
+// The stops are those of a process, not of the machine: what was written
+// survives them without a sync of its folder.
 void FaultyFileSystem::syncDirectory(std::string_view path) { operation("syncDirectory", path); }
 
 void FaultyFileSystem::makeDirectory(std::string_view path) {

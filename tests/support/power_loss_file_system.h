@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "support/forwarding_file_system.h"
+#include "platform/forwarding_file_system.h"
 
 namespace korvex::test {
 

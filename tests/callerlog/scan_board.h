@@ -13,9 +13,9 @@ namespace korvex::test {
 
 // The work folder is "work"; drive C: is the folder "drive-c"; the BBS home
 // is C:\BBS.
-class BbsTree {
+class ScanBoard {
 public:
-    BbsTree();
+    ScanBoard();
     TempTree tree;
 
     // KORVEX.CFG with the three custom-event lines and the tally items.
@@ -48,9 +48,9 @@ struct CapturedHooks {
     std::vector<std::string> uploads;
 };
 
-class ScanHarness {
+class ScanRun {
 public:
-    ScanHarness(const BbsTree& tree, const std::string& commandTail);
+    ScanRun(const ScanBoard& tree, const std::string& commandTail);
     FakeClock clock;
     FakeConsole console;
     FakeKeyboard keyboard;
@@ -70,7 +70,7 @@ public:
     std::string activityLog() const;
 
 private:
-    const BbsTree& tree_;
+    const ScanBoard& tree_;
 };
 
 // A caller record from its 11 fields.

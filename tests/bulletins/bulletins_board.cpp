@@ -1,4 +1,4 @@
-#include "bulletins/bulletin_rig.h"
+#include "bulletins/bulletins_board.h"
 
 #include <filesystem>
 #include <map>
@@ -29,7 +29,7 @@ std::size_t utf8Length(unsigned char lead) {
 
 }  // namespace
 
-BulletinRig::BulletinRig()
+BulletinsBoard::BulletinsBoard()
     : files(makeHostFileSystem(tree.path("work").string(), driveC(tree))),
       context(Services{clock, console, keyboard, *files}, "") {
     context.state.workDir = files->currentDirectory() + "\\";

@@ -1,4 +1,4 @@
-#include "filelib/library_fixture.h"
+#include "filelib/library_board.h"
 
 #include <algorithm>
 #include <filesystem>

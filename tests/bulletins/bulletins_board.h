@@ -10,8 +10,8 @@
 
 namespace korvex::test {
 
-struct BulletinRig {
-    BulletinRig();
+struct BulletinsBoard {
+    BulletinsBoard();
 
     TempTree tree;
     FakeClock clock;

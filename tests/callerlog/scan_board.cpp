@@ -1,4 +1,4 @@
-#include "callerlog/bbs_harness.h"
+#include "callerlog/scan_board.h"
 
 #include <fstream>
 
@@ -13,20 +13,20 @@
 
 namespace korvex::test {
 
-BbsTree::BbsTree() {
+ScanBoard::ScanBoard() {
     std::filesystem::create_directories(tree.path("work"));
     std::filesystem::create_directories(tree.path("drive-c/BBS/MWORK"));
     std::filesystem::create_directories(tree.path("drive-c/BBS/DISPLAY"));
 }
 
-void BbsTree::config(const std::vector<std::string>& customEvents, const std::vector<std::string>& tallyItems) {
+void ScanBoard::config(const std::vector<std::string>& customEvents, const std::vector<std::string>& tallyItems) {
     std::vector<std::string> lines = {"Test BBS", "C:\\BBS", "", "LAST", "TALLY", "NEWCALL", "TOP", "HOURLY"};
     lines.insert(lines.end(), customEvents.begin(), customEvents.end());
     lines.insert(lines.end(), tallyItems.begin(), tallyItems.end());
     workLines("KORVEX.CFG", lines);
 }
 
-void BbsTree::doors(const std::vector<std::string>& names) {
+void ScanBoard::doors(const std::vector<std::string>& names) {
     std::vector<std::string> lines = {"1 9 14 15"};
     int letter = 0;
     for (const auto& name : names) {
@@ -37,40 +37,40 @@ void BbsTree::doors(const std::vector<std::string>& names) {
     bbs("NWORK/DOORS.MNU", crlfLines(lines));
 }
 
-void BbsTree::log(const std::vector<std::string>& lines) const { logBytes(crlfLines(lines)); }
-void BbsTree::logBytes(const std::string& bytes) const { bbs("MWORK/CALLERS.LOG", bytes); }
-void BbsTree::appendLog(const std::vector<std::string>& lines) const {
+void ScanBoard::log(const std::vector<std::string>& lines) const { logBytes(crlfLines(lines)); }
+void ScanBoard::logBytes(const std::string& bytes) const { bbs("MWORK/CALLERS.LOG", bytes); }
+void ScanBoard::appendLog(const std::vector<std::string>& lines) const {
     std::ofstream out(tree.path("drive-c/BBS/MWORK/CALLERS.LOG"), std::ios::binary | std::ios::app);
     out << crlfLines(lines);
 }
-std::string BbsTree::logContent() const { return bbsContent("MWORK/CALLERS.LOG"); }
+std::string ScanBoard::logContent() const { return bbsContent("MWORK/CALLERS.LOG"); }
 
-void BbsTree::work(const std::string& name, const std::string& bytes) const { tree.write("work/" + name, bytes); }
-void BbsTree::workLines(const std::string& name, const std::vector<std::string>& lines) const {
+void ScanBoard::work(const std::string& name, const std::string& bytes) const { tree.write("work/" + name, bytes); }
+void ScanBoard::workLines(const std::string& name, const std::vector<std::string>& lines) const {
     work(name, crlfLines(lines));
 }
-std::string BbsTree::workContent(const std::string& name) const { return tree.read("work/" + name); }
-bool BbsTree::workExists(const std::string& name) const { return tree.exists("work/" + name); }
-void BbsTree::bbs(const std::string& relative, const std::string& bytes) const {
+std::string ScanBoard::workContent(const std::string& name) const { return tree.read("work/" + name); }
+bool ScanBoard::workExists(const std::string& name) const { return tree.exists("work/" + name); }
+void ScanBoard::bbs(const std::string& relative, const std::string& bytes) const {
     tree.write("drive-c/BBS/" + relative, bytes);
 }
-std::string BbsTree::bbsContent(const std::string& relative) const { return tree.read("drive-c/BBS/" + relative); }
-bool BbsTree::bbsExists(const std::string& relative) const { return tree.exists("drive-c/BBS/" + relative); }
-DriveMap BbsTree::drives() const { return {{'C', tree.path("drive-c").string()}}; }
+std::string ScanBoard::bbsContent(const std::string& relative) const { return tree.read("drive-c/BBS/" + relative); }
+bool ScanBoard::bbsExists(const std::string& relative) const { return tree.exists("drive-c/BBS/" + relative); }
+DriveMap ScanBoard::drives() const { return {{'C', tree.path("drive-c").string()}}; }
 
-ScanHarness::ScanHarness(const BbsTree& tree, const std::string& commandTail)
+ScanRun::ScanRun(const ScanBoard& tree, const std::string& commandTail)
     : files(makeHostFileSystem(tree.workFolder().string(), tree.drives())),
       context({clock, console, keyboard, *files}, upper(commandTail)),
       tree_(tree) {}
 
-void ScanHarness::readConfigurationOnly() {
+void ScanRun::readConfigurationOnly() {
     context.trap.arm();
     context.state.workDir = context.files.currentDirectory() + "\\";
     context.options = readSwitches(context.commandTail);
     readConfiguration(context);
 }
 
-bool ScanHarness::runThroughScan() {
+bool ScanRun::runThroughScan() {
     ScanHooks scanHooks{[this](RunContext&, const std::string& line) {
                             hooks.downloads.push_back(line);
                             if (onDownload) onDownload(line);
@@ -107,7 +107,7 @@ bool ScanHarness::runThroughScan() {
     return true;
 }
 
-std::string ScanHarness::activityLog() const { return tree_.workContent("KORVEX.LOG"); }
+std::string ScanRun::activityLog() const { return tree_.workContent("KORVEX.LOG"); }
 
 CallerRecord record(std::vector<std::string> fields) {
     CallerRecord result;

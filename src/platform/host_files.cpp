@@ -1,0 +1,133 @@
+#include "platform/host_files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/failure.h"
+
+namespace korvex::host_files {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Host error codes and the situation each stands for.
+struct ErrnoSituation {
+    int code;
+    int situationNumber;
+};
+constexpr ErrnoSituation errnoSituations[] = {
+    {ENOENT, situation::fileNotFound},      {ENOTDIR, situation::pathNotFound},
+    {EACCES, situation::permissionDenied},  {EPERM, situation::permissionDenied},
+    {EROFS, situation::permissionDenied},   {EEXIST, situation::fileAlreadyExists},
+    {ENOTEMPTY, situation::pathFileAccessError}, {ENOSPC, situation::diskFull},
+    {EDQUOT, situation::diskFull},          {EIO, situation::deviceIoError},
+    {EMFILE, situation::tooManyFiles},      {ENFILE, situation::tooManyFiles},
+    {EXDEV, situation::renameAcrossDisks},  {EISDIR, situation::pathFileAccessError},
+    {EBUSY, situation::pathFileAccessError}, {ENAMETOOLONG, situation::badFileName},
+    {EINVAL, situation::badFileName},       {ENXIO, situation::deviceUnavailable},
+    {ENODEV, situation::deviceUnavailable}, {ENOMEM, situation::outOfMemory},
+};
+
+std::FILE* openStream(const fs::path& host, const char* mode) {
+    std::FILE* file = std::fopen(host.c_str(), mode);
+    if (file == nullptr) failFromErrno(errno, host);
+    return file;
+}
+
+class HostInFile final : public InFile {
+public:
+    HostInFile(std::FILE* file, fs::path path) : file_(file), path_(std::move(path)) {}
+    ~HostInFile() override { std::fclose(file_); }
+    std::size_t read(char* buffer, std::size_t size) override {
+        std::size_t got = std::fread(buffer, 1, size, file_);
+        if (got < size && std::ferror(file_)) failFromErrno(errno ? errno : EIO, path_);
+        return got;
+    }
+    void seek(std::int64_t offset) override {
+        if (offset < 0) fail(situation::badRecordNumber, path_.string());
+        if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) failFromErrno(errno, path_);
+    }
+    std::int64_t size() override {
+        struct stat st {};
+        if (fstat(fileno(file_), &st) != 0) failFromErrno(errno, path_);
+        return static_cast<std::int64_t>(st.st_size);
+    }
+
+private:
+    std::FILE* file_;
+    fs::path path_;
+};
+
+class HostOutFile final : public OutFile {
+public:
+    HostOutFile(std::FILE* file, fs::path path) : file_(file), path_(std::move(path)) {}
+    ~HostOutFile() override { std::fclose(file_); }
+    void write(std::string_view bytes) override {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failFromErrno(errno ? errno : EIO, path_);
+    }
+    void flush() override {
+        if (std::fflush(file_) != 0) failFromErrno(errno, path_);
+    }
+    void flushToDisk() override {
+        flush();
+        if (path_ != nullDevice && fsync(fileno(file_)) != 0 && errno != EINVAL) failFromErrno(errno, path_);
+    }
+
+private:
+    std::FILE* file_;
+    fs::path path_;
+};
+
+}  // namespace
+
+bool isDirectory(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+bool entryExists(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+void failFromErrno(int code, const fs::path& path) {
+    int number = situation::deviceIoError;
+    for (const auto& entry : errnoSituations) {
+        if (entry.code == code) number = entry.situationNumber;
+    }
+    if (number == situation::fileNotFound && !path.parent_path().empty() && !isDirectory(path.parent_path())) {
+        number = situation::pathNotFound;
+    }
+    fail(number, path.string());
+}
+
+std::unique_ptr<InFile> openInFile(const fs::path& host) {
+    return std::make_unique<HostInFile>(openStream(host, "rb"), host);
+}
+
+std::unique_ptr<OutFile> openOutFile(const fs::path& host, const char* mode) {
+    return std::make_unique<HostOutFile>(openStream(host, mode), host);
+}
+
+// Where the host refuses (a DOS or network file system), the file keeps what
+// it has.
+void keepModeOf(const fs::path& replaced, const fs::path& replacement) {
+    struct stat old {};
+    if (::stat(replaced.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return;
+    const char* path = replacement.c_str();
+    if (::chown(path, old.st_uid, old.st_gid) != 0 && ::chown(path, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        errno = 0;
+    }
+    if (::chmod(path, old.st_mode & 0777) != 0) errno = 0;
+}
+
+void moveEntry(const fs::path& source, const fs::path& target) {
+    if (std::rename(source.c_str(), target.c_str()) != 0) {
+        int code = errno;
+        failFromErrno(code, entryExists(source) ? target : source);
+    }
+}
+
+}  // namespace korvex::host_files
