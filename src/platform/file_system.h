@@ -22,6 +22,9 @@ public:
     virtual std::int64_t size() = 0;
     // Up to size bytes starting at a 0-based offset (fewer past the end).
     std::string readAt(std::int64_t offset, std::size_t size);
+    // True while the file is open for writing, by this process or another;
+    // false where the host cannot tell.
+    virtual bool openForWriting() { return false; }
 };
 
 class OutFile {

@@ -1,7 +1,9 @@
 #include "platform/host_files.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +32,21 @@ constexpr ErrnoSituation errnoSituations[] = {
     {ENODEV, situation::deviceUnavailable}, {ENOMEM, situation::outOfMemory},
 };
 
+// A read lease is granted only while no process has the file open for
+// writing, and is given back at once. Its break signal is one that is
+// ignored by default, so that a writer opening the file meanwhile cannot end
+// the run.
+bool heldOpenForWriting(int descriptor) {
+#if defined(__linux__)
+    if (fcntl(descriptor, F_SETSIG, SIGURG) != 0) return false;
+    if (fcntl(descriptor, F_SETLEASE, F_RDLCK) != 0) return errno == EAGAIN;
+    fcntl(descriptor, F_SETLEASE, F_UNLCK);
+#else
+    (void)descriptor;
+#endif
+    return false;
+}
+
 std::FILE* openStream(const fs::path& host, const char* mode) {
     std::FILE* file = std::fopen(host.c_str(), mode);
     if (file == nullptr) failFromErrno(errno, host);
@@ -54,6 +71,7 @@ public:
         if (fstat(fileno(file_), &st) != 0) failFromErrno(errno, path_);
         return static_cast<std::int64_t>(st.st_size);
     }
+    bool openForWriting() override { return heldOpenForWriting(fileno(file_)); }
 
 private:
     std::FILE* file_;

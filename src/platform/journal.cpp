@@ -90,8 +90,7 @@ void finishRename(FileSystem& host, const CommitEntry& entry) {
     std::int64_t reached = entry.from + (host.length(staged) - entry.stagedLength);
     reached = carryOver(host, *old, reached, staged);
     host.renameOver(staged, entry.target);
-    // A writer that opened the old file before the rename wrote to it.
-    if (old->size() > reached) appendRest(host, *old, reached, entry.target);
+    carryLateWrites(host, *old, reached, entry.target);
 }
 
 }  // namespace

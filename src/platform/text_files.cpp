@@ -1,8 +1,10 @@
 #include "platform/text_files.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "platform/bytes.h"
 #include "platform/failure.h"
@@ -317,6 +319,25 @@ std::int64_t appendRest(FileSystem& fs, InFile& source, std::int64_t from, std::
 
 namespace {
 
+// How long writers that opened a file before its rename are waited for, in
+// milliseconds.
+constexpr int lateWriterWaits = 3000;
+
+}  // namespace
+
+void carryLateWrites(FileSystem& fs, InFile& old, std::int64_t carried, std::string_view path) {
+    for (int wait = 0;; ++wait) {
+        // Asked before the carry: once nobody has it open for writing, no
+        // one can write to it again, since its name is the new file's now.
+        bool writing = wait < lateWriterWaits && old.openForWriting();
+        if (old.size() > carried) carried = appendRest(fs, old, carried, path);
+        if (!writing) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+namespace {
+
 // A few rounds of catching up with a writer; one that keeps writing has its
 // last lines carried after the rename.
 constexpr int carryRounds = 8;
@@ -342,8 +363,7 @@ void FileSystem::replaceWith(std::string_view from, std::string_view to, std::in
     auto old = openRead(to);
     std::int64_t carried = carryGrowth(*this, *old, basis, from);
     renameOver(from, to);
-    // A writer that opened the old file before the rename wrote to it.
-    if (old->size() > carried) appendRest(*this, *old, carried, to);
+    carryLateWrites(*this, *old, carried, to);
 }
 
 namespace {

@@ -142,6 +142,12 @@ private:
 // path, a block at a time, and forces them to disk; the offset reached.
 std::int64_t appendRest(FileSystem& fs, InFile& source, std::int64_t from, std::string_view path);
 
+// After old was renamed over by the file at path: what writers that opened
+// old before the rename write to it after carried is appended to path, until
+// no other process has old open for writing (for a few seconds at most)
+// where the host tells, or once where it does not.
+void carryLateWrites(FileSystem& fs, InFile& old, std::int64_t carried, std::string_view path);
+
 // Rewrites a file whole: the content goes to a temporary file next to the
 // target, is flushed to disk and renamed over the target, so a crash leaves
 // the old or the new content, never a part; the rename is made durable. A

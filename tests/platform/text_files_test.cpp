@@ -1,5 +1,11 @@
 #include "platform/text_files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "platform/failure.h"
@@ -298,6 +304,26 @@ TEST_F(TextBoard, ARewriteFromTheFirstBytesCarriesLaterAppendsOver) {
     }), 75);
     EXPECT_EQ(tree.read("L.LST"), "");
     EXPECT_FALSE(tree.exists("L.LST.$$$"));
+}
+
+// A writer that opened the file before the rename and writes after it (a
+// BBS node between its open and its write) writes into the old file: its
+// line is carried into the new one once the writer has closed the old one.
+TEST_F(TextBoard, ALineWrittenToTheOldFileAfterTheRenameIsCarriedOver) {
+    tree.write("L.LST", "one\r\n");
+    std::thread writer;
+    replaceFile(*fs, "L.LST", [&](OutFile& out) {
+        out.write("ONE\r\n");
+        int late = ::open(tree.path("L.LST").c_str(), O_WRONLY | O_APPEND);
+        ASSERT_GE(late, 0);
+        writer = std::thread([late] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            EXPECT_EQ(::write(late, "late line\r\n", 11), 11);
+            ::close(late);
+        });
+    }, {}, 5);
+    writer.join();
+    EXPECT_EQ(tree.read("L.LST"), "ONE\r\nlate line\r\n");
 }
 
 }  // namespace
