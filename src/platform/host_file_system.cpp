@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -125,10 +126,27 @@ public:
         flush();
         if (path_ != nullDevice && fsync(fileno(file_)) != 0 && errno != EINVAL) failFromErrno(errno, path_);
     }
+    // A hint to the host; a failure to write shows at flushToDisk.
+    void startFlushToDisk() override {
+#ifdef SYNC_FILE_RANGE_WRITE
+        if (path_ != nullDevice) ::sync_file_range(fileno(file_), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+    }
 
 private:
     std::FILE* file_;
     fs::path path_;
+};
+
+// A folder's time of change (seconds and nanoseconds of its last
+// modification and status change).
+using FolderTime = std::array<std::int64_t, 4>;
+
+// The names of a folder in the order the host lists them, with the folder's
+// time of change when they were listed or last changed.
+struct FolderListing {
+    FolderTime changed{};
+    std::vector<std::string> names;
 };
 
 class HostFileSystem final : public FileSystem {
@@ -145,7 +163,7 @@ public:
     }
     std::unique_ptr<OutFile> openWrite(std::string_view path) override {
         fs::path host = resolve(path);
-        return std::make_unique<HostOutFile>(open(host, "wb"), host);
+        return std::make_unique<HostOutFile>(openNamed(host, "wb"), host);
     }
     // The log files take one line at a time; their host paths are kept until
     // the next change to the tree, so that each line costs one open.
@@ -153,7 +171,7 @@ public:
         std::string key(path);
         auto known = appendTargets_.find(key);
         fs::path host = known != appendTargets_.end() ? known->second : resolve(path);
-        auto file = std::make_unique<HostOutFile>(open(host, "ab"), host);
+        auto file = std::make_unique<HostOutFile>(openNamed(host, "ab"), host);
         appendTargets_[key] = host;
         return file;
     }
@@ -167,6 +185,7 @@ public:
         std::error_code ec;
         bool plainName = namePattern.find_first_of("*?") == std::string_view::npos;
         if (plainName && fs::is_regular_file(*folder / std::string(namePattern), ec)) return {std::string(namePattern)};
+        if (plainName) return foundInListing(*folder, namePattern);
         std::vector<std::string> names;
         for (fs::directory_iterator it(*folder, ec), end; !ec && it != end; it.increment(ec)) {
             std::string name = it->path().filename().string();
@@ -199,7 +218,7 @@ public:
         if (entryExists(target) && !fs::equivalent(source, target, ec)) {
             fail(situation::fileAlreadyExists, target.string());
         }
-        moveEntry(source, target);
+        changeNames({{source, false}, {target, true}}, [&] { moveEntry(source, target); });
     }
 
     void renameOver(std::string_view from, std::string_view to) override {
@@ -207,21 +226,26 @@ public:
         fs::path target = resolve(to);
         fs::path source = resolve(from);
         keepModeOf(target, source);
-        moveEntry(source, target);
+        changeNames({{source, false}, {target, true}}, [&] { moveEntry(source, target); });
     }
 
     void remove(std::string_view path) override {
         treeChanged();
         fs::path host = resolve(path);
         if (isDirectory(host)) fail(situation::pathFileAccessError, host.string());
-        if (::unlink(host.c_str()) != 0) failFromErrno(errno, host);
+        changeNames({{host, false}}, [&] {
+            if (::unlink(host.c_str()) != 0) failFromErrno(errno, host);
+        });
     }
 
     void discard(std::string_view path) noexcept override {
         treeChanged();
         try {
-            std::error_code ec;
-            fs::remove(resolve(path), ec);
+            fs::path host = resolve(path);
+            changeNames({{host, false}}, [&] {
+                std::error_code ec;
+                fs::remove(host, ec);
+            });
         } catch (const Failure&) {
             // A path that cannot be resolved holds no file to remove.
         }
@@ -250,7 +274,12 @@ public:
         return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     }
 
-    std::unique_ptr<FileLock> tryLock(std::string_view path) override { return lockHostFile(resolve(path).string()); }
+    std::unique_ptr<FileLock> tryLock(std::string_view path) override {
+        fs::path host = resolve(path);
+        std::unique_ptr<FileLock> lock;
+        changeNames({{host, true}}, [&] { lock = lockHostFile(host.string()); });
+        return lock;
+    }
 
     bool lockHeld(std::string_view path) override {
         auto host = tryResolve(path);
@@ -262,14 +291,18 @@ public:
         fs::path host = resolve(path);
         // DOS reports an existing directory as a path/file access error.
         if (entryExists(host)) fail(situation::pathFileAccessError, host.string());
-        if (::mkdir(host.c_str(), 0777) != 0) failFromErrno(errno, host);
+        changeNames({{host, true}}, [&] {
+            if (::mkdir(host.c_str(), 0777) != 0) failFromErrno(errno, host);
+        });
     }
 
     void removeDirectory(std::string_view path) override {
         treeChanged();
         fs::path host = resolve(path);
         if (!entryExists(host)) fail(situation::pathNotFound, host.string());
-        if (::rmdir(host.c_str()) != 0) failFromErrno(errno, host);
+        changeNames({{host, false}}, [&] {
+            if (::rmdir(host.c_str()) != 0) failFromErrno(errno, host);
+        });
     }
 
     std::string currentDirectory() override { return cwd_.string(); }
@@ -402,6 +435,14 @@ private:
         return file;
     }
 
+    // An open for writing that may make the file.
+    std::FILE* openNamed(const fs::path& host, const char* mode) {
+        if (!listings_.contains(folderKey(host.parent_path())) || entryExists(host)) return open(host, mode);
+        std::FILE* file = nullptr;
+        changeNames({{host, true}}, [&] { file = open(host, mode); });
+        return file;
+    }
+
     // The folder a drive letter stands for; none when the map does not name it.
     std::optional<fs::path> driveRoot(char letter) const {
         auto it = drives_.find(upperChar(letter));
@@ -477,7 +518,7 @@ private:
 
     // One part of a path further down from host; found turns false when the
     // part names no entry.
-    static void step(fs::path& host, std::string_view part, bool& found) {
+    void step(fs::path& host, std::string_view part, bool& found) {
         if (part == ".") return;
         if (part == "..") {
             host = host.parent_path();
@@ -488,16 +529,105 @@ private:
 
     // The entry of folder named part: as written when it exists, else its
     // case variant, else the name as written (a file still to be created).
-    static std::string matchEntry(const fs::path& folder, std::string_view part, bool& found) {
+    std::string matchEntry(const fs::path& folder, std::string_view part, bool& found) {
         std::string name(part);
         std::error_code ec;
         if (fs::exists(folder / name, ec)) return name;
-        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-            std::string candidate = it->path().filename().string();
+        for (const std::string& candidate : listingOf(folder).names) {
             if (equalFolded(candidate, part)) return candidate;
         }
         found = false;
         return name;
+    }
+
+    // A search for a plain name not stored as written: the regular files
+    // whose names match it.
+    std::vector<std::string> foundInListing(const fs::path& folder, std::string_view name) {
+        std::vector<std::string> names;
+        for (const std::string& candidate : listingOf(folder).names) {
+            std::error_code ec;
+            if (dosNameMatches(name, candidate) && fs::is_regular_file(folder / candidate, ec)) {
+                names.push_back(candidate);
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // One spelling of a folder's host path for its listing.
+    static std::string folderKey(const fs::path& folder) {
+        std::string key = folder.lexically_normal().native();
+        while (key.size() > 1 && key.back() == '/') key.pop_back();
+        return key;
+    }
+
+    // The time of a folder's last change to its entries, as the host keeps
+    // it; none when the folder cannot be looked at.
+    static std::optional<FolderTime> changeTimeOf(const fs::path& folder) {
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) != 0) return std::nullopt;
+        return FolderTime{st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+    }
+
+    // The names a folder holds. A listing is kept while the folder's time of
+    // change is what it was when listed or when this file service last changed
+    // its entries (which it takes into the listing), so that a name another
+    // program adds, removes or renames there is seen at the next look-up. A
+    // folder that cannot be listed holds no names.
+    const FolderListing& listingOf(const fs::path& folder) {
+        auto changed = changeTimeOf(folder);
+        std::string key = folderKey(folder);
+        auto known = listings_.find(key);
+        if (known != listings_.end() && changed && known->second.changed == *changed) return known->second;
+        FolderListing listing;
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            listing.names.push_back(it->path().filename().string());
+        }
+        if (changed && !ec) {
+            listing.changed = *changed;
+            return listings_[key] = std::move(listing);
+        }
+        if (known != listings_.end()) listings_.erase(known);
+        unlisted_ = std::move(listing);
+        return unlisted_;
+    }
+
+    // A change this file service makes to names: each entry with whether it
+    // is there afterwards. The listing of its folder takes the change when
+    // nothing else changed the folder since it was listed; otherwise, or when
+    // the change fails, the listing is dropped.
+    template <class Change>
+    void changeNames(std::initializer_list<std::pair<const fs::path&, bool>> entries, const Change& change) {
+        for (const auto& [entry, present] : entries) {
+            auto known = listings_.find(folderKey(entry.parent_path()));
+            if (known != listings_.end() && known->second.changed != changeTimeOf(entry.parent_path())) {
+                listings_.erase(known);
+            }
+        }
+        try {
+            change();
+        } catch (...) {
+            for (const auto& [entry, present] : entries) listings_.erase(folderKey(entry.parent_path()));
+            throw;
+        }
+        for (const auto& [entry, present] : entries) noteName(entry, present);
+    }
+
+    void noteName(const fs::path& entry, bool present) {
+        auto known = listings_.find(folderKey(entry.parent_path()));
+        if (known == listings_.end()) return;
+        auto changed = changeTimeOf(entry.parent_path());
+        if (!changed) {
+            listings_.erase(known);
+            return;
+        }
+        known->second.changed = *changed;
+        std::vector<std::string>& names = known->second.names;
+        std::string name = entry.filename().string();
+        auto stored = std::find(names.begin(), names.end(), name);
+        if (present && stored == names.end()) names.push_back(name);
+        if (!present && stored != names.end()) names.erase(stored);
     }
 
     // The host paths kept for the run are forgotten at every change to the tree.
@@ -511,6 +641,8 @@ private:
     DriveMapSource source_;
     std::map<std::string, fs::path, std::less<>> appendTargets_;
     std::map<std::string, fs::path, std::less<>> folders_;  // DOS folder (with its last separator) to host folder
+    std::map<std::string, FolderListing, std::less<>> listings_;  // host folder to its names
+    FolderListing unlisted_;
 };
 
 }  // namespace
