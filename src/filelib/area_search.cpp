@@ -49,28 +49,64 @@ bool someBlockHolds(std::string_view bytes, std::string_view name) {
     }
 }
 
-// The byte sequences inside the blocks of an index file, as bits of a
+// The filters of many files in one table: for each filter bit, one bit per
+// file (in the order the files were taken in). A name tests the same rows in
+// every file, so the search of one name through all areas reads each of its
+// rows from memory once rather than once per file.
+class FilterTable {
+public:
+    explicit FilterTable(int bitCount) : rows_(std::size_t{1} << bitCount) {}
+    std::size_t add() {
+        if (files_ == words_ * 64) widen();
+        return files_++;
+    }
+    void set(std::size_t file, std::size_t bit) { bits_[bit * words_ + file / 64] |= std::uint64_t{1} << (file % 64); }
+    bool has(std::size_t file, std::size_t bit) const { return (bits_[bit * words_ + file / 64] >> (file % 64)) & 1; }
+    std::size_t files() const { return files_; }
+    // The files that have every one of the bits, one bit per file.
+    std::vector<std::uint64_t> filesWithAll(const std::vector<std::size_t>& bits) const {
+        std::vector<std::uint64_t> files(words_, ~std::uint64_t{0});
+        for (std::size_t bit : bits) {
+            for (std::size_t word = 0; word < words_; ++word) files[word] &= bits_[bit * words_ + word];
+        }
+        return files;
+    }
+
+private:
+    void widen() {
+        std::vector<std::uint64_t> bits(rows_ * (words_ + 1), 0);
+        for (std::size_t row = 0; row < rows_; ++row) {
+            std::copy_n(bits_.begin() + static_cast<std::ptrdiff_t>(row * words_), words_,
+                        bits.begin() + static_cast<std::ptrdiff_t>(row * (words_ + 1)));
+        }
+        bits_ = std::move(bits);
+        ++words_;
+    }
+
+    std::size_t rows_;
+    std::size_t words_ = 0;
+    std::size_t files_ = 0;
+    std::vector<std::uint64_t> bits_;
+};
+
+// The byte sequences inside the blocks of an index file, as bits of its
 // filter: a name with a sequence the filter lacks is in no block. The file
 // stays open for the reads that confirm a name the filter lets through.
 struct IndexFile {
     bool present = false;
-    std::vector<bool> grams;
+    std::size_t filter = 0;  // its place in the table of index filters
     std::unique_ptr<InFile> file;
 
-    void note(std::string_view bytes) {
-        grams.assign(std::size_t{1} << filterBitCount, false);
+    void note(std::string_view bytes, FilterTable& filters) {
+        filter = filters.add();
         for (std::size_t start = 0; start < bytes.size(); start += indexBlockSize) {
             std::string_view block = bytes.substr(start, indexBlockSize);
             for (std::size_t length : gramLengths) {
                 for (std::size_t at = 0; at + length <= block.size(); ++at) {
-                    grams[gramBit(block.substr(at, length))] = true;
+                    filters.set(filter, gramBit(block.substr(at, length)));
                 }
             }
         }
-    }
-
-    bool mayHold(const std::vector<std::size_t>& nameGrams) const {
-        return std::all_of(nameGrams.begin(), nameGrams.end(), [&](std::size_t bit) { return grams[bit]; });
     }
 };
 
@@ -84,15 +120,15 @@ constexpr int listingFilterBitCount = 15;
 struct ListingNames {
     bool present = false;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> entries;
-    std::vector<bool> hashes;
+    std::size_t filter = 0;  // its place in the table of listing filters
     std::unique_ptr<InFile> file;
 
     static std::size_t hashBit(std::uint32_t hash) { return hash >> (32 - listingFilterBitCount); }
-    void noteHashes() {
-        hashes.assign(std::size_t{1} << listingFilterBitCount, false);
-        for (const auto& entry : entries) hashes[hashBit(entry.first)] = true;
+    void noteHashes(FilterTable& filters) {
+        filter = filters.add();
+        for (const auto& entry : entries) filters.set(filter, hashBit(entry.first));
     }
-    bool mayHold(std::uint32_t hash) const { return hashes[hashBit(hash)]; }
+    bool mayHold(const FilterTable& filters, std::uint32_t hash) const { return filters.has(filter, hashBit(hash)); }
 };
 
 // The name being looked for, as the filters take it; one name is looked
@@ -102,6 +138,18 @@ struct SoughtName {
     std::string name;
     std::uint32_t hash = 0;
     std::vector<std::size_t> grams;  // filter bits of its byte sequences
+    // The index files whose filters have all of them, one bit per file, worked
+    // out for the first indexFilesCounted files taken in.
+    std::vector<std::uint64_t> indexFiles;
+    std::size_t indexFilesCounted = 0;
+
+    bool inIndexFile(const FilterTable& filters, std::size_t filter) {
+        if (indexFiles.empty() || indexFilesCounted != filters.files()) {
+            indexFiles = filters.filesWithAll(grams);
+            indexFilesCounted = filters.files();
+        }
+        return (indexFiles[filter / 64] >> (filter % 64)) & 1;
+    }
 };
 
 
@@ -109,17 +157,17 @@ std::uint32_t nameHash(std::string_view name) {
     return static_cast<std::uint32_t>(std::hash<std::string_view>{}(name));
 }
 
-IndexFile loadIndexFile(RunContext& context, const std::string& path) {
+IndexFile loadIndexFile(RunContext& context, const std::string& path, FilterTable& filters) {
     IndexFile index;
     if (!context.files.exists(path)) return index;
     index.present = true;
     index.file = context.files.openRead(path);
     context.trap.currentFile2 = path;
-    index.note(wholeFile(*index.file));
+    index.note(wholeFile(*index.file), filters);
     return index;
 }
 
-ListingNames loadListingNames(RunContext& context, const std::string& path) {
+ListingNames loadListingNames(RunContext& context, const std::string& path, FilterTable& filters) {
     ListingNames listing;
     if (!context.files.exists(path)) return listing;
     listing.present = true;
@@ -131,7 +179,7 @@ ListingNames loadListingNames(RunContext& context, const std::string& path) {
     });
     std::sort(listing.entries.begin(), listing.entries.end());
     listing.entries.shrink_to_fit();
-    listing.noteHashes();
+    listing.noteHashes(filters);
     return listing;
 }
 
@@ -145,7 +193,7 @@ const Entry* cached(RunContext& context, std::unordered_map<std::string, Entry>&
         return &it->second;
     }
     Entry loaded;
-    if (!context.trap.step(recorderProcess, [&] { loaded = load(context, path); })) return nullptr;
+    if (!context.trap.step(recorderProcess, [&] { loaded = load(path); })) return nullptr;
     return &files.emplace(path, std::move(loaded)).first->second;
 }
 
@@ -161,6 +209,8 @@ AreaFileSearch confirmed(RunContext& context, const std::function<bool()>& confi
 struct AreaSearchCache {
     std::unordered_map<std::string, IndexFile> indexFiles;
     std::unordered_map<std::string, ListingNames> listings;
+    FilterTable indexFilters{filterBitCount};
+    FilterTable listingFilters{listingFilterBitCount};
     SoughtName sought;
 };
 
@@ -170,12 +220,13 @@ AreaSearchCache& searchCache(RunContext& context) {
     return *context.fileAreas.searchCache;
 }
 
-const SoughtName& sought(AreaSearchCache& cache, const std::string& name) {
+SoughtName& sought(AreaSearchCache& cache, const std::string& name) {
     SoughtName& sought = cache.sought;
     if (sought.known && sought.name == name) return sought;
     sought.known = true;
     sought.name = name;
     sought.hash = nameHash(name);
+    sought.indexFiles.clear();
     sought.grams.clear();
     for (std::size_t length : gramLengths) {
         for (std::size_t at = 0; at + length <= name.size(); ++at) {
@@ -187,20 +238,24 @@ const SoughtName& sought(AreaSearchCache& cache, const std::string& name) {
 }  // namespace
 
 AreaFileSearch searchIndexFile(RunContext& context, const std::string& path, const std::string& name) {
-    const IndexFile* index = cached(context, searchCache(context).indexFiles, path, loadIndexFile);
+    AreaSearchCache& cache = searchCache(context);
+    const IndexFile* index = cached(context, cache.indexFiles, path,
+                                    [&](const std::string& file) { return loadIndexFile(context, file, cache.indexFilters); });
     if (index == nullptr) return AreaFileSearch::unreadable;
     if (!index->present) return AreaFileSearch::missing;
-    if (!index->mayHold(sought(searchCache(context), name).grams)) return AreaFileSearch::lacks;
+    if (!sought(cache, name).inIndexFile(cache.indexFilters, index->filter)) return AreaFileSearch::lacks;
     return confirmed(context, [&] { return someBlockHolds(wholeFile(*index->file), name); });
 }
 
 ListingEntry findListingEntry(RunContext& context, const std::string& path, const std::string& name) {
     AreaSearchCache& cache = searchCache(context);
-    const ListingNames* listing = cached(context, cache.listings, path, loadListingNames);
+    const ListingNames* listing = cached(context, cache.listings, path, [&](const std::string& file) {
+        return loadListingNames(context, file, cache.listingFilters);
+    });
     if (listing == nullptr) return {AreaFileSearch::unreadable};
     if (!listing->present) return {AreaFileSearch::missing};
     std::uint32_t hash = sought(cache, name).hash;
-    if (!listing->mayHold(hash)) return {AreaFileSearch::lacks};
+    if (!listing->mayHold(cache.listingFilters, hash)) return {AreaFileSearch::lacks};
     auto it = std::lower_bound(listing->entries.begin(), listing->entries.end(), std::pair{hash, std::uint32_t{0}});
     for (; it != listing->entries.end() && it->first == hash; ++it) {
         std::uint32_t record = it->second;
