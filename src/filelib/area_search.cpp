@@ -1,6 +1,7 @@
 #include "filelib/area_search.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <iterator>
 #include <string_view>
@@ -21,11 +22,30 @@ constexpr std::size_t indexBlockSize = 150;
 // digits and letters.
 constexpr std::size_t gramLengths[] = {3, 6};
 constexpr int filterBitCount = 17;
+// Each block of an index file has a small filter of its own, of the
+// three-byte sequences in it, so that a name the file's filter lets through
+// is looked for only in the blocks that may hold it.
+constexpr int blockFilterBitCount = 8;
+using BlockFilter = std::array<std::uint64_t, (std::size_t{1} << blockFilterBitCount) / 64>;
 
-std::size_t gramBit(std::string_view gram) {
+std::uint32_t gramHash(std::string_view gram) {
     std::uint32_t value = 2166136261u;
     for (char c : gram) value = (value ^ static_cast<unsigned char>(c)) * 16777619u;
-    return (value * 0x9E3779B1u) >> (32 - filterBitCount);
+    return value * 0x9E3779B1u;
+}
+
+std::size_t gramBit(std::string_view gram) { return gramHash(gram) >> (32 - filterBitCount); }
+
+void noteBlockGram(BlockFilter& filter, std::string_view gram) {
+    std::size_t bit = gramHash(gram) >> (32 - blockFilterBitCount);
+    filter[bit / 64] |= std::uint64_t{1} << (bit % 64);
+}
+
+bool covers(const BlockFilter& filter, const BlockFilter& wanted) {
+    for (std::size_t word = 0; word < filter.size(); ++word) {
+        if ((filter[word] & wanted[word]) != wanted[word]) return false;
+    }
+    return true;
 }
 
 std::string wholeFile(InFile& file) {
@@ -50,43 +70,32 @@ bool someBlockHolds(std::string_view bytes, std::string_view name) {
 }
 
 // The filters of many files in one table: for each filter bit, one bit per
-// file (in the order the files were taken in). A name tests the same rows in
-// every file, so the search of one name through all areas reads each of its
-// rows from memory once rather than once per file.
+// file (in the order the files were taken in), in groups of 64 files. A name
+// tests the same rows in every file, so the search of one name through all
+// areas reads each of its rows from memory once rather than once per file.
 class FilterTable {
 public:
     explicit FilterTable(int bitCount) : rows_(std::size_t{1} << bitCount) {}
     std::size_t add() {
-        if (files_ == words_ * 64) widen();
+        if (files_ % 64 == 0) groups_.emplace_back(rows_, 0);
         return files_++;
     }
-    void set(std::size_t file, std::size_t bit) { bits_[bit * words_ + file / 64] |= std::uint64_t{1} << (file % 64); }
-    bool has(std::size_t file, std::size_t bit) const { return (bits_[bit * words_ + file / 64] >> (file % 64)) & 1; }
+    void set(std::size_t file, std::size_t bit) { groups_[file / 64][bit] |= std::uint64_t{1} << (file % 64); }
+    bool has(std::size_t file, std::size_t bit) const { return (groups_[file / 64][bit] >> (file % 64)) & 1; }
     std::size_t files() const { return files_; }
     // The files that have every one of the bits, one bit per file.
     std::vector<std::uint64_t> filesWithAll(const std::vector<std::size_t>& bits) const {
-        std::vector<std::uint64_t> files(words_, ~std::uint64_t{0});
-        for (std::size_t bit : bits) {
-            for (std::size_t word = 0; word < words_; ++word) files[word] &= bits_[bit * words_ + word];
+        std::vector<std::uint64_t> files(groups_.size(), ~std::uint64_t{0});
+        for (std::size_t group = 0; group < groups_.size(); ++group) {
+            for (std::size_t bit : bits) files[group] &= groups_[group][bit];
         }
         return files;
     }
 
 private:
-    void widen() {
-        std::vector<std::uint64_t> bits(rows_ * (words_ + 1), 0);
-        for (std::size_t row = 0; row < rows_; ++row) {
-            std::copy_n(bits_.begin() + static_cast<std::ptrdiff_t>(row * words_), words_,
-                        bits.begin() + static_cast<std::ptrdiff_t>(row * (words_ + 1)));
-        }
-        bits_ = std::move(bits);
-        ++words_;
-    }
-
     std::size_t rows_;
-    std::size_t words_ = 0;
     std::size_t files_ = 0;
-    std::vector<std::uint64_t> bits_;
+    std::vector<std::vector<std::uint64_t>> groups_;  // per 64 files, one word per filter bit
 };
 
 // The byte sequences inside the blocks of an index file, as bits of its
@@ -95,6 +104,7 @@ private:
 struct IndexFile {
     bool present = false;
     std::size_t filter = 0;  // its place in the table of index filters
+    std::vector<BlockFilter> blocks;
     std::unique_ptr<InFile> file;
 
     void note(std::string_view bytes, FilterTable& filters) {
@@ -105,6 +115,10 @@ struct IndexFile {
                 for (std::size_t at = 0; at + length <= block.size(); ++at) {
                     filters.set(filter, gramBit(block.substr(at, length)));
                 }
+            }
+            BlockFilter& own = blocks.emplace_back();
+            for (std::size_t at = 0; at + gramLengths[0] <= block.size(); ++at) {
+                noteBlockGram(own, block.substr(at, gramLengths[0]));
             }
         }
     }
@@ -138,6 +152,7 @@ struct SoughtName {
     std::string name;
     std::uint32_t hash = 0;
     std::vector<std::size_t> grams;  // filter bits of its byte sequences
+    BlockFilter blockGrams{};        // its three-byte sequences, as a block's filter takes them
     // The index files whose filters have all of them, one bit per file, worked
     // out for the first indexFilesCounted files taken in.
     std::vector<std::uint64_t> indexFiles;
@@ -197,6 +212,20 @@ const Entry* cached(RunContext& context, std::unordered_map<std::string, Entry>&
     return &files.emplace(path, std::move(loaded)).first->second;
 }
 
+// Whether a block of the index file holds the name: only the blocks whose
+// filters have every three-byte sequence of the name are read. A shorter
+// name is looked for in the whole file.
+bool blockHolds(const IndexFile& index, const SoughtName& sought) {
+    const std::string& name = sought.name;
+    if (name.size() < gramLengths[0]) return someBlockHolds(wholeFile(*index.file), name);
+    for (std::size_t block = 0; block < index.blocks.size(); ++block) {
+        if (!covers(index.blocks[block], sought.blockGrams)) continue;
+        std::string bytes = index.file->readAt(static_cast<std::int64_t>(block * indexBlockSize), indexBlockSize);
+        if (bytes.find(name) != std::string::npos) return true;
+    }
+    return false;
+}
+
 // Runs a confirming read; one that fails leaves the file unreadable.
 AreaFileSearch confirmed(RunContext& context, const std::function<bool()>& confirm) {
     bool holds = false;
@@ -228,6 +257,10 @@ SoughtName& sought(AreaSearchCache& cache, const std::string& name) {
     sought.hash = nameHash(name);
     sought.indexFiles.clear();
     sought.grams.clear();
+    sought.blockGrams = {};
+    for (std::size_t at = 0; at + gramLengths[0] <= name.size(); ++at) {
+        noteBlockGram(sought.blockGrams, std::string_view(name).substr(at, gramLengths[0]));
+    }
     for (std::size_t length : gramLengths) {
         for (std::size_t at = 0; at + length <= name.size(); ++at) {
             sought.grams.push_back(gramBit(name.substr(at, length)));
@@ -244,7 +277,7 @@ AreaFileSearch searchIndexFile(RunContext& context, const std::string& path, con
     if (index == nullptr) return AreaFileSearch::unreadable;
     if (!index->present) return AreaFileSearch::missing;
     if (!sought(cache, name).inIndexFile(cache.indexFilters, index->filter)) return AreaFileSearch::lacks;
-    return confirmed(context, [&] { return someBlockHolds(wholeFile(*index->file), name); });
+    return confirmed(context, [&] { return blockHolds(*index, sought(cache, name)); });
 }
 
 ListingEntry findListingEntry(RunContext& context, const std::string& path, const std::string& name) {
