@@ -1,6 +1,7 @@
 #include "filelib/area_search.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <iterator>
 #include <string_view>
@@ -21,11 +22,30 @@ constexpr std::size_t indexBlockSize = 150;
 // digits and letters.
 constexpr std::size_t gramLengths[] = {3, 6};
 constexpr int filterBitCount = 17;
+// Each block of an index file has a small filter of its own, of the
+// three-byte sequences in it, so that a name the file's filter lets through
+// is looked for only in the blocks that may hold it.
+constexpr int blockFilterBitCount = 8;
+using BlockFilter = std::array<std::uint64_t, (std::size_t{1} << blockFilterBitCount) / 64>;
 
-std::size_t gramBit(std::string_view gram) {
+std::uint32_t gramHash(std::string_view gram) {
     std::uint32_t value = 2166136261u;
     for (char c : gram) value = (value ^ static_cast<unsigned char>(c)) * 16777619u;
-    return (value * 0x9E3779B1u) >> (32 - filterBitCount);
+    return value * 0x9E3779B1u;
+}
+
+std::size_t gramBit(std::string_view gram) { return gramHash(gram) >> (32 - filterBitCount); }
+
+void noteBlockGram(BlockFilter& filter, std::string_view gram) {
+    std::size_t bit = gramHash(gram) >> (32 - blockFilterBitCount);
+    filter[bit / 64] |= std::uint64_t{1} << (bit % 64);
+}
+
+bool covers(const BlockFilter& filter, const BlockFilter& wanted) {
+    for (std::size_t word = 0; word < filter.size(); ++word) {
+        if ((filter[word] & wanted[word]) != wanted[word]) return false;
+    }
+    return true;
 }
 
 std::string wholeFile(InFile& file) {
@@ -49,28 +69,58 @@ bool someBlockHolds(std::string_view bytes, std::string_view name) {
     }
 }
 
-// The byte sequences inside the blocks of an index file, as bits of a
+// The filters of many files in one table: for each filter bit, one bit per
+// file (in the order the files were taken in), in groups of 64 files. A name
+// tests the same rows in every file, so the search of one name through all
+// areas reads each of its rows from memory once rather than once per file.
+class FilterTable {
+public:
+    explicit FilterTable(int bitCount) : rows_(std::size_t{1} << bitCount) {}
+    std::size_t add() {
+        if (files_ % 64 == 0) groups_.emplace_back(rows_, 0);
+        return files_++;
+    }
+    void set(std::size_t file, std::size_t bit) { groups_[file / 64][bit] |= std::uint64_t{1} << (file % 64); }
+    bool has(std::size_t file, std::size_t bit) const { return (groups_[file / 64][bit] >> (file % 64)) & 1; }
+    std::size_t files() const { return files_; }
+    // The files that have every one of the bits, one bit per file.
+    std::vector<std::uint64_t> filesWithAll(const std::vector<std::size_t>& bits) const {
+        std::vector<std::uint64_t> files(groups_.size(), ~std::uint64_t{0});
+        for (std::size_t group = 0; group < groups_.size(); ++group) {
+            for (std::size_t bit : bits) files[group] &= groups_[group][bit];
+        }
+        return files;
+    }
+
+private:
+    std::size_t rows_;
+    std::size_t files_ = 0;
+    std::vector<std::vector<std::uint64_t>> groups_;  // per 64 files, one word per filter bit
+};
+
+// The byte sequences inside the blocks of an index file, as bits of its
 // filter: a name with a sequence the filter lacks is in no block. The file
 // stays open for the reads that confirm a name the filter lets through.
 struct IndexFile {
     bool present = false;
-    std::vector<bool> grams;
+    std::size_t filter = 0;  // its place in the table of index filters
+    std::vector<BlockFilter> blocks;
     std::unique_ptr<InFile> file;
 
-    void note(std::string_view bytes) {
-        grams.assign(std::size_t{1} << filterBitCount, false);
+    void note(std::string_view bytes, FilterTable& filters) {
+        filter = filters.add();
         for (std::size_t start = 0; start < bytes.size(); start += indexBlockSize) {
             std::string_view block = bytes.substr(start, indexBlockSize);
             for (std::size_t length : gramLengths) {
                 for (std::size_t at = 0; at + length <= block.size(); ++at) {
-                    grams[gramBit(block.substr(at, length))] = true;
+                    filters.set(filter, gramBit(block.substr(at, length)));
                 }
             }
+            BlockFilter& own = blocks.emplace_back();
+            for (std::size_t at = 0; at + gramLengths[0] <= block.size(); ++at) {
+                noteBlockGram(own, block.substr(at, gramLengths[0]));
+            }
         }
-    }
-
-    bool mayHold(const std::vector<std::size_t>& nameGrams) const {
-        return std::all_of(nameGrams.begin(), nameGrams.end(), [&](std::size_t bit) { return grams[bit]; });
     }
 };
 
@@ -84,15 +134,15 @@ constexpr int listingFilterBitCount = 15;
 struct ListingNames {
     bool present = false;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> entries;
-    std::vector<bool> hashes;
+    std::size_t filter = 0;  // its place in the table of listing filters
     std::unique_ptr<InFile> file;
 
     static std::size_t hashBit(std::uint32_t hash) { return hash >> (32 - listingFilterBitCount); }
-    void noteHashes() {
-        hashes.assign(std::size_t{1} << listingFilterBitCount, false);
-        for (const auto& entry : entries) hashes[hashBit(entry.first)] = true;
+    void noteHashes(FilterTable& filters) {
+        filter = filters.add();
+        for (const auto& entry : entries) filters.set(filter, hashBit(entry.first));
     }
-    bool mayHold(std::uint32_t hash) const { return hashes[hashBit(hash)]; }
+    bool mayHold(const FilterTable& filters, std::uint32_t hash) const { return filters.has(filter, hashBit(hash)); }
 };
 
 // The name being looked for, as the filters take it; one name is looked
@@ -102,6 +152,19 @@ struct SoughtName {
     std::string name;
     std::uint32_t hash = 0;
     std::vector<std::size_t> grams;  // filter bits of its byte sequences
+    BlockFilter blockGrams{};        // its three-byte sequences, as a block's filter takes them
+    // The index files whose filters have all of them, one bit per file, worked
+    // out for the first indexFilesCounted files taken in.
+    std::vector<std::uint64_t> indexFiles;
+    std::size_t indexFilesCounted = 0;
+
+    bool inIndexFile(const FilterTable& filters, std::size_t filter) {
+        if (indexFiles.empty() || indexFilesCounted != filters.files()) {
+            indexFiles = filters.filesWithAll(grams);
+            indexFilesCounted = filters.files();
+        }
+        return (indexFiles[filter / 64] >> (filter % 64)) & 1;
+    }
 };
 
 
@@ -109,17 +172,17 @@ std::uint32_t nameHash(std::string_view name) {
     return static_cast<std::uint32_t>(std::hash<std::string_view>{}(name));
 }
 
-IndexFile loadIndexFile(RunContext& context, const std::string& path) {
+IndexFile loadIndexFile(RunContext& context, const std::string& path, FilterTable& filters) {
     IndexFile index;
     if (!context.files.exists(path)) return index;
     index.present = true;
     index.file = context.files.openRead(path);
     context.trap.currentFile2 = path;
-    index.note(wholeFile(*index.file));
+    index.note(wholeFile(*index.file), filters);
     return index;
 }
 
-ListingNames loadListingNames(RunContext& context, const std::string& path) {
+ListingNames loadListingNames(RunContext& context, const std::string& path, FilterTable& filters) {
     ListingNames listing;
     if (!context.files.exists(path)) return listing;
     listing.present = true;
@@ -131,7 +194,7 @@ ListingNames loadListingNames(RunContext& context, const std::string& path) {
     });
     std::sort(listing.entries.begin(), listing.entries.end());
     listing.entries.shrink_to_fit();
-    listing.noteHashes();
+    listing.noteHashes(filters);
     return listing;
 }
 
@@ -145,8 +208,22 @@ const Entry* cached(RunContext& context, std::unordered_map<std::string, Entry>&
         return &it->second;
     }
     Entry loaded;
-    if (!context.trap.step(process::downloadRecorder, [&] { loaded = load(context, path); })) return nullptr;
+    if (!context.trap.step(process::downloadRecorder, [&] { loaded = load(path); })) return nullptr;
     return &files.emplace(path, std::move(loaded)).first->second;
+}
+
+// Whether a block of the index file holds the name: only the blocks whose
+// filters have every three-byte sequence of the name are read. A shorter
+// name is looked for in the whole file.
+bool blockHolds(const IndexFile& index, const SoughtName& sought) {
+    const std::string& name = sought.name;
+    if (name.size() < gramLengths[0]) return someBlockHolds(wholeFile(*index.file), name);
+    for (std::size_t block = 0; block < index.blocks.size(); ++block) {
+        if (!covers(index.blocks[block], sought.blockGrams)) continue;
+        std::string bytes = index.file->readAt(static_cast<std::int64_t>(block * indexBlockSize), indexBlockSize);
+        if (bytes.find(name) != std::string::npos) return true;
+    }
+    return false;
 }
 
 // Runs a confirming read; one that fails leaves the file unreadable.
@@ -161,6 +238,8 @@ AreaFileSearch confirmed(RunContext& context, const std::function<bool()>& confi
 struct AreaSearchCache {
     std::unordered_map<std::string, IndexFile> indexFiles;
     std::unordered_map<std::string, ListingNames> listings;
+    FilterTable indexFilters{filterBitCount};
+    FilterTable listingFilters{listingFilterBitCount};
     SoughtName sought;
 };
 
@@ -170,13 +249,18 @@ AreaSearchCache& searchCache(RunContext& context) {
     return *context.fileAreas.searchCache;
 }
 
-const SoughtName& sought(AreaSearchCache& cache, const std::string& name) {
+SoughtName& sought(AreaSearchCache& cache, const std::string& name) {
     SoughtName& sought = cache.sought;
     if (sought.known && sought.name == name) return sought;
     sought.known = true;
     sought.name = name;
     sought.hash = nameHash(name);
+    sought.indexFiles.clear();
     sought.grams.clear();
+    sought.blockGrams = {};
+    for (std::size_t at = 0; at + gramLengths[0] <= name.size(); ++at) {
+        noteBlockGram(sought.blockGrams, std::string_view(name).substr(at, gramLengths[0]));
+    }
     for (std::size_t length : gramLengths) {
         for (std::size_t at = 0; at + length <= name.size(); ++at) {
             sought.grams.push_back(gramBit(name.substr(at, length)));
@@ -187,20 +271,24 @@ const SoughtName& sought(AreaSearchCache& cache, const std::string& name) {
 }  // namespace
 
 AreaFileSearch searchIndexFile(RunContext& context, const std::string& path, const std::string& name) {
-    const IndexFile* index = cached(context, searchCache(context).indexFiles, path, loadIndexFile);
+    AreaSearchCache& cache = searchCache(context);
+    const IndexFile* index = cached(context, cache.indexFiles, path,
+                                    [&](const std::string& file) { return loadIndexFile(context, file, cache.indexFilters); });
     if (index == nullptr) return AreaFileSearch::unreadable;
     if (!index->present) return AreaFileSearch::missing;
-    if (!index->mayHold(sought(searchCache(context), name).grams)) return AreaFileSearch::lacks;
-    return confirmed(context, [&] { return someBlockHolds(wholeFile(*index->file), name); });
+    if (!sought(cache, name).inIndexFile(cache.indexFilters, index->filter)) return AreaFileSearch::lacks;
+    return confirmed(context, [&] { return blockHolds(*index, sought(cache, name)); });
 }
 
 ListingEntry findListingEntry(RunContext& context, const std::string& path, const std::string& name) {
     AreaSearchCache& cache = searchCache(context);
-    const ListingNames* listing = cached(context, cache.listings, path, loadListingNames);
+    const ListingNames* listing = cached(context, cache.listings, path, [&](const std::string& file) {
+        return loadListingNames(context, file, cache.listingFilters);
+    });
     if (listing == nullptr) return {AreaFileSearch::unreadable};
     if (!listing->present) return {AreaFileSearch::missing};
     std::uint32_t hash = sought(cache, name).hash;
-    if (!listing->mayHold(hash)) return {AreaFileSearch::lacks};
+    if (!listing->mayHold(cache.listingFilters, hash)) return {AreaFileSearch::lacks};
     auto it = std::lower_bound(listing->entries.begin(), listing->entries.end(), std::pair{hash, std::uint32_t{0}});
     for (; it != listing->entries.end() && it->first == hash; ++it) {
         std::uint32_t record = it->second;

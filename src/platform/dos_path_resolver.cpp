@@ -23,31 +23,6 @@ DriveMap normalised(const DriveMap& drives) {
     return result;
 }
 
-// The entry of folder named part: as written when it exists, else its case
-// variant, else the name as written (a file still to be created).
-std::string matchEntry(const fs::path& folder, std::string_view part, bool& found) {
-    std::string name(part);
-    std::error_code ec;
-    if (fs::exists(folder / name, ec)) return name;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string candidate = it->path().filename().string();
-        if (equalFolded(candidate, part)) return candidate;
-    }
-    found = false;
-    return name;
-}
-
-// One part of a path further down from host; found turns false when the part
-// names no entry.
-void step(fs::path& host, std::string_view part, bool& found) {
-    if (part == ".") return;
-    if (part == "..") {
-        host = host.parent_path();
-        return;
-    }
-    host /= matchEntry(host, part, found);
-}
-
 std::vector<std::string_view> partsOf(std::string_view rest) {
     std::vector<std::string_view> parts;
     std::size_t start = 0;
@@ -61,6 +36,26 @@ std::vector<std::string_view> partsOf(std::string_view rest) {
 }
 
 }  // namespace
+
+std::string DosPathResolver::matchEntry(const fs::path& folder, std::string_view part, bool& found) {
+    std::string name(part);
+    std::error_code ec;
+    if (fs::exists(folder / name, ec)) return name;
+    for (const std::string& candidate : listings_.namesOf(folder)) {
+        if (equalFolded(candidate, part)) return candidate;
+    }
+    found = false;
+    return name;
+}
+
+void DosPathResolver::step(fs::path& host, std::string_view part, bool& found) {
+    if (part == ".") return;
+    if (part == "..") {
+        host = host.parent_path();
+        return;
+    }
+    host /= matchEntry(host, part, found);
+}
 
 DosPathResolver::DosPathResolver(const std::string& currentDirectory, const DriveMap& drives)
     : cwd_(fs::absolute(fs::path(currentDirectory)).lexically_normal()), drives_(normalised(drives)) {}

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/file_system.h"
+#include "platform/folder_listings.h"
 
 namespace korvex {
 
@@ -38,9 +39,21 @@ public:
     // The kept folders are forgotten at every change to the tree.
     void forgetFolders() { folders_.clear(); }
 
+    // The folders' names the case variants are looked up in; the file
+    // system's own changes to names go through it.
+    FolderListings& listings() { return listings_; }
+
 private:
+    // The entry of folder named part: as written when it exists, else its
+    // case variant, else the name as written (a file still to be created).
+    std::string matchEntry(const std::filesystem::path& folder, std::string_view part, bool& found);
+    // One part of a path further down from host; found turns false when the
+    // part names no entry.
+    void step(std::filesystem::path& host, std::string_view part, bool& found);
+
     std::filesystem::path cwd_;
     DriveMap drives_;
+    FolderListings listings_;
     std::map<std::string, std::filesystem::path, std::less<>> folders_;  // DOS folder (with its last separator) to host folder
 };
 

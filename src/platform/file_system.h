@@ -37,6 +37,10 @@ public:
     virtual void flush() = 0;
     // Pushes everything written so far to the disk itself.
     virtual void flushToDisk() = 0;
+    // Starts pushing what was handed to the operating system to the disk and
+    // returns at once, so that a later flushToDisk has less to wait for. Only
+    // flushToDisk makes the bytes sure to be there.
+    virtual void startFlushToDisk() {}
 };
 
 // An exclusive lock on a file, held until it goes or the process ends,

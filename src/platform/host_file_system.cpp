@@ -37,7 +37,7 @@ public:
         return host_files::openInFile(host);
     }
     std::unique_ptr<OutFile> openWrite(std::string_view path) override {
-        return host_files::openOutFile(paths_.resolve(path), "wb");
+        return openNamed(paths_.resolve(path), "wb");
     }
     // The log files take one line at a time; their host paths are kept until
     // the next change to the tree, so that each line costs one open.
@@ -45,7 +45,7 @@ public:
         std::string key(path);
         auto known = appendTargets_.find(key);
         fs::path host = known != appendTargets_.end() ? known->second : paths_.resolve(path);
-        auto file = host_files::openOutFile(host, "ab");
+        auto file = openNamed(host, "ab");
         appendTargets_[key] = host;
         return file;
     }
@@ -60,6 +60,7 @@ public:
         std::error_code ec;
         bool plainName = namePattern.find_first_of("*?") == std::string_view::npos;
         if (plainName && fs::is_regular_file(*folder / std::string(namePattern), ec)) return {std::string(namePattern)};
+        if (plainName) return foundInListing(*folder, namePattern);
         std::vector<std::string> names;
         for (fs::directory_iterator it(*folder, ec), end; !ec && it != end; it.increment(ec)) {
             std::string name = it->path().filename().string();
@@ -92,7 +93,7 @@ public:
         if (entryExists(target) && !fs::equivalent(source, target, ec)) {
             fail(situation::fileAlreadyExists, target.string());
         }
-        host_files::moveEntry(source, target);
+        listings().change({{source, false}, {target, true}}, [&] { host_files::moveEntry(source, target); });
     }
 
     // The new file keeps the old one's mode.
@@ -101,21 +102,26 @@ public:
         fs::path target = paths_.resolve(to);
         fs::path source = paths_.resolve(from);
         host_files::keepModeOf(target, source);
-        host_files::moveEntry(source, target);
+        listings().change({{source, false}, {target, true}}, [&] { host_files::moveEntry(source, target); });
     }
 
     void remove(std::string_view path) override {
         treeChanged();
         fs::path host = paths_.resolve(path);
         if (isDirectory(host)) fail(situation::pathFileAccessError, host.string());
-        if (::unlink(host.c_str()) != 0) failFromErrno(errno, host);
+        listings().change({{host, false}}, [&] {
+            if (::unlink(host.c_str()) != 0) failFromErrno(errno, host);
+        });
     }
 
     void discard(std::string_view path) noexcept override {
         treeChanged();
         try {
-            std::error_code ec;
-            fs::remove(paths_.resolve(path), ec);
+            fs::path host = paths_.resolve(path);
+            listings().change({{host, false}}, [&] {
+                std::error_code ec;
+                fs::remove(host, ec);
+            });
         } catch (const Failure&) {
             // A path that cannot be resolved holds no file to remove.
         }
@@ -145,7 +151,10 @@ public:
     }
 
     std::unique_ptr<FileLock> tryLock(std::string_view path) override {
-        return lockHostFile(paths_.resolve(path).string());
+        fs::path host = paths_.resolve(path);
+        std::unique_ptr<FileLock> lock;
+        listings().change({{host, true}}, [&] { lock = lockHostFile(host.string()); });
+        return lock;
     }
 
     bool lockHeld(std::string_view path) override {
@@ -158,14 +167,18 @@ public:
         fs::path host = paths_.resolve(path);
         // DOS reports an existing directory as a path/file access error.
         if (entryExists(host)) fail(situation::pathFileAccessError, host.string());
-        if (::mkdir(host.c_str(), 0777) != 0) failFromErrno(errno, host);
+        listings().change({{host, true}}, [&] {
+            if (::mkdir(host.c_str(), 0777) != 0) failFromErrno(errno, host);
+        });
     }
 
     void removeDirectory(std::string_view path) override {
         treeChanged();
         fs::path host = paths_.resolve(path);
         if (!entryExists(host)) fail(situation::pathNotFound, host.string());
-        if (::rmdir(host.c_str()) != 0) failFromErrno(errno, host);
+        listings().change({{host, false}}, [&] {
+            if (::rmdir(host.c_str()) != 0) failFromErrno(errno, host);
+        });
     }
 
     std::string currentDirectory() override { return paths_.currentDirectory().string(); }
@@ -180,6 +193,30 @@ public:
     std::string explainPath(std::string_view path) override { return explainHostPath(path, paths_, source_); }
 
 private:
+    FolderListings& listings() { return paths_.listings(); }
+
+    // An open for writing that may make the file.
+    std::unique_ptr<OutFile> openNamed(const fs::path& host, const char* mode) {
+        if (!listings().keeps(host.parent_path()) || entryExists(host)) return host_files::openOutFile(host, mode);
+        std::unique_ptr<OutFile> file;
+        listings().change({{host, true}}, [&] { file = host_files::openOutFile(host, mode); });
+        return file;
+    }
+
+    // A search for a plain name not stored as written: the regular files
+    // whose names match it.
+    std::vector<std::string> foundInListing(const fs::path& folder, std::string_view name) {
+        std::vector<std::string> names;
+        for (const std::string& candidate : listings().namesOf(folder)) {
+            std::error_code ec;
+            if (dosNameMatches(name, candidate) && fs::is_regular_file(folder / candidate, ec)) {
+                names.push_back(candidate);
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     // The host paths kept for the run are forgotten at every change to the tree.
     void treeChanged() {
         appendTargets_.clear();

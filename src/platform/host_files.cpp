@@ -92,6 +92,12 @@ public:
         flush();
         if (path_ != nullDevice && fsync(fileno(file_)) != 0 && errno != EINVAL) failFromErrno(errno, path_);
     }
+    // A hint to the host; a failure to write shows at flushToDisk.
+    void startFlushToDisk() override {
+#ifdef SYNC_FILE_RANGE_WRITE
+        if (path_ != nullDevice) ::sync_file_range(fileno(file_), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+    }
 
 private:
     std::FILE* file_;

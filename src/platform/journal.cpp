@@ -24,13 +24,17 @@ std::string folderOf(const std::string& hostPath) {
 }
 
 // A rewrite's temporary file is forced to disk at the commit, with every
-// other staged file, rather than at each rewrite.
+// other staged file, rather than at each rewrite; the host starts writing it
+// out at once, so that the commit mostly finds it there.
 class DeferredOutFile final : public OutFile {
 public:
     explicit DeferredOutFile(std::unique_ptr<OutFile> file) : file_(std::move(file)) {}
     void write(std::string_view bytes) override { file_->write(bytes); }
     void flush() override { file_->flush(); }
-    void flushToDisk() override { file_->flush(); }
+    void flushToDisk() override {
+        file_->flush();
+        file_->startFlushToDisk();
+    }
 
 private:
     std::unique_ptr<OutFile> file_;

@@ -284,6 +284,83 @@ TEST_F(PathBoard, FoldersResolveAnewWhenTheTreeChanges) {
     EXPECT_EQ(fs->hostPath("C:\\TRIBBS\\MWORK\\SUB.DIR\\NEW.TXT"), host("dos/TRIBBS/MWORK/Sub.Dir/NEW.TXT"));
 }
 
+// A folder is listed once while it stays as listed: the names this file
+// system makes, renames and removes there are taken into its listing and
+// seen at once, in any letter case.
+TEST_F(PathBoard, ItsOwnNewRenamedAndRemovedNamesAreSeenInAnyCase) {
+    auto fs = in("dos/work");
+    const std::string folder = "C:\\TRIBBS\\MWORK\\";
+    EXPECT_FALSE(fs->exists(folder + "new.txt"));
+    fs->openWrite(folder + "NEW.TXT")->write("made");
+    EXPECT_EQ(fs->find(folder + "new.txt"), (std::vector<std::string>{"NEW.TXT"}));
+    EXPECT_EQ(fs->hostPath(folder + "New.Txt"), host("dos/TRIBBS/MWORK/NEW.TXT"));
+
+    fs->rename(folder + "new.txt", folder + "MOVED.TXT");
+    EXPECT_FALSE(fs->exists(folder + "new.txt"));
+    EXPECT_EQ(fs->openRead(folder + "moved.txt")->readAt(0, 4), "made");
+    fs->renameOver(folder + "moved.txt", folder + "Users.Dat");
+    EXPECT_FALSE(fs->exists(folder + "Moved.Txt"));
+    EXPECT_EQ(tree.read("dos/TRIBBS/MWORK/users.dat"), "made");
+    fs->remove(folder + "USERS.DAT");
+    fs->openWrite(folder + "Users.Dat")->write("anew");
+    EXPECT_EQ(tree.read("dos/TRIBBS/MWORK/Users.Dat"), "anew");
+    EXPECT_FALSE(tree.exists("dos/TRIBBS/MWORK/users.dat"));
+
+    fs->openAppend(folder + "Lines.Txt")->writeLine("one");
+    EXPECT_EQ(fs->length(folder + "LINES.TXT"), 5);
+    fs->discard(folder + "LINES.TXT");
+    EXPECT_FALSE(fs->exists(folder + "lines.txt"));
+    fs->openWrite(folder + "LINES.TXT")->write("x");
+    EXPECT_TRUE(tree.exists("dos/TRIBBS/MWORK/LINES.TXT"));
+
+    fs->makeDirectory(folder + "Sub");
+    EXPECT_TRUE(fs->directoryExists(folder + "SUB"));
+    fs->removeDirectory(folder + "sub");
+    EXPECT_FALSE(fs->directoryExists(folder + "SUB"));
+}
+
+// Waits until a change made now gets a later time than the folder's last
+// change: a host whose clock for file times moves in coarse steps gives a
+// change within the same step the same time.
+void waitForTheFileClockToPass(const test::TempTree& tree, const std::string& folder) {
+    struct stat listed {};
+    ASSERT_EQ(::stat(tree.path(folder).c_str(), &listed), 0);
+    for (struct stat probe {};; ::usleep(1000)) {
+        tree.write("other/probe", "p");
+        ASSERT_EQ(::stat(tree.path("other/probe").c_str(), &probe), 0);
+        if (probe.st_mtim.tv_sec > listed.st_mtim.tv_sec ||
+            (probe.st_mtim.tv_sec == listed.st_mtim.tv_sec && probe.st_mtim.tv_nsec > listed.st_mtim.tv_nsec)) {
+            return;
+        }
+    }
+}
+
+// A name another program (the BBS) adds, removes or renames in a folder that
+// was listed, or that this file system has just changed, is seen at the next
+// look-up, in any letter case.
+TEST_F(PathBoard, NamesAnotherProgramAddsOrRemovesAreSeenAtTheNextLookUp) {
+    auto fs = in("dos/work");
+    const std::string folder = "C:\\TRIBBS\\MWORK\\";
+    EXPECT_FALSE(fs->exists(folder + "UPLOAD.ZIP"));
+    waitForTheFileClockToPass(tree, "dos/TRIBBS/MWORK");
+    tree.write("dos/TRIBBS/MWORK/upload.zip", "zip");
+    EXPECT_EQ(fs->find(folder + "UPLOAD.ZIP"), (std::vector<std::string>{"upload.zip"}));
+    EXPECT_EQ(fs->hostPath(folder + "Upload.Zip"), host("dos/TRIBBS/MWORK/upload.zip"));
+
+    fs->openWrite(folder + "MINE.TXT")->write("mine");
+    waitForTheFileClockToPass(tree, "dos/TRIBBS/MWORK");
+    std::filesystem::rename(tree.path("dos/TRIBBS/MWORK/upload.zip"), tree.path("dos/TRIBBS/MWORK/late.arj"));
+    EXPECT_FALSE(fs->exists(folder + "UPLOAD.ZIP"));
+    EXPECT_EQ(fs->openRead(folder + "LATE.ARJ")->readAt(0, 3), "zip");
+    fs->openWrite(folder + "UPLOAD.ZIP")->write("own");
+    EXPECT_EQ(tree.read("dos/TRIBBS/MWORK/UPLOAD.ZIP"), "own");
+
+    waitForTheFileClockToPass(tree, "dos/TRIBBS/MWORK");
+    std::filesystem::remove(tree.path("dos/TRIBBS/MWORK/MINE.TXT"));
+    tree.write("dos/TRIBBS/MWORK/mine.txt", "theirs");
+    EXPECT_EQ(fs->openRead(folder + "Mine.Txt")->readAt(0, 6), "theirs");
+}
+
 TEST_F(PathBoard, RecordReadsAndLengths) {
     tree.write("dos/TRIBBS/MWORK/USERS.BIN", std::string("0123456789", 10));
     auto fs = in("dos/work");
