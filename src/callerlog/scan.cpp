@@ -301,7 +301,10 @@ private:
     // name is never taken for an event. Tally items count on the whole line,
     // kept here before the matcher is used again.
     std::string_view withoutCallerName(std::string_view text, std::span<const std::uint32_t>& tallyItems) {
-        if (loggedOnAs_.empty() || !text.starts_with(loggedOnAs_)) return text;
+        // Most call lines begin with blanks: their first byte tells.
+        if (loggedOnAs_.empty() || text.empty() || text[0] != loggedOnAs_[0] || !text.starts_with(loggedOnAs_)) {
+            return text;
+        }
         // A plain logoff line, whose logoff text comes after the name, holds
         // no event in the name.
         bool onlyLogoff = (facts_.texts & eventsFromDownload) == (1u << eventText(event::logoff));
