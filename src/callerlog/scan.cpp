@@ -421,7 +421,7 @@ void reportLogShape(RunContext& context, const MatchedLog& log) {
         std::string text = " " + callerLogPath(context) + " has LF line ends from byte " + digits(*stop + 1) +
                            " on, so its lines cannot be told apart there: they were not counted; convert it to"
                            " CR LF line ends (for example with unix2dos) and the next run counts them";
-        context.console.line(text.substr(1), colour::red);
+        context.console.line(text.substr(1), LineKind::warning);
         context.trap.step(scanProcess, [&] { context.log.message(text); });
     }
 }

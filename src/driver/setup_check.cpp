@@ -29,10 +29,9 @@ constexpr const char* adapterProbe = " --korvex-check > NUL";
 // Keeps what the readers print, to show it in the report.
 class RecordingConsole final : public Console {
 public:
-    using Console::line;
     std::vector<std::string> lines;
     void banner(std::string_view) override {}
-    void line(std::string_view text, int) override {
+    void write(std::string_view text, int) override {
         std::string shown(text);
         std::erase(shown, bell);
         lines.push_back(shown);

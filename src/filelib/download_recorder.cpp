@@ -266,7 +266,7 @@ void countInTopTables(RunContext& context, const std::string& name, int area) {
     const auto& excludedAreas = context.fileAreas.excludedAreas;
     bool areaExcluded = std::find(excludedAreas.begin(), excludedAreas.end(), area) != excludedAreas.end();
     if (areaExcluded || anyOccursIn(context.lists.excludedFileNames, name)) {
-        context.console.line("Download: " + callerText(name) + " excluded from Top 15 list!", colour::magenta);
+        context.console.line("Download: " + callerText(name) + " excluded from Top 15 list!", LineKind::notice);
         return;
     }
     const auto& exclusionList = context.lists.exclusionList;

@@ -103,7 +103,7 @@ ListingUpdates& listingUpdates(RunContext& context) {
 [[noreturn]] void undoForListing(RunContext& context, const std::string& path) {
     std::string text = " The downloads of this run could not be counted in " + path +
                        ": the run's changes are undone, so that the next run counts them";
-    context.console.line(text.substr(1), colour::red);
+    context.console.line(text.substr(1), LineKind::warning);
     context.log.message(text);
     throw RunEnded{RunEnd::fatalStop};
 }

@@ -171,7 +171,7 @@ private:
     std::string progressPath() const { return context_.state.workDir + std::string(uploadProgressFile); }
     const std::string& def() const { return context_.host.archiveExtension; }
 
-    void show(const std::string& text, int colourNumber) { context_.console.line(text, colourNumber); }
+    void show(const std::string& text, LineKind kind) { context_.console.line(text, kind); }
     void log(const std::string& text) { context_.log.message(text); }
     bool step(const std::function<void()>& body) { return trap_.step(checkerProcess, body); }
 
@@ -183,7 +183,7 @@ private:
             files_.changeDirectory(scratch_);
         });
         if (!ready) {
-            show("*Unable to use " + scratch_ + ", uploads NOT checked!", colour::red);
+            show("*Unable to use " + scratch_ + ", uploads NOT checked!", LineKind::warning);
             log(" Unable to use " + scratch_ + ", uploads NOT checked!");
             return false;
         }
@@ -283,7 +283,7 @@ private:
     bool acceptable(Upload& upload) {
         std::optional<std::string> problem = recordProblem(upload);
         if (problem) {
-            show("*Upload " + upload.name + " skipped, " + *problem, colour::red);
+            show("*Upload " + upload.name + " skipped, " + *problem, LineKind::warning);
             log(" Upload " + upload.name + " skipped, " + *problem);
             return false;
         }
@@ -371,7 +371,7 @@ private:
     // a limit is left as it is, queued again for the next run.
     bool check(Upload& upload) {
         if (!present(upload.path())) {
-            show("*Upload " + upload.name + " is gone from " + upload.directory + ", NOT Checked!", colour::red);
+            show("*Upload " + upload.name + " is gone from " + upload.directory + ", NOT Checked!", LineKind::warning);
             log(" Upload " + upload.name + " is gone from " + upload.directory + ", NOT Checked!");
             return true;
         }
@@ -387,20 +387,20 @@ private:
             if (code == notEnoughMemory) {
                 show("*No memory to run " + std::string(type->extractCommand.substr(0, 3)) + ", " + upload.name +
                          " Not Validated!",
-                     colour::red);
+                     LineKind::warning);
                 log(" " + upload.name + " NOT Validated!, insufficient memory!");
                 return false;
             }
             if (code != 0) {
-                show("*" + upload.name + " Failed Intregrity Check!", colour::red);
+                show("*" + upload.name + " Failed Intregrity Check!", LineKind::warning);
                 return removeFailed(upload, "Intregrity Check");
             }
-            show(upload.name + " Passed Intregrity Check!", colour::magenta);
+            show(upload.name + " Passed Intregrity Check!", LineKind::notice);
             code = runChecked(std::string(type->extractCommand) + " " + upload.path() + " > NUL");
             if (overLimit(code, type->extractCommand, upload)) return true;
             if (couldNotRun(code, type->extractCommand, upload)) return false;
             if (code != 0) {
-                show("*Problems extracting " + upload.name + " for virus check!", colour::red);
+                show("*Problems extracting " + upload.name + " for virus check!", LineKind::warning);
                 log(" Problem extracting " + upload.name + " for virus check!");
             }
         } else {
@@ -412,18 +412,18 @@ private:
             if (couldNotRun(code, scanCommand, upload)) return false;
         }
         if (code == notEnoughMemory) {
-            show("*No memory to run SCAN, " + upload.name + " NOT Checked!", colour::red);
+            show("*No memory to run SCAN, " + upload.name + " NOT Checked!", LineKind::warning);
             log(" Insufficient memory for SCAN " + upload.name + " NOT Checked!");
             return false;
         }
         if (code != 0) {
-            show("*" + upload.name + " Failed Virus Check!", colour::red);
+            show("*" + upload.name + " Failed Virus Check!", LineKind::warning);
             return removeFailed(upload, "Virus Check");
         }
-        show(upload.name + " Passed Virus Check!", colour::magenta);
+        show(upload.name + " Passed Virus Check!", LineKind::notice);
         ++context_.tally.uploadsPassed;
         if (upload.exempt) {
-            show("File " + upload.name + " excluded from archive reformat!", colour::brown);
+            show("File " + upload.name + " excluded from archive reformat!", LineKind::step);
             return true;
         }
         return reformat(upload);
@@ -474,7 +474,7 @@ private:
 
     void keepOverLimit(const Upload& upload, const std::string& why) {
         std::string text = upload.name + " NOT Checked, over a limit: " + why + "; it stays queued";
-        show("*" + text, colour::red);
+        show("*" + text, LineKind::warning);
         log(" " + text);
         if (step([&] { appendLines(files_, queuePath(), {upload.record}); })) keptRecords_.push_back(upload.record);
     }
@@ -489,7 +489,7 @@ private:
         std::string cause = commandInterpreter(context_).firstErrorLine();
         std::string text = "Unable to run " + program + ", " + upload.name + " NOT Checked!" +
                            (cause.empty() ? "" : " " + cause);
-        show("*" + text, colour::red);
+        show("*" + text, LineKind::warning);
         log(" " + text);
         return true;
     }
@@ -538,24 +538,24 @@ private:
         std::string target = repackedPath(upload);
         std::string parked = parkedPath(upload);
         if (present(target)) {
-            show("*Unable to repack " + upload.name + " a duplicate file exist!", colour::red);
+            show("*Unable to repack " + upload.name + " a duplicate file exist!", LineKind::warning);
             return false;
         }
         if (present(parked)) {
-            show("*Unable to repack " + upload.name + ", " + parked + " is in the way!", colour::red);
+            show("*Unable to repack " + upload.name + ", " + parked + " is in the way!", LineKind::warning);
             log(" Unable to repack " + upload.name + ", " + parked + " is in the way!");
             return false;
         }
         if (!notePhase(Phase::repacking)) return std::nullopt;
         if (!step([&] { files_.rename(upload.path(), parked); })) return false;
-        show("Repacking " + upload.name + " in " + def() + " format!", colour::brown);
+        show("Repacking " + upload.name + " in " + def() + " format!", LineKind::step);
         if (runChecked(context_.host.repackCommand + " " + target + " *.*  > NUL") == 0) {
             progress_.repacked = true;
             if (!notePhase(Phase::entry)) return std::nullopt;
             takeRepacked(upload);
             return true;
         }
-        show("*Problems repacking the archive " + upload.name + ", Original retained!", colour::red);
+        show("*Problems repacking the archive " + upload.name + ", Original retained!", LineKind::warning);
         step([&] { files_.rename(parked, upload.path()); });
         overLimit(0, context_.host.repackCommand, upload);
         return false;
@@ -582,7 +582,7 @@ private:
             if (!again && !progress_.repacked && !notePhase(Phase::entry)) return false;
             bool found = updateEntry(upload, upload.extension);
             if (!found && again && progress_.repacked) found = updateEntry(upload, "." + def());
-            if (!found) show("*File " + upload.name + " not found in " + upload.listing, colour::red);
+            if (!found) show("*File " + upload.name + " not found in " + upload.listing, LineKind::warning);
         }
         bool describeArchive = progress_.describe && inScratch("DESC.SDI");
         if (!describeArchive && !commentWanted()) return true;
@@ -622,13 +622,13 @@ private:
     void addDescriptionAndComment(const Upload& upload, bool describeArchive) {
         if (describeArchive) {
             runUnchecked(context_.host.repackCommand + " " + upload.path() + " DESC.SDI > NUL");
-            show("Adding DESC.SDI file to archive!", colour::brown);
+            show("Adding DESC.SDI file to archive!", LineKind::step);
         }
         bool commented = commentWanted();
         if (commented) {
-            show("Adding " + def() + " Comment to archive!", colour::brown);
+            show("Adding " + def() + " Comment to archive!", LineKind::step);
             if (runChecked(commentLine(upload, commentFile()) + " > NUL") != 0) {
-                show("*Problems adding " + def() + " comment to " + upload.name, colour::red);
+                show("*Problems adding " + def() + " comment to " + upload.name, LineKind::warning);
             }
         }
         // The description and the comment made the archive larger: the
