@@ -10,6 +10,7 @@
 #include "callerlog/log_lines.h"
 #include "callerlog/user_lookups.h"
 #include "common/caller_text.h"
+#include "common/process_numbers.h"
 #include "platform/bytes.h"
 #include "platform/processors.h"
 #include "platform/text_files.h"
@@ -17,8 +18,6 @@
 namespace korvex {
 namespace {
 
-constexpr int scanProcess = 7;
-constexpr int hourlyProcess = 18;
 constexpr int ctrlC = 3;
 constexpr int nonLettersRejected = 4;
 constexpr std::size_t consoleNameWidth = 21;
@@ -257,7 +256,7 @@ private:
         for (auto& value : caller) value.clear();
         caller[field::name] = name;
         caller[field::logonStamp].assign(text.substr(std::min(at + 13, text.size()), 14));
-        context_.trap.step(scanProcess, [&] {
+        context_.trap.step(process::scan, [&] {
             std::size_t start = (*notes_)[speedStart];
             std::size_t end = position((*notes_)[speedEnd]);
             if (end == std::string_view::npos) fail(situation::illegalFunctionCall, "speed without a blank after it");
@@ -276,11 +275,11 @@ private:
     void countLogonHour(const std::string& stamp) {
         Statistics& stats = context_.stats;
         std::int64_t hour = logonHour(stamp);
-        context_.trap.step(hourlyProcess, [&] {
+        context_.trap.step(process::hourlyCounting, [&] {
             if (hour < 0 || hour > 24) fail(situation::subscriptOutOfRange, "logon hour");
             if (hour < 24) addOneTo(stats.hourly[static_cast<std::size_t>(hour)]);
         });
-        context_.trap.step(hourlyProcess, [&] { addOneTo(stats.hourlyTotal); });
+        context_.trap.step(process::hourlyCounting, [&] { addOneTo(stats.hourlyTotal); });
     }
 
     void callLine(std::string_view text, std::span<const std::uint32_t>& tallyItems) {
@@ -371,13 +370,13 @@ private:
     void hand(const std::function<void(RunContext&, const std::string&)>& hook, std::string_view text) {
         if (!hook) return;
         handedLine_.assign(text);
-        context_.trap.step(scanProcess, [&] { hook(context_, handedLine_); });
+        context_.trap.step(process::scan, [&] { hook(context_, handedLine_); });
     }
 
     void countTallyItems(std::span<const std::uint32_t> tallyItems) {
         for (std::uint32_t text : tallyItems) {
             std::size_t item = text - firstTallyText;
-            context_.trap.step(scanProcess, [&] {
+            context_.trap.step(process::scan, [&] {
                 auto& counts = context_.stats.tallyCounts;
                 if (item >= counts.size()) fail(situation::subscriptOutOfRange, "tally count");
                 addOneTo(counts[item]);
@@ -411,7 +410,7 @@ std::string callerLogPath(const RunContext& context) { return context.config.bbs
 void reportLogShape(RunContext& context, const MatchedLog& log) {
     if (log.longLines() > 0) {
         std::string limit = digits(static_cast<std::int64_t>(MatchedLog::longestWholeLine));
-        context.trap.step(scanProcess, [&] {
+        context.trap.step(process::scan, [&] {
             context.log.message(longLinesMessage(callerLogPath(context), static_cast<std::int64_t>(log.longLines()),
                                                  "each was searched whole, only its first " + limit +
                                                      " bytes were used"));
@@ -422,7 +421,7 @@ void reportLogShape(RunContext& context, const MatchedLog& log) {
                            " on, so its lines cannot be told apart there: they were not counted; convert it to"
                            " CR LF line ends (for example with unix2dos) and the next run counts them";
         context.console.line(text.substr(1), LineKind::warning);
-        context.trap.step(scanProcess, [&] { context.log.message(text); });
+        context.trap.step(process::scan, [&] { context.log.message(text); });
     }
 }
 
@@ -449,15 +448,15 @@ void scanLines(RunContext& context, const ScanHooks& hooks) {
                 if (c != '\0') withoutNul.push_back(c);
             }
             LineMatcher::Found found = matcher.match(withoutNul);
-            context.trap.step(scanProcess, [&] { scanner.line(withoutNul, found, nullptr); });
+            context.trap.step(process::scan, [&] { scanner.line(withoutNul, found, nullptr); });
         } else if (line.found.mask == 0) {
             scanner.lineWithoutEvents(line.found.others);
         } else {
-            context.trap.step(scanProcess, [&] { scanner.line(line.bytes, line.found, notes); });
+            context.trap.step(process::scan, [&] { scanner.line(line.bytes, line.found, notes); });
         }
     };
     for (bool more = true; more;) {
-        if (!context.trap.step(scanProcess, [&] { more = log.nextBlock(visit); })) break;
+        if (!context.trap.step(process::scan, [&] { more = log.nextBlock(visit); })) break;
         progress.advance(std::exchange(blockBytes, 0));
     }
     // The lines from a LF line end on wait, uncounted, for the next run.

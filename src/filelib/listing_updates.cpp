@@ -8,6 +8,7 @@
 
 #include "common/caller_text.h"
 #include "common/path_report.h"
+#include "common/process_numbers.h"
 #include "filelib/area_search.h"
 #include "filelib/listing_file.h"
 #include "filelib/report_lines.h"
@@ -18,7 +19,6 @@
 namespace korvex {
 namespace {
 
-constexpr int recorderProcess = 13;
 // Below this many waiting downloads a listing's are not merged yet.
 constexpr std::size_t firstMerge = 4096;
 
@@ -118,9 +118,9 @@ std::int64_t rewriteListing(RunContext& context, ListingUpdates::Listing& listin
     std::int64_t bytes = 0;
     if (listing.downloads.empty()) return bytes;
     mergeDownloads(listing.downloads);
-    EditStep editStep = [&](const std::function<void()>& edit) { context.trap.step(recorderProcess, edit); };
+    EditStep editStep = [&](const std::function<void()>& edit) { context.trap.step(process::downloadRecorder, edit); };
     std::vector<std::string> atLargest;
-    bool rewritten = context.trap.step(recorderProcess, [&] {
+    bool rewritten = context.trap.step(process::downloadRecorder, [&] {
         atLargest.clear();
         auto opened = context.files.openRead(listing.path);
         bytes = opened->size();
@@ -144,7 +144,7 @@ std::int64_t rewriteListing(RunContext& context, ListingUpdates::Listing& listin
     });
     if (!rewritten) undoForListing(context, listing.path);
     for (const std::string& name : atLargest) {
-        context.trap.step(recorderProcess, [&] {
+        context.trap.step(process::downloadRecorder, [&] {
             context.log.message(" Download count of " + callerText(name) + " in " + listing.path +
                                 " cannot count higher: left as it is");
         });
@@ -155,9 +155,9 @@ std::int64_t rewriteListing(RunContext& context, ListingUpdates::Listing& listin
 }  // namespace
 
 void reportMissingListing(RunContext& context, const std::string& listing) {
-    reportTimedProblem(context, recorderProcess, " No list file was found for " + listing,
+    reportTimedProblem(context, process::downloadRecorder, " No list file was found for " + listing,
                        " No list file was found for " + listing);
-    context.trap.step(recorderProcess, [&] { reportPathOnce(context, listing); });
+    context.trap.step(process::downloadRecorder, [&] { reportPathOnce(context, listing); });
 }
 
 std::optional<ListingSlot> readyListing(RunContext& context, const std::string& listing) {
@@ -165,7 +165,7 @@ std::optional<ListingSlot> readyListing(RunContext& context, const std::string& 
     std::string key = upper(listing);
     if (auto known = updates.byPath.find(key); known != updates.byPath.end()) return known->second;
     std::string backup;
-    bool ready = listing.empty() || context.trap.step(recorderProcess, [&] {
+    bool ready = listing.empty() || context.trap.step(process::downloadRecorder, [&] {
         backup = backupPath(listing);
         keepLeftOverBackup(context, listing, backup);
     });

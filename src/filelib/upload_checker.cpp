@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "common/process_numbers.h"
 #include "config/file_areas.h"
 #include "config/settings.h"
 #include "platform/bytes.h"
@@ -15,7 +16,6 @@
 namespace korvex {
 namespace {
 
-constexpr int checkerProcess = 17;
 constexpr int notEnoughMemory = 6;
 constexpr int refused = 1;  // the code of a step that could not be done
 constexpr std::string_view scanCommand = "SCAN /A /NOMEM /NOEXPIRE *.*";
@@ -173,7 +173,7 @@ private:
 
     void show(const std::string& text, LineKind kind) { context_.console.line(text, kind); }
     void log(const std::string& text) { context_.log.message(text); }
-    bool step(const std::function<void()>& body) { return trap_.step(checkerProcess, body); }
+    bool step(const std::function<void()>& body) { return trap_.step(process::uploadChecker, body); }
 
     // The scratch folder becomes the current directory. Without it nothing
     // is checked: the commands would work on the work folder itself.
