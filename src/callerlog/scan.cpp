@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "callerlog/call_tracker.h"
+#include "callerlog/caller_log.h"
 #include "common/process_numbers.h"
 #include "platform/bytes.h"
 #include "platform/processors.h"
@@ -45,7 +46,7 @@ void scanLines(RunContext& context, const ScanHooks& hooks) {
     unsigned workers = MatchedLog::workersFor(usableProcessors());
     MatchedLog::Shape shape{workers};
     shape.stopAtLineFeedTail = true;
-    MatchedLog log(*context.callerLog, start, context.state.callerLogLength, matcher, shape,
+    MatchedLog log(*openedCallerLog(context), start, context.state.callerLogLength, matcher, shape,
                    workers >= workersTakingNotes ? scanner.noteTaker() : MatchedLog::NoteTaker{});
     ProgressReport progress(context.console, "Scanning CALLERS.LOG", context.state.callerLogLength - start);
     std::int64_t blockBytes = 0;  // bytes of the lines visited in this block, each with its CR LF
@@ -83,9 +84,9 @@ void prepareScan(RunContext& context) {
 }
 
 void scanCallerLog(RunContext& context, const ScanHooks& hooks) {
-    if (!context.callerLog) fail(situation::badFileNameOrNumber, "caller log not open");
+    if (openedCallerLog(context) == nullptr) fail(situation::badFileNameOrNumber, "caller log not open");
     auto finish = [&] {
-        context.callerLog.reset();
+        closeCallerLog(context);
         if (hooks.finish) hooks.finish(context);
     };
     try {

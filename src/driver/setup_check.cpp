@@ -161,7 +161,7 @@ private:
                 if (step.run == readConfiguration) return false;
             }
         }
-        context_.callerLog.reset();
+        closeCallerLog(context_);
         return true;
     }
 

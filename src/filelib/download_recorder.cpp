@@ -144,8 +144,7 @@ struct KnownDownloads {
 namespace {
 
 KnownDownloads& knownDownloads(RunContext& context) {
-    if (!context.fileAreas.knownDownloads) context.fileAreas.knownDownloads = std::make_shared<KnownDownloads>();
-    return *context.fileAreas.knownDownloads;
+    return context.layerStates.of<KnownDownloads>();
 }
 
 // Notes which file the search under way read and whether it was there.
@@ -331,5 +330,7 @@ void recordDownload(RunContext& context, const std::string& logLine) {
     }
     updateListing(context, name, *found);
 }
+
+void forgetKnownDownloads(RunContext& context) { context.layerStates.forget<KnownDownloads>(); }
 
 }  // namespace korvex

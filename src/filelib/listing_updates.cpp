@@ -10,6 +10,7 @@
 #include "common/path_report.h"
 #include "common/process_numbers.h"
 #include "filelib/area_search.h"
+#include "filelib/download_recorder.h"
 #include "filelib/listing_file.h"
 #include "filelib/report_lines.h"
 #include "platform/bytes.h"
@@ -94,8 +95,7 @@ struct ListingUpdates {
 namespace {
 
 ListingUpdates& listingUpdates(RunContext& context) {
-    if (!context.fileAreas.listingUpdates) context.fileAreas.listingUpdates = std::make_shared<ListingUpdates>();
-    return *context.fileAreas.listingUpdates;
+    return context.layerStates.of<ListingUpdates>();
 }
 
 // A listing whose downloads cannot be counted in it would lose them: the
@@ -203,13 +203,15 @@ void queueDownload(RunContext& context, ListingSlot slot, std::uint32_t record) 
 // The search's summaries of the listings no longer hold once the listings
 // are rewritten: they go first.
 void applyListingUpdates(RunContext& context) {
-    context.fileAreas.searchCache.reset();
-    context.fileAreas.knownDownloads.reset();
-    if (!context.fileAreas.listingUpdates) return;
-    auto& listings = context.fileAreas.listingUpdates->listings;
+    forgetAreaSearches(context);
+    forgetKnownDownloads(context);
+    if (!listingUpdatesWaiting(context)) return;
+    auto& listings = listingUpdates(context).listings;
     ProgressReport progress(context.console, "Updating listings", static_cast<std::int64_t>(listings.size()));
     for (auto& listing : listings) progress.advance(rewriteListing(context, listing), 1);
-    context.fileAreas.listingUpdates.reset();
+    context.layerStates.forget<ListingUpdates>();
 }
+
+bool listingUpdatesWaiting(const RunContext& context) { return context.layerStates.holds<ListingUpdates>(); }
 
 }  // namespace korvex
