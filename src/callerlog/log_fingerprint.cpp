@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "callerlog/caller_log.h"
 #include "common/process_numbers.h"
 #include "platform/bytes.h"
 #include "platform/text_files.h"
@@ -153,7 +154,7 @@ void followFingerprint(RunContext& context, const Fingerprint& fingerprint) {
     RunState& state = context.state;
     const std::string& bytes = fingerprint.last;
     auto size = static_cast<std::int64_t>(bytes.size());
-    InFile& log = *context.callerLog;
+    InFile& log = *openedCallerLog(context);
     if (state.logPosition >= size && log.readAt(state.logPosition - size, bytes.size()) == bytes) return;
     std::vector<Place> places = placesOf(log, bytes);
     if (places.size() > 1) return holdPosition(context, "the bytes last read are in it more than once");
@@ -188,7 +189,7 @@ void saveLogFingerprint(RunContext& context) {
 }
 
 void checkLogFingerprint(RunContext& context) {
-    if (context.state.freshStart || context.state.logPosition <= 1 || !context.callerLog) return;
+    if (context.state.freshStart || context.state.logPosition <= 1 || openedCallerLog(context) == nullptr) return;
     context.trap.step(process::callerLog, [&] {
         if (auto bytes = storedFingerprint(context, context.state.logPosition)) followFingerprint(context, *bytes);
     });

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "callerlog/caller_log.h"
 #include "common/fatal_stop.h"
 #include "common/process_numbers.h"
 #include "platform/bytes.h"
@@ -99,7 +100,7 @@ std::int64_t replaceLog(RunContext& context, std::int64_t oldLength) {
         FilePrefix counted(*log, oldLength);
         kept = context.options.saveTrimmed ? keptPartFromStart(counted, cutPoint) : keptPartFromCutPoint(counted, cutPoint);
     }
-    context.callerLog.reset();
+    closeCallerLog(context);
     std::optional<AppendMark> savedLines;
     if (context.options.saveTrimmed) savedLines.emplace(context.files, trimFilePath(context));
     replaceFile(
@@ -141,7 +142,7 @@ void measureTrimmedLog(RunContext& context, std::int64_t removed) {
 
 void checkTrimOption(RunContext& context) {
     if (context.options.trimLimit >= smallestLimit) return;
-    context.callerLog.reset();
+    closeCallerLog(context);
     fatalStop(context, FatalStop::badTrimOption,
               "The number after /T must be 1 or more: the log is kept to about that many thousand bytes");
 }

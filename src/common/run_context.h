@@ -23,9 +23,6 @@
 namespace korvex {
 
 class CommandInterpreter;
-struct AreaSearchCache;  // the download recorder's reading of index files and listings
-struct ListingUpdates;   // the downloads the listings are updated with after the scan
-struct KnownDownloads;   // the download recorder's answers for names it met before
 
 // Switches of the command line.
 struct RunOptions {
@@ -129,9 +126,6 @@ struct FileAreas {
     std::vector<UploadDirectory> uploadDirectories;    // at most 200
     std::vector<std::int32_t> excludedAreas;           // KORVEX.AFX, at most 50
     std::vector<std::string> watchList;                // KORVEX.CHK, at most 20
-    std::shared_ptr<AreaSearchCache> searchCache;      // filled by the first searches of the run
-    std::shared_ptr<ListingUpdates> listingUpdates;    // filled by the scan, applied after it
-    std::shared_ptr<KnownDownloads> knownDownloads;    // filled by the scan's downloads
 };
 
 // Fields of a caller record.
@@ -243,7 +237,6 @@ struct RunContext {
     CallerTable callers;
     Statistics stats;
     RunTally tally;
-    std::unique_ptr<InFile> callerLog;  // open from process 4 to the end of the scan
     // What a layer keeps for the run that no other layer reads.
     LayerStates layerStates;
 

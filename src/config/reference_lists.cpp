@@ -50,7 +50,7 @@ void loadAcceptedExtensions(RunContext& context) {
     while (!items.atEnd()) {
         std::string item;
         if (!context.trap.step(process::referenceLists, [&] { item = items.text(); })) continue;
-        if (!item.empty()) addWithinCapacity(context, 2, list, acceptedExtensionCapacity, item);
+        if (!item.empty()) addWithinCapacity(context, process::referenceLists, list, acceptedExtensionCapacity, item);
     }
 }
 
@@ -95,7 +95,7 @@ void loadDoorMenu(RunContext& context) {
                 if (k == 2) doorName = item;
             }
         });
-        if (complete) addWithinCapacity(context, 3, tally, tallyCapacity, doorName);
+        if (complete) addWithinCapacity(context, process::workFiles, tally, tallyCapacity, doorName);
     }
 }
 

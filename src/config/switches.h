@@ -9,17 +9,21 @@
 
 namespace korvex {
 
-// One switch: its text, what follows it on the line ("nn" for "/Hnn"), and
-// the option it turns on, if it is a plain flag.
+// One switch: its text, what follows it on the line ("nn" for "/Hnn"), the
+// option it turns on, if it is a plain flag, and its line of the help text.
 struct SwitchEntry {
     const char* text;
     const char* argument;
     bool RunOptions::*flag;
+    const char* help;
 };
 
 // Every switch, in the order the help text, the README and korvex(1) list
 // them (a test holds them to it).
 std::span<const SwitchEntry> switchList();
+
+// The help text's lines of the switches, one per switch, each with its LF.
+std::string switchHelp();
 
 // The arguments joined by single blanks, leading blanks removed, upper case.
 std::string commandTail(const std::vector<std::string>& arguments);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "config/switches.h"
 #include "driver/run.h"
 #include "driver/setup_check.h"
 #include "platform/command_interpreter.h"
@@ -34,23 +35,14 @@ std::string adapterFolder(const char* argv0) {
     return beside.string();
 }
 
-constexpr const char* usageText = R"(Usage: korvex [-C DIR] [switches]
+constexpr const char* usageHead = R"(Usage: korvex [-C DIR] [switches]
 
 Run it in the folder that holds KORVEX.CFG, or name that folder with
 -C DIR (or --work-dir DIR) before the switches. Switches may be written in
 any letter case, anywhere on the line, with or without blanks between them:
-  /L    list local logons in the last-callers bulletin (speed "Local")
-  /D    record downloads in the file listings even on a whole-log scan
-  /R    use the names of the user file (MWORK\USERS.DAT) for callers
-  /M    add an "Uploaded By:" line naming the sysop to entries without one
-  /Hnn  mark hour nn as "Mail Run" in the hourly usage graph
-  /U    check new uploads with the archivers and the virus scanner
-  /F    fresh start: forget the saved statistics and rescan the whole log
-  /Tn   trim MWORK\CALLERS.LOG to about n x 1000 bytes
-  /ST   with /T: append the trimmed lines to MWORK\CALLERS.TRM
-  /A    ignore the exclusion list KORVEX.XCL
-  /Z    read file-area paths on D: as \D\...
+)";
 
+constexpr const char* usageTail = R"(
 Files: KORVEX.CFG (required), KORVEX.ACX .TTX .XCL .CLR .AFX .CHK .MSG,
 the statistics KORVEX.WRK .TIM .DOR .DLD .UPL .FIL .GUY, the activity log
 KORVEX.LOG, and the BBS files under the home folder of KORVEX.CFG line 2.
@@ -129,7 +121,7 @@ int main(int argc, char** argv) {
         return workFolderUnusable;
     }
     if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h" || arguments[0] == "/?")) {
-        std::fputs(usageText, stdout);
+        std::fputs((usageHead + korvex::switchHelp() + usageTail).c_str(), stdout);
         return 0;
     }
     if (arguments.size() == 1 && arguments[0] == "--version") {

@@ -215,11 +215,11 @@ void runStages(RunContext& context) {
             context.trap.stage(stage.process, [&] { stage.run(context); });
         }
     } catch (const RunEnded&) {
-        context.callerLog.reset();
+        closeCallerLog(context);
         context.journal.rollBack();
         throw;
     }
-    context.callerLog.reset();
+    closeCallerLog(context);
 }
 
 namespace {

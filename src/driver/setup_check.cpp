@@ -7,6 +7,7 @@
 #include "callerlog/log_fingerprint.h"
 #include "callerlog/statistics_store.h"
 #include "callerlog/trim.h"
+#include "common/process_numbers.h"
 #include "config/colour_sets.h"
 #include "config/config_file.h"
 #include "config/file_areas.h"
@@ -29,10 +30,9 @@ constexpr const char* adapterProbe = " --korvex-check > NUL";
 // Keeps what the readers print, to show it in the report.
 class RecordingConsole final : public Console {
 public:
-    using Console::line;
     std::vector<std::string> lines;
     void banner(std::string_view) override {}
-    void line(std::string_view text, int) override {
+    void write(std::string_view text, int) override {
         std::string shown(text);
         std::erase(shown, bell);
         lines.push_back(shown);
@@ -56,22 +56,22 @@ struct FindingStep {
 // file system that writes nothing, the steps that would delete or rewrite a
 // file leave it as it is.
 constexpr FindingStep findingSteps[] = {
-    {1, always, readConfiguration},
-    {1, always, readHostData},
-    {2, uploadSwitchGiven, prepareUploadChecking},
-    {2, always, loadExcludedFileNames},
-    {3, always, loadDoorMenu},
-    {3, always, loadWorkFiles},
-    {3, always, loadColourSets},
-    {4, always, openCallerLog},
-    {4, trimRequested, checkTrimOption},
-    {4, always, checkLogFingerprint},
-    {4, always, adjustLogPosition},
-    {5, always, loadTallyCounts},
-    {5, always, loadExclusionList},
+    {process::configuration, always, readConfiguration},
+    {process::configuration, always, readHostData},
+    {process::referenceLists, uploadSwitchGiven, prepareUploadChecking},
+    {process::referenceLists, always, loadExcludedFileNames},
+    {process::workFiles, always, loadDoorMenu},
+    {process::workFiles, always, loadWorkFiles},
+    {process::workFiles, always, loadColourSets},
+    {process::callerLog, always, openCallerLog},
+    {process::callerLog, trimRequested, checkTrimOption},
+    {process::callerLog, always, checkLogFingerprint},
+    {process::callerLog, always, adjustLogPosition},
+    {process::tallyCounts, always, loadTallyCounts},
+    {process::tallyCounts, always, loadExclusionList},
     // Run even when this run does without it: every nightly run after it
     // reads FAREA.DAT and edits the listings.
-    {6, always, buildFileAreaTable},
+    {process::fileAreas, always, buildFileAreaTable},
 };
 
 // How the run uses a file.
@@ -161,7 +161,7 @@ private:
                 if (step.run == readConfiguration) return false;
             }
         }
-        context_.callerLog.reset();
+        closeCallerLog(context_);
         return true;
     }
 

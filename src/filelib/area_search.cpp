@@ -245,8 +245,7 @@ struct AreaSearchCache {
 
 namespace {
 AreaSearchCache& searchCache(RunContext& context) {
-    if (!context.fileAreas.searchCache) context.fileAreas.searchCache = std::make_shared<AreaSearchCache>();
-    return *context.fileAreas.searchCache;
+    return context.layerStates.of<AreaSearchCache>();
 }
 
 SoughtName& sought(AreaSearchCache& cache, const std::string& name) {
@@ -302,5 +301,7 @@ ListingEntry findListingEntry(RunContext& context, const std::string& path, cons
 }
 
 void forgetListing(RunContext& context, const std::string& path) { searchCache(context).listings.erase(path); }
+
+void forgetAreaSearches(RunContext& context) { context.layerStates.forget<AreaSearchCache>(); }
 
 }  // namespace korvex

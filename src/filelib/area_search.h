@@ -32,4 +32,7 @@ inline AreaFileSearch searchListing(RunContext& context, const std::string& path
 // To be called when a listing appeared or was replaced by other content.
 void forgetListing(RunContext& context, const std::string& path);
 
+// Everything the searches of the run kept: the listings are rewritten.
+void forgetAreaSearches(RunContext& context);
+
 }  // namespace korvex

@@ -11,6 +11,7 @@
 #include "callerlog/user_lookups.h"
 #include "common/caller_text.h"
 #include "common/path_report.h"
+#include "common/process_numbers.h"
 #include "filelib/area_search.h"
 #include "filelib/listing_updates.h"
 #include "filelib/report_lines.h"
@@ -19,7 +20,6 @@
 namespace korvex {
 namespace {
 
-constexpr int recorderProcess = 13;
 constexpr std::int64_t nameColumn = 22;
 constexpr std::int64_t nameFieldWidth = 13;
 
@@ -38,13 +38,13 @@ bool anyOccursIn(const std::vector<std::string>& parts, const std::string& text)
 }
 
 void reportProblem(RunContext& context, const std::string& logText, const std::string& consoleText) {
-    reportTimedProblem(context, recorderProcess, logText, consoleText);
+    reportTimedProblem(context, process::downloadRecorder, logText, consoleText);
 }
 
 void reportMissingIndex(RunContext& context, const std::string& indexPath) {
     context.trap.currentFile2 = "KORVEX.LOG";
     reportProblem(context, " No Index file was found for " + indexPath, " No Index file was found for " + indexPath);
-    context.trap.step(recorderProcess, [&] { reportPathOnce(context, indexPath); });
+    context.trap.step(process::downloadRecorder, [&] { reportPathOnce(context, indexPath); });
 }
 
 // The searches' answers are kept only for names that take the same way in
@@ -144,8 +144,7 @@ struct KnownDownloads {
 namespace {
 
 KnownDownloads& knownDownloads(RunContext& context) {
-    if (!context.fileAreas.knownDownloads) context.fileAreas.knownDownloads = std::make_shared<KnownDownloads>();
-    return *context.fileAreas.knownDownloads;
+    return context.layerStates.of<KnownDownloads>();
 }
 
 // Notes which file the search under way read and whether it was there.
@@ -190,7 +189,7 @@ void reportWatchedDownload(RunContext& context, const std::string& name) {
     std::string from = fromLookup(context, callerName(context));
     std::string line = callerText(fixedWidth(name, 15) + "by " + fixedWidth(callerName(context), 21) + "From " +
                                   fixedWidth(from, 21) + context.callers.current()[field::logonStamp]);
-    context.trap.step(recorderProcess, [&] {
+    context.trap.step(process::downloadRecorder, [&] {
         appendReportLine(context, context.state.workDir + "FILECHK.DAT", "FILECHK.DAT", line);
     });
 }
@@ -266,7 +265,7 @@ void countInTopTables(RunContext& context, const std::string& name, int area) {
     const auto& excludedAreas = context.fileAreas.excludedAreas;
     bool areaExcluded = std::find(excludedAreas.begin(), excludedAreas.end(), area) != excludedAreas.end();
     if (areaExcluded || anyOccursIn(context.lists.excludedFileNames, name)) {
-        context.console.line("Download: " + callerText(name) + " excluded from Top 15 list!", colour::magenta);
+        context.console.line("Download: " + callerText(name) + " excluded from Top 15 list!", LineKind::notice);
         return;
     }
     const auto& exclusionList = context.lists.exclusionList;
@@ -331,5 +330,7 @@ void recordDownload(RunContext& context, const std::string& logLine) {
     }
     updateListing(context, name, *found);
 }
+
+void forgetKnownDownloads(RunContext& context) { context.layerStates.forget<KnownDownloads>(); }
 
 }  // namespace korvex

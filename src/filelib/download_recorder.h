@@ -11,4 +11,7 @@ namespace korvex {
 // the listing itself is rewritten by applyListingUpdates.
 void recordDownload(RunContext& context, const std::string& logLine);
 
+// The recorder's answers for the names it met: the listings are rewritten.
+void forgetKnownDownloads(RunContext& context);
+
 }  // namespace korvex

@@ -8,7 +8,9 @@
 
 #include "common/caller_text.h"
 #include "common/path_report.h"
+#include "common/process_numbers.h"
 #include "filelib/area_search.h"
+#include "filelib/download_recorder.h"
 #include "filelib/listing_file.h"
 #include "filelib/report_lines.h"
 #include "platform/bytes.h"
@@ -18,7 +20,6 @@
 namespace korvex {
 namespace {
 
-constexpr int recorderProcess = 13;
 // Below this many waiting downloads a listing's are not merged yet.
 constexpr std::size_t firstMerge = 4096;
 
@@ -94,8 +95,7 @@ struct ListingUpdates {
 namespace {
 
 ListingUpdates& listingUpdates(RunContext& context) {
-    if (!context.fileAreas.listingUpdates) context.fileAreas.listingUpdates = std::make_shared<ListingUpdates>();
-    return *context.fileAreas.listingUpdates;
+    return context.layerStates.of<ListingUpdates>();
 }
 
 // A listing whose downloads cannot be counted in it would lose them: the
@@ -103,7 +103,7 @@ ListingUpdates& listingUpdates(RunContext& context) {
 [[noreturn]] void undoForListing(RunContext& context, const std::string& path) {
     std::string text = " The downloads of this run could not be counted in " + path +
                        ": the run's changes are undone, so that the next run counts them";
-    context.console.line(text.substr(1), colour::red);
+    context.console.line(text.substr(1), LineKind::warning);
     context.log.message(text);
     throw RunEnded{RunEnd::fatalStop};
 }
@@ -118,9 +118,9 @@ std::int64_t rewriteListing(RunContext& context, ListingUpdates::Listing& listin
     std::int64_t bytes = 0;
     if (listing.downloads.empty()) return bytes;
     mergeDownloads(listing.downloads);
-    EditStep editStep = [&](const std::function<void()>& edit) { context.trap.step(recorderProcess, edit); };
+    EditStep editStep = [&](const std::function<void()>& edit) { context.trap.step(process::downloadRecorder, edit); };
     std::vector<std::string> atLargest;
-    bool rewritten = context.trap.step(recorderProcess, [&] {
+    bool rewritten = context.trap.step(process::downloadRecorder, [&] {
         atLargest.clear();
         auto opened = context.files.openRead(listing.path);
         bytes = opened->size();
@@ -144,7 +144,7 @@ std::int64_t rewriteListing(RunContext& context, ListingUpdates::Listing& listin
     });
     if (!rewritten) undoForListing(context, listing.path);
     for (const std::string& name : atLargest) {
-        context.trap.step(recorderProcess, [&] {
+        context.trap.step(process::downloadRecorder, [&] {
             context.log.message(" Download count of " + callerText(name) + " in " + listing.path +
                                 " cannot count higher: left as it is");
         });
@@ -155,9 +155,9 @@ std::int64_t rewriteListing(RunContext& context, ListingUpdates::Listing& listin
 }  // namespace
 
 void reportMissingListing(RunContext& context, const std::string& listing) {
-    reportTimedProblem(context, recorderProcess, " No list file was found for " + listing,
+    reportTimedProblem(context, process::downloadRecorder, " No list file was found for " + listing,
                        " No list file was found for " + listing);
-    context.trap.step(recorderProcess, [&] { reportPathOnce(context, listing); });
+    context.trap.step(process::downloadRecorder, [&] { reportPathOnce(context, listing); });
 }
 
 std::optional<ListingSlot> readyListing(RunContext& context, const std::string& listing) {
@@ -165,7 +165,7 @@ std::optional<ListingSlot> readyListing(RunContext& context, const std::string& 
     std::string key = upper(listing);
     if (auto known = updates.byPath.find(key); known != updates.byPath.end()) return known->second;
     std::string backup;
-    bool ready = listing.empty() || context.trap.step(recorderProcess, [&] {
+    bool ready = listing.empty() || context.trap.step(process::downloadRecorder, [&] {
         backup = backupPath(listing);
         keepLeftOverBackup(context, listing, backup);
     });
@@ -203,13 +203,15 @@ void queueDownload(RunContext& context, ListingSlot slot, std::uint32_t record) 
 // The search's summaries of the listings no longer hold once the listings
 // are rewritten: they go first.
 void applyListingUpdates(RunContext& context) {
-    context.fileAreas.searchCache.reset();
-    context.fileAreas.knownDownloads.reset();
-    if (!context.fileAreas.listingUpdates) return;
-    auto& listings = context.fileAreas.listingUpdates->listings;
+    forgetAreaSearches(context);
+    forgetKnownDownloads(context);
+    if (!listingUpdatesWaiting(context)) return;
+    auto& listings = listingUpdates(context).listings;
     ProgressReport progress(context.console, "Updating listings", static_cast<std::int64_t>(listings.size()));
     for (auto& listing : listings) progress.advance(rewriteListing(context, listing), 1);
-    context.fileAreas.listingUpdates.reset();
+    context.layerStates.forget<ListingUpdates>();
 }
+
+bool listingUpdatesWaiting(const RunContext& context) { return context.layerStates.holds<ListingUpdates>(); }
 
 }  // namespace korvex

@@ -32,4 +32,7 @@ void reportMissingListing(RunContext& context, const std::string& listing);
 // in turn (process 13).
 void applyListingUpdates(RunContext& context);
 
+// Whether downloads of the run wait for the listing updates.
+bool listingUpdatesWaiting(const RunContext& context);
+
 }  // namespace korvex

@@ -16,7 +16,7 @@ void appendReportLine(RunContext& context, const std::string& path, const std::s
 void reportTimedProblem(RunContext& context, int process, const std::string& logText,
                         const std::string& consoleText) {
     context.trap.step(process, [&] { context.log.message(logText); });
-    context.console.line(context.clock.time() + consoleText, colour::red);
+    context.console.line(context.clock.time() + consoleText, LineKind::warning);
 }
 
 }  // namespace korvex

@@ -1,3 +1,6 @@
+// The command interpreter of this host: the DOS commands it knows itself
+// (COPY, DIR) and the programs it starts, watched and, where it can,
+// confined.
 #include "platform/command_interpreter.h"
 
 #include <dirent.h>
@@ -20,245 +23,30 @@
 #include <thread>
 
 #include "platform/bytes.h"
+#include "platform/dos_listing.h"
+#include "platform/dos_path.h"
+#include "platform/program_streams.h"
 #include "platform/program_supervision.h"
 
 extern char** environ;
 
 namespace korvex {
-
-void CommandInterpreter::run(std::string_view commandLine) {
-    firstErrorLine_.clear();
-    lastStop_ = ProgramStop::none;
-    std::optional<int> status = execute(commandLine);
-    if (capturing_ && status) capturedCode_ = *status & 0xFF;
-}
-
-void CommandInterpreter::beginExitCapture() {
-    if (capturing_) return;
-    capturing_ = true;
-    capturedCode_ = 0;
-}
-
-int CommandInterpreter::endExitCapture() {
-    capturing_ = false;
-    return capturedCode_;
-}
-
-std::vector<std::string> programSearchPath(std::string_view pathVariable, const std::string& adapterFolder) {
-    std::vector<std::string> folders;
-    std::size_t start = 0;
-    while (start <= pathVariable.size()) {
-        std::size_t colon = pathVariable.find(':', start);
-        if (colon == std::string_view::npos) colon = pathVariable.size();
-        std::string_view folder = pathVariable.substr(start, colon - start);
-        if (!folder.empty() && folder.front() == '/') folders.emplace_back(folder);
-        start = colon + 1;
-    }
-    if (!adapterFolder.empty()) folders.push_back(adapterFolder);
-    return folders;
-}
-
 namespace {
 
-constexpr int inheritedOutput = 1;
-constexpr int inheritedError = 2;
-constexpr std::size_t errorLineLimit = 255;
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-
-}  // namespace
-
-ParsedLine parseCommandLine(std::string_view line) {
-    ParsedLine parsed;
-    std::optional<std::string>* pendingTarget = nullptr;
-    std::string word;
-    auto endWord = [&] {
-        if (word.empty()) return;
-        if (pendingTarget != nullptr) {
-            *pendingTarget = word;
-            pendingTarget = nullptr;
-        } else {
-            parsed.words.push_back(word);
-        }
-        word.clear();
-    };
-    for (char c : line) {
-        if (isBlank(c)) {
-            endWord();
-        } else if (c == '<' || c == '>') {
-            endWord();
-            if (pendingTarget != nullptr) parsed.syntaxError = true;
-            pendingTarget = c == '<' ? &parsed.input : &parsed.output;
-        } else {
-            word.push_back(c);
-        }
-    }
-    endWord();
-    if (pendingTarget != nullptr) parsed.syntaxError = true;
-    return parsed;
-}
-
-namespace {
-
-// Open file descriptors of one command, closed when it ends.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
-
-void writeAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
-
-bool isExecutableFile(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
-
-// The last component of a DOS path.
-std::string_view lastComponent(std::string_view path) {
-    std::size_t cut = path.find_last_of("\\/:");
-    return cut == std::string_view::npos ? path : path.substr(cut + 1);
-}
-
-// The folder part of a DOS path, "" for a bare name.
-std::string_view folderPart(std::string_view path) {
-    std::size_t cut = path.find_last_of("\\/:");
-    if (cut == std::string_view::npos) return {};
-    return path.substr(0, path[cut] == ':' ? cut + 1 : cut);
-}
-
-bool hasDrive(std::string_view word) {
-    return word.size() >= 2 && word[1] == ':' &&
-           ((word[0] >= 'A' && word[0] <= 'Z') || (word[0] >= 'a' && word[0] <= 'z'));
-}
+using program_streams::Descriptor;
+using program_streams::ErrorRelay;
+using program_streams::FileSizeBound;
+using program_streams::writeAll;
 
 // A DOS path rather than a switch or a bare name: a drive, a "\", or a "/"
 // that is not only the switch character in front.
 bool looksLikePath(std::string_view word) {
-    return hasDrive(word) || word.find('\\') != std::string_view::npos || word.find('/', 1) != std::string_view::npos;
+    return driveLetterOf(word) || word.find('\\') != std::string_view::npos ||
+           word.find('/', 1) != std::string_view::npos;
 }
 
-// "COMMAND  COM" for COMMAND.COM: base and extension in 8 and 3 columns.
-std::string dosNameColumns(std::string_view name) {
-    std::string upperName = upper(name);
-    std::size_t dot = upperName.find('.');
-    bool shortName = dot == std::string::npos ? upperName.size() <= 8
-                                              : dot <= 8 && upperName.size() - dot - 1 <= 3 &&
-                                                    upperName.find('.', dot + 1) == std::string::npos;
-    if (!shortName || dot == std::string::npos) return padRight(upperName, 12);
-    return padRight(upperName.substr(0, dot), 8) + " " + padRight(upperName.substr(dot + 1), 3);
-}
-
-// " 04-09-91   5:00a": date and time of a file's last change.
-std::string dosStamp(const std::string& hostPath) {
-    struct stat st {};
-    if (::stat(hostPath.c_str(), &st) != 0) return {};
-    std::tm local{};
-    localtime_r(&st.st_mtime, &local);
-    int hour = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
-    char text[40];
-    std::snprintf(text, sizeof text, " %02d-%02d-%02d  %2d:%02d%c", local.tm_mon + 1, local.tm_mday,
-                  local.tm_year % 100, hour, local.tm_min, local.tm_hour < 12 ? 'a' : 'p');
-    return text;
-}
-
-std::string sizeColumns(long long size) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%10lld", size);
-    return text;
-}
-
-// A program's standard error, passed on from its pipe to where it was
-// redirected as it comes; its first line is kept.
-class ErrorRelay {
-public:
-    ErrorRelay(int from, int to) : from_(from), to_(to) {
-        if (from_ >= 0) ::fcntl(from_, F_SETFL, ::fcntl(from_, F_GETFL) | O_NONBLOCK);
-    }
-    // Waits at most so long for more, or for the program's end when ended
-    // is a descriptor that becomes readable then, and passes on what came.
-    void await(int milliseconds, int ended) {
-        pollfd ready[2] = {{from_, POLLIN, 0}, {ended, POLLIN, 0}};
-        if (from_ < 0 && ended < 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-            return;
-        }
-        if (::poll(ready, 2, milliseconds) > 0 && (ready[0].revents & (POLLIN | POLLHUP)) != 0) drain();
-    }
-    // Passes on what is there now; at the end of the pipe it stops reading.
-    void drain() {
-        char block[4096];
-        while (from_ >= 0) {
-            ssize_t got = ::read(from_, block, sizeof block);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) return;
-            if (got == 0) {
-                from_ = -1;
-                return;
-            }
-            writeAll(to_, std::string_view(block, static_cast<std::size_t>(got)));
-            keepFirstLine(std::string_view(block, static_cast<std::size_t>(got)));
-        }
-    }
-    const std::string& firstLine() const { return first_; }
-
-private:
-    void keepFirstLine(std::string_view text) {
-        for (char c : text) {
-            if (firstComplete_) return;
-            if (c == '\n' || c == '\r') {
-                firstComplete_ = !first_.empty();
-            } else if (first_.size() < errorLineLimit) {
-                first_.push_back(c);
-            }
-        }
-    }
-
-    int from_;
-    int to_;
-    std::string first_;
-    bool firstComplete_ = false;
-};
-
-// Lowers this process's file size limit while a program is started, so
-// that the program inherits it; 0: no bound.
-class FileSizeBound {
-public:
-    explicit FileSizeBound(std::int64_t bytes) {
-        if (bytes <= 0 || ::getrlimit(RLIMIT_FSIZE, &saved_) != 0) return;
-        rlimit lowered = saved_;
-        rlim_t wanted = static_cast<rlim_t>(bytes) + 1;
-        if (saved_.rlim_max != RLIM_INFINITY && wanted > saved_.rlim_max) wanted = saved_.rlim_max;
-        lowered.rlim_cur = wanted;
-        active_ = ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-    }
-    FileSizeBound(const FileSizeBound&) = delete;
-    FileSizeBound& operator=(const FileSizeBound&) = delete;
-    ~FileSizeBound() {
-        if (active_) ::setrlimit(RLIMIT_FSIZE, &saved_);
-    }
-
-private:
-    rlimit saved_{};
-    bool active_ = false;
-};
+constexpr int inheritedOutput = 1;
+constexpr int inheritedError = 2;
 
 class HostCommandInterpreter final : public CommandInterpreter {
 public:
@@ -325,7 +113,7 @@ private:
         }
         std::string pattern = words.size() == 2 ? words[1] : "*.*";
         if (files_.directoryExists(pattern)) pattern += "\\*.*";
-        std::string folder(folderPart(pattern));
+        std::string folder(folderOf(pattern));
         std::string shownFolder = folder.empty() ? files_.currentDirectory() : folder;
         std::string listing = "\r\n Directory of " + shownFolder + "\r\n\r\n";
         std::vector<std::string> names = files_.find(pattern);
@@ -562,26 +350,6 @@ private:
 };
 
 }  // namespace
-
-std::optional<std::string> findProgram(const std::vector<std::string>& searchPath, const std::string& name) {
-    if (name.find_first_of("\\/:") != std::string::npos || name == "." || name == "..") return std::nullopt;
-    for (const std::string& folder : searchPath) {
-        std::string candidate = folder + "/" + name;
-        if (isExecutableFile(candidate)) return candidate;
-    }
-    for (const std::string& folder : searchPath) {
-        DIR* dir = ::opendir(folder.c_str());
-        if (dir == nullptr) continue;
-        std::optional<std::string> found;
-        for (dirent* entry; !found && (entry = ::readdir(dir)) != nullptr;) {
-            std::string candidate = folder + "/" + entry->d_name;
-            if (equalFolded(entry->d_name, name) && isExecutableFile(candidate)) found = candidate;
-        }
-        ::closedir(dir);
-        if (found) return found;
-    }
-    return std::nullopt;
-}
 
 std::unique_ptr<CommandInterpreter> makeHostCommandInterpreter(FileSystem& files, std::vector<std::string> searchPath,
                                                                ProgramRules rules) {

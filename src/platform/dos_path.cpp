@@ -53,6 +53,12 @@ std::string folderWithSeparator(std::string_view path) {
     return cut == std::string_view::npos ? std::string() : std::string(path.substr(0, cut + 1));
 }
 
+std::string_view folderOf(std::string_view path) {
+    std::size_t cut = path.find_last_of(dosSeparators);
+    if (cut == std::string_view::npos) return {};
+    return path.substr(0, path[cut] == ':' ? cut + 1 : cut);
+}
+
 std::pair<std::string_view, std::string_view> splitFolderAndName(std::string_view path) {
     std::size_t cut = path.find_last_of("\\/");
     if (cut == std::string_view::npos) {

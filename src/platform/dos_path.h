@@ -19,6 +19,10 @@ std::string_view lastComponent(std::string_view path);
 // name: a file name appended to it names a file beside the path's.
 std::string folderWithSeparator(std::string_view path);
 
+// The folder of a DOS path without its last "\" or "/" (a drive keeps its
+// ":"), "" for a bare name.
+std::string_view folderOf(std::string_view path);
+
 // Folder part (with its drive or root) and the last component, for a look-up
 // of names in that folder.
 std::pair<std::string_view, std::string_view> splitFolderAndName(std::string_view path);

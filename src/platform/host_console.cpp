@@ -35,7 +35,6 @@ std::string progressText(std::string_view what, std::int64_t bytes, std::int64_t
 
 class HostConsole final : public Console {
 public:
-    using Console::line;
     explicit HostConsole(std::function<double()> seconds)
         : terminal_(isatty(STDOUT_FILENO) != 0), seconds_(seconds ? std::move(seconds) : steadySeconds) {
         if (terminal_) put(ansiColour(colour::green));
@@ -57,7 +56,7 @@ public:
         std::fflush(stdout);
     }
 
-    void line(std::string_view text, int colourNumber) override {
+    void write(std::string_view text, int colourNumber) override {
         eraseProgress();
         bool coloured = terminal_ && colourNumber != colour::green;
         if (coloured) put(ansiColour(colourNumber));

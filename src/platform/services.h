@@ -42,10 +42,8 @@ public:
     // The banner at column 1 of the current row in colour 2, written without
     // moving the cursor, then the cursor goes below it past one empty line.
     virtual void banner(std::string_view text) = 0;
-    // One line in the given colour; the colour goes back to 2 afterwards.
-    virtual void line(std::string_view text, int colour = colour::green) = 0;
-    // One line of the given kind, in its colour.
-    void line(std::string_view text, LineKind kind) { line(text, lineColour(kind)); }
+    // One line of the given kind, in the kind's colour.
+    void line(std::string_view text, LineKind kind = LineKind::activity) { write(text, lineColour(kind)); }
     // How far a long piece of work is: the bytes it has handled so far, and
     // done of its total parts (bytes of one file, listings of a list). A
     // console may show it in one line of its own, which progressEnd takes
@@ -53,6 +51,10 @@ public:
     virtual void progress(std::string_view /*what*/, std::int64_t /*bytes*/, std::int64_t /*done*/,
                           std::int64_t /*total*/) {}
     virtual void progressEnd() {}
+
+protected:
+    // One line in the given colour; the colour goes back to 2 afterwards.
+    virtual void write(std::string_view text, int colour) = 0;
 };
 
 // Reports a piece of work to the console as it goes, and ends the report

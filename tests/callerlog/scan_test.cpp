@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "callerlog/caller_log.h"
 #include "callerlog/scan_board.h"
 #include "platform/bytes.h"
 
@@ -517,7 +518,7 @@ TEST(Scan, CtrlCEndsTheRunBeforeTheNextLine) {
     EXPECT_FALSE(run.runThroughScan());
     EXPECT_EQ(run.keyboard.polls, 4);
     EXPECT_EQ(run.context.callers.rows[1][field::downloads], "1");  // three lines were read
-    EXPECT_EQ(run.context.callerLog, nullptr);
+    EXPECT_EQ(openedCallerLog(run.context), nullptr);
 }
 
 // The whole run: Ctrl-C saves nothing, so the stored position stays.

@@ -80,7 +80,7 @@ TEST(ListingUpdates, OnePassGivesTheBytesOfOneEditPerDownload) {
             ASSERT_EQ(run.readBbs(files[a]), expected[a]) << "board " << board << ", listing " << a;
         }
         EXPECT_EQ(run.bbsFolder("FILES"), (std::vector<std::string>{"ONE.LST", "THREE.LST", "TWO.LST"}));
-        EXPECT_FALSE(run.context.fileAreas.listingUpdates);
+        EXPECT_FALSE(listingUpdatesWaiting(run.context));
     }
     EXPECT_GT(edited, 2000);
 }

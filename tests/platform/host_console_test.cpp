@@ -15,9 +15,9 @@ namespace {
 
 void printMessages(Console& console) {
     console.banner("Brovik's-Utility V3.06");
-    console.line("Can NOT find FAREA.DAT! Program terminated!\x07", colour::red);
+    console.line("Can NOT find FAREA.DAT! Program terminated!\x07", LineKind::stop);
     console.line("plain");
-    console.line("Downloaded", colour::magenta);
+    console.line("Downloaded", LineKind::notice);
 }
 
 // A piece of work of 4 MB whose steps come at the given seconds, with a

@@ -35,11 +35,10 @@ struct ConsoleLine {
 
 class FakeConsole : public Console {
 public:
-    using Console::line;
     std::vector<std::string> banners;
     std::vector<ConsoleLine> lines;
     void banner(std::string_view text) override { banners.emplace_back(text); }
-    void line(std::string_view text, int colourNumber) override { lines.push_back({std::string(text), colourNumber}); }
+    void write(std::string_view text, int colourNumber) override { lines.push_back({std::string(text), colourNumber}); }
     // Each progress report begun: what it counts and its total.
     std::vector<std::pair<std::string, std::int64_t>> progressReports;
     void progress(std::string_view what, std::int64_t bytes, std::int64_t done, std::int64_t total) override {

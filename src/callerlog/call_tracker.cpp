@@ -1,0 +1,263 @@
+#include "callerlog/call_tracker.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <limits>
+
+#include "callerlog/user_lookups.h"
+#include "common/caller_text.h"
+#include "common/process_numbers.h"
+#include "platform/bytes.h"
+
+namespace korvex {
+
+using namespace log_vocabulary;
+
+namespace {
+
+constexpr int nonLettersRejected = 4;
+constexpr std::size_t consoleNameWidth = 21;
+
+void addOneTo(std::int32_t& counter) {
+    if (counter == std::numeric_limits<std::int32_t>::max()) fail(situation::overflow, "counter");
+    ++counter;
+}
+
+bool allDigits(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Fields the scan writes hold digits, the check mark or nothing; others are
+// read the general way.
+std::int64_t countOf(std::string_view countField) {
+    if (countField.empty() || countField == std::string_view(&checkMark, 1)) return 0;
+    std::int64_t value = 0;
+    if (allDigits(countField) && countField.size() < 18) {
+        std::from_chars(countField.data(), countField.data() + countField.size(), value);
+        return value;
+    }
+    return fieldCount(countField);
+}
+
+void incrementField(std::string& countField) {
+    // A count without leading zeros whose last digit is below 9 only needs
+    // that digit raised.
+    if (countField.size() < 18 && !countField.starts_with('0') && allDigits(countField) && countField.back() != '9') {
+        ++countField.back();
+        return;
+    }
+    char text[24];
+    auto end = std::to_chars(text, text + sizeof text, countOf(countField) + 1).ptr;
+    countField.assign(text, end);
+}
+
+// The logon hour: the number in characters 10 and 11 of the stamp.
+std::int64_t logonHour(const std::string& stamp) {
+    std::string_view hour = std::string_view(stamp).substr(std::min<std::size_t>(9, stamp.size()), 2);
+    if (hour.size() == 2 && allDigits(hour)) return (hour[0] - '0') * 10 + (hour[1] - '0');
+    return static_cast<std::int64_t>(basicVal(hour));
+}
+
+// A logon name is refused when it is empty or holds four or more characters
+// below "A" or above "z".
+bool refusedName(std::string_view name) {
+    int nonLetters = 0;
+    for (char c : name) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 'A' || byte > 'z') ++nonLetters;
+    }
+    return name.empty() || nonLetters >= nonLettersRejected;
+}
+
+}  // namespace
+
+void CallTracker::line(std::string_view text, const LineMatcher::Found& found, const MatchedLog::Notes* notes) {
+    facts_.texts = found.mask;
+    if (notes == nullptr && (found.mask & notedMask) != 0) ownNotes_ = noteTexts_.notesOn(text, found.mask);
+    notes_ = notes != nullptr ? notes : &ownNotes_;
+    bool logon = facts_.has(eventText(event::logon));
+    std::span<const std::uint32_t> tallyItems = found.others;
+    if (callers_.callOpen && !facts_.has(openStars) && !logon) {
+        callLine(text, tallyItems);
+    } else if (logon) {
+        logonLine(text);
+    } else if (facts_.has(separatorStars)) {
+        closeCall();
+    }
+    if (callers_.callOpen && tallying_) countTallyItems(tallyItems);
+}
+
+void CallTracker::lineWithoutEvents(std::span<const std::uint32_t> tallyItems) {
+    if (!callers_.callOpen) return;
+    facts_.texts = 0;
+    callLine({}, tallyItems);
+    if (tallying_) countTallyItems(tallyItems);
+}
+
+MatchedLog::NoteTaker CallTracker::noteTaker() const {
+    return {notedMask, [texts = noteTexts_](std::string_view line, std::uint32_t mask) {
+                return texts.notesOn(line, mask);
+            }};
+}
+
+void CallTracker::closeCall() {
+    if (callers_.callOpen) {
+        if (callers_.callLineCount >= 2) {
+            std::string& logoff = row()[field::logoffTime];
+            if (logoff.empty()) logoff = ".....";
+            show("Logged off at ", logoff);
+        } else {
+            callers_.rowPointer = callers_.rowPointer == 1 ? callerRows : callers_.rowPointer - 1;
+        }
+    }
+    callers_.callOpen = false;
+    callers_.callLineCount = 0;
+}
+
+void CallTracker::logonLine(std::string_view text) {
+    closeCall();
+    std::size_t at = position((*notes_)[textStart]);
+    std::string name(text.substr(0, at));
+    if (refusedName(name)) {
+        context_.state.skippedLogons.note(name);
+        return;
+    }
+    if (context_.options.useUserFileNames) {
+        name = nameLookup(context_, name);
+        if (name.empty()) return;
+    }
+    if (++callers_.rowPointer > callerRows) {
+        callers_.rowPointer = 1;
+        callers_.wrapped = true;
+    }
+    CallerRecord& caller = row();
+    for (auto& value : caller) value.clear();
+    caller[field::name] = name;
+    caller[field::logonStamp].assign(text.substr(std::min(at + 13, text.size()), 14));
+    context_.trap.step(process::scan, [&] {
+        std::size_t start = (*notes_)[speedStart];
+        std::size_t end = position((*notes_)[speedEnd]);
+        if (end == std::string_view::npos) fail(situation::illegalFunctionCall, "speed without a blank after it");
+        caller[field::speed].assign(text.substr(start, end - start));
+    });
+    const std::string& stamp = caller[field::logonStamp];
+    if (context_.stats.tallyDate.empty()) context_.stats.tallyDate = stamp.substr(0, 2) + "-" + mid(stamp, 4, 2);
+    if (incremental_) show(fixedWidth(name, consoleNameWidth), " Logged on at ", stamp, " ", caller[field::speed]);
+    if (counting_) countLogonHour(stamp);
+    callers_.callOpen = true;
+    callers_.callLineCount = 0;
+    loggedOnAs_.assign(text.substr(0, at));
+}
+
+void CallTracker::countLogonHour(const std::string& stamp) {
+    Statistics& stats = context_.stats;
+    std::int64_t hour = logonHour(stamp);
+    context_.trap.step(process::hourlyCounting, [&] {
+        if (hour < 0 || hour > 24) fail(situation::subscriptOutOfRange, "logon hour");
+        if (hour < 24) addOneTo(stats.hourly[static_cast<std::size_t>(hour)]);
+    });
+    context_.trap.step(process::hourlyCounting, [&] { addOneTo(stats.hourlyTotal); });
+}
+
+void CallTracker::callLine(std::string_view text, std::span<const std::uint32_t>& tallyItems) {
+    ++callers_.callLineCount;
+    if ((facts_.texts & eventsFromDownload) == 0) return;
+    std::string_view searched = withoutCallerName(text, tallyItems);
+    // The events found, in their order.
+    std::uint32_t events = facts_.texts & eventsFromDownload;
+    while (events != 0) {
+        int k = std::countr_zero(events) + 1;
+        events &= events - 1;
+        callEvent(k, text, searched);
+        if (k <= event::lastExclusive) return;
+    }
+}
+
+std::string_view CallTracker::withoutCallerName(std::string_view text, std::span<const std::uint32_t>& tallyItems) {
+    // Most call lines begin with blanks: their first byte tells.
+    if (loggedOnAs_.empty() || text.empty() || text[0] != loggedOnAs_[0] || !text.starts_with(loggedOnAs_)) {
+        return text;
+    }
+    // A plain logoff line, whose logoff text comes after the name, holds
+    // no event in the name.
+    bool onlyLogoff = (facts_.texts & eventsFromDownload) == (1u << eventText(event::logoff));
+    if (onlyLogoff && position((*notes_)[textStart]) >= loggedOnAs_.size()) return text;
+    keptTallyItems_.assign(tallyItems.begin(), tallyItems.end());
+    tallyItems = keptTallyItems_;
+    std::string_view rest = text.substr(loggedOnAs_.size());
+    LineMatcher::Found found = matcher_.match(rest);
+    facts_.texts = found.mask;
+    if ((found.mask & notedMask) != 0) {
+        ownNotes_ = noteTexts_.notesOn(rest, found.mask);
+        notes_ = &ownNotes_;
+    }
+    return rest;
+}
+
+void CallTracker::callEvent(int number, std::string_view text, std::string_view searched) {
+    CallerRecord& caller = row();
+    switch (number) {
+        case event::download:
+            incrementField(caller[field::downloads]);
+            if (recordingDownloads_) hand(hooks_.download, text);
+            break;
+        case event::fileMenu:
+            if (caller[field::downloads].empty()) caller[field::downloads] = std::string(1, checkMark);
+            break;
+        case event::upload:
+            incrementField(caller[field::uploads]);
+            if (counting_) hand(hooks_.upload, text);
+            break;
+        case event::message:
+            incrementField(caller[field::messages]);
+            break;
+        case event::messageMenu:
+            if (caller[field::messages].empty()) caller[field::messages] = std::string(1, checkMark);
+            break;
+        case event::logoff:
+            logoff(searched);
+            break;
+        case event::newUser:
+            caller[field::newUser] = std::string(1, checkMark);
+            if (counting_) recordNewCaller(context_);
+            break;
+        case event::carrier:
+            if (incremental_) {
+                context_.console.line("Dropped carrier found!");
+                context_.state.droppedCarrierSeen = true;
+            }
+            break;
+        default:
+            caller[static_cast<std::size_t>(field::event1 + number - event::custom1)] = std::string(1, checkMark);
+            break;
+    }
+}
+
+void CallTracker::logoff(std::string_view text) {
+    std::size_t at = position((*notes_)[textStart]);
+    std::string& time = row()[field::logoffTime];
+    time = std::string(text.substr(std::min(at + 23, text.size()), 5));
+    callers_.callOpen = false;
+    show("Logged off at ", time);
+}
+
+void CallTracker::hand(const std::function<void(RunContext&, const std::string&)>& hook, std::string_view text) {
+    if (!hook) return;
+    handedLine_.assign(text);
+    context_.trap.step(process::scan, [&] { hook(context_, handedLine_); });
+}
+
+void CallTracker::countTallyItems(std::span<const std::uint32_t> tallyItems) {
+    for (std::uint32_t text : tallyItems) {
+        std::size_t item = text - firstTallyText;
+        context_.trap.step(process::scan, [&] {
+            auto& counts = context_.stats.tallyCounts;
+            if (item >= counts.size()) fail(situation::subscriptOutOfRange, "tally count");
+            addOneTo(counts[item]);
+        });
+        context_.stats.tallyChanged = true;
+    }
+}
+
+}  // namespace korvex

@@ -1,0 +1,112 @@
+#pragma once
+// The call-state machine of the scan: each caller-log line, taken in log
+// order with what the matcher found in it, opens, counts or closes a call in
+// the caller table, counts the logon hours and the tally items, and hands
+// downloads and uploads to the scan's hooks.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "callerlog/line_matcher.h"
+#include "callerlog/log_lines.h"
+#include "callerlog/log_vocabulary.h"
+#include "callerlog/scan.h"
+#include "common/caller_text.h"
+#include "common/run_context.h"
+
+namespace korvex {
+
+class CallTracker {
+public:
+    CallTracker(RunContext& context, const ScanHooks& hooks)
+        : context_(context),
+          hooks_(hooks),
+          callers_(context.callers),
+          incremental_(context.state.incremental()),
+          counting_(incremental_ || context.state.freshStart),
+          recordingDownloads_(incremental_ || context.options.forceDownloadRecording || context.state.freshStart),
+          tallying_(counting_ && !context.config.tallyItems.empty()),
+          matcher_(log_vocabulary::vocabularyTexts(context.config, tallying_), log_vocabulary::firstTallyText),
+          noteTexts_{context.config.eventTexts[log_vocabulary::event::logon],
+                     context.config.eventTexts[log_vocabulary::event::logoff]} {}
+
+    // One line with what the matcher found in it, and its notes when the
+    // workers took them.
+    void line(std::string_view text, const LineMatcher::Found& found, const MatchedLog::Notes* notes);
+
+    // A line in which the matcher found no event text and no star row:
+    // within a call it only counts as one of the call's lines, with the
+    // tally items it holds.
+    void lineWithoutEvents(std::span<const std::uint32_t> tallyItems);
+
+    LineMatcher& matcher() { return matcher_; }
+
+    // The lines the workers take notes on, and how.
+    MatchedLog::NoteTaker noteTaker() const;
+
+private:
+
+    CallerRecord& row() { return callers_.current(); }
+
+    // Console lines of logons and logoffs, in incremental runs only; the
+    // text is put together only then.
+    template <class... Parts>
+    void show(const Parts&... parts) {
+        if (!incremental_) return;
+        shown_.clear();
+        (shown_.append(parts), ...);
+        makeCallerText(shown_);
+        context_.console.line(shown_);
+    }
+
+    // A call with fewer than two lines after its logon is dropped; the row
+    // pointer steps back and the row is used again by the next call.
+    void closeCall();
+
+    void logonLine(std::string_view text);
+
+    // Hours 24 and above are not counted per hour; above 24 that is an error.
+    void countLogonHour(const std::string& stamp);
+
+    // Every line of an open call is counted here, whatever it holds; the
+    // events it holds are taken in their order.
+    void callLine(std::string_view text, std::span<const std::uint32_t>& tallyItems);
+
+    // A call line that begins with the caller's name as the logon line gave
+    // it (the logoff line) is searched for event texts after the name only: a
+    // name is never taken for an event. Tally items count on the whole line,
+    // kept here before the matcher is used again.
+    std::string_view withoutCallerName(std::string_view text, std::span<const std::uint32_t>& tallyItems);
+
+    // The whole line goes to the hooks; searched is the part after the
+    // caller's name.
+    void callEvent(int number, std::string_view text, std::string_view searched);
+
+    // The logoff time stands after "Logged off at", a blank, the date and a blank.
+    void logoff(std::string_view text);
+
+    void hand(const std::function<void(RunContext&, const std::string&)>& hook, std::string_view text);
+
+    void countTallyItems(std::span<const std::uint32_t> tallyItems);
+
+    RunContext& context_;
+    const ScanHooks& hooks_;
+    CallerTable& callers_;
+    const bool incremental_;
+    const bool counting_;
+    const bool recordingDownloads_;
+    const bool tallying_;
+    LineMatcher matcher_;
+    const log_vocabulary::NoteTexts noteTexts_;
+    log_vocabulary::LineFacts facts_;
+    const MatchedLog::Notes* notes_ = nullptr;
+    MatchedLog::Notes ownNotes_{};
+    std::string loggedOnAs_;  // the name before the logon text of the open call
+    std::vector<std::uint32_t> keptTallyItems_;
+    std::string handedLine_;  // the line handed to a hook
+    std::string shown_;       // the console line being put together
+};
+
+}  // namespace korvex
