@@ -88,13 +88,6 @@ void CallTracker::line(std::string_view text, const LineMatcher::Found& found, c
     if (callers_.callOpen && tallying_) countTallyItems(tallyItems);
 }
 
-void CallTracker::lineWithoutEvents(std::span<const std::uint32_t> tallyItems) {
-    if (!callers_.callOpen) return;
-    facts_.texts = 0;
-    callLine({}, tallyItems);
-    if (tallying_) countTallyItems(tallyItems);
-}
-
 MatchedLog::NoteTaker CallTracker::noteTaker() const {
     return {notedMask, [texts = noteTexts_](std::string_view line, std::uint32_t mask) {
                 return texts.notesOn(line, mask);
@@ -160,11 +153,8 @@ void CallTracker::countLogonHour(const std::string& stamp) {
     context_.trap.step(process::hourlyCounting, [&] { addOneTo(stats.hourlyTotal); });
 }
 
-void CallTracker::callLine(std::string_view text, std::span<const std::uint32_t>& tallyItems) {
-    ++callers_.callLineCount;
-    if ((facts_.texts & eventsFromDownload) == 0) return;
+void CallTracker::callEvents(std::string_view text, std::span<const std::uint32_t>& tallyItems) {
     std::string_view searched = withoutCallerName(text, tallyItems);
-    // The events found, in their order.
     std::uint32_t events = facts_.texts & eventsFromDownload;
     while (events != 0) {
         int k = std::countr_zero(events) + 1;

@@ -38,8 +38,14 @@ public:
 
     // A line in which the matcher found no event text and no star row:
     // within a call it only counts as one of the call's lines, with the
-    // tally items it holds.
-    void lineWithoutEvents(std::span<const std::uint32_t> tallyItems);
+    // tally items it holds. Most lines are such lines: this is kept here, to
+    // be built into the scan loop.
+    void lineWithoutEvents(std::span<const std::uint32_t> tallyItems) {
+        if (!callers_.callOpen) return;
+        facts_.texts = 0;
+        callLine({}, tallyItems);
+        if (tallying_ && !tallyItems.empty()) countTallyItems(tallyItems);
+    }
 
     LineMatcher& matcher() { return matcher_; }
 
@@ -70,9 +76,14 @@ private:
     // Hours 24 and above are not counted per hour; above 24 that is an error.
     void countLogonHour(const std::string& stamp);
 
-    // Every line of an open call is counted here, whatever it holds; the
-    // events it holds are taken in their order.
-    void callLine(std::string_view text, std::span<const std::uint32_t>& tallyItems);
+    // Every line of an open call is counted here, whatever it holds.
+    void callLine(std::string_view text, std::span<const std::uint32_t>& tallyItems) {
+        ++callers_.callLineCount;
+        if ((facts_.texts & log_vocabulary::eventsFromDownload) != 0) callEvents(text, tallyItems);
+    }
+
+    // The events a call line holds, in their order.
+    void callEvents(std::string_view text, std::span<const std::uint32_t>& tallyItems);
 
     // A call line that begins with the caller's name as the logon line gave
     // it (the logoff line) is searched for event texts after the name only: a
