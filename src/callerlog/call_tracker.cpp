@@ -72,22 +72,6 @@ bool refusedName(std::string_view name) {
 
 }  // namespace
 
-void CallTracker::line(std::string_view text, const LineMatcher::Found& found, const MatchedLog::Notes* notes) {
-    facts_.texts = found.mask;
-    if (notes == nullptr && (found.mask & notedMask) != 0) ownNotes_ = noteTexts_.notesOn(text, found.mask);
-    notes_ = notes != nullptr ? notes : &ownNotes_;
-    bool logon = facts_.has(eventText(event::logon));
-    std::span<const std::uint32_t> tallyItems = found.others;
-    if (callers_.callOpen && !facts_.has(openStars) && !logon) {
-        callLine(text, tallyItems);
-    } else if (logon) {
-        logonLine(text);
-    } else if (facts_.has(separatorStars)) {
-        closeCall();
-    }
-    if (callers_.callOpen && tallying_) countTallyItems(tallyItems);
-}
-
 MatchedLog::NoteTaker CallTracker::noteTaker() const {
     return {notedMask, [texts = noteTexts_](std::string_view line, std::uint32_t mask) {
                 return texts.notesOn(line, mask);

@@ -33,8 +33,24 @@ public:
                      context.config.eventTexts[log_vocabulary::event::logoff]} {}
 
     // One line with what the matcher found in it, and its notes when the
-    // workers took them.
-    void line(std::string_view text, const LineMatcher::Found& found, const MatchedLog::Notes* notes);
+    // workers took them. Taken for every line with a text found in it: kept
+    // here, to be built into the scan loop.
+    void line(std::string_view text, const LineMatcher::Found& found, const MatchedLog::Notes* notes) {
+        using namespace log_vocabulary;
+        facts_.texts = found.mask;
+        if (notes == nullptr && (found.mask & notedMask) != 0) ownNotes_ = noteTexts_.notesOn(text, found.mask);
+        notes_ = notes != nullptr ? notes : &ownNotes_;
+        bool logon = facts_.has(eventText(event::logon));
+        std::span<const std::uint32_t> tallyItems = found.others;
+        if (callers_.callOpen && !facts_.has(openStars) && !logon) {
+            callLine(text, tallyItems);
+        } else if (logon) {
+            logonLine(text);
+        } else if (facts_.has(separatorStars)) {
+            closeCall();
+        }
+        if (callers_.callOpen && tallying_ && !tallyItems.empty()) countTallyItems(tallyItems);
+    }
 
     // A line in which the matcher found no event text and no star row:
     // within a call it only counts as one of the call's lines, with the
