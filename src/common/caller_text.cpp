@@ -34,8 +34,8 @@ bool replaced(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-void makeCallerText(std::string& text) {
-    for (std::size_t at = 0; at < text.size(); ++at) {
+void makeCallerText(std::string& text, std::size_t from) {
+    for (std::size_t at = from; at < text.size(); ++at) {
         if (replaced(text, at)) text[at] = callerTextStandIn;
     }
 }

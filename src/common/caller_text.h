@@ -19,7 +19,7 @@ inline constexpr char callerTextStandIn = '?';
 std::string callerText(std::string_view text);
 // True when the text is its own shown form.
 bool isShownForm(std::string_view text);
-// Turns the text into its shown form in place.
-void makeCallerText(std::string& text);
+// Turns the text from byte from on into its shown form in place.
+void makeCallerText(std::string& text, std::size_t from = 0);
 
 }  // namespace korvex

@@ -144,10 +144,15 @@ void handleUpload(RunContext& context, const std::string& logLine) {
     makeCallerText(shown);
     context.console.line(shown);
     if (context.options.checkUploads) queueForChecking(context, name);
-    std::string line = fixedWidth(name, 15) + " by " + fixedWidth(callerName, 21) + " " + call[field::logonStamp];
-    makeCallerText(line);
     GatheredUploads& gathered = context.layerStates.of<GatheredUploads>();
-    gathered.lines.append(line).append(crlf);
+    std::string& lines = gathered.lines;
+    std::size_t lineStart = lines.size();
+    appendFixedWidth(lines, name, 15);
+    lines.append(" by ");
+    appendFixedWidth(lines, callerName, 21);
+    lines.append(" ").append(call[field::logonStamp]);
+    makeCallerText(lines, lineStart);
+    lines.append(crlf);
     if (++gathered.count >= uploadBatch) appendGatheredUploads(context);
     if (isExcluded(context, callerName)) return;
     context.stats.uploadsTallied = true;
