@@ -322,6 +322,9 @@ namespace {
 // How long writers that opened a file before its rename are waited for, in
 // milliseconds.
 constexpr int lateWriterWaits = 3000;
+// A few rounds of catching up with a writer; one that keeps writing has its
+// last lines carried after the rename.
+constexpr int carryRounds = 8;
 
 }  // namespace
 
@@ -337,10 +340,6 @@ void carryLateWrites(FileSystem& fs, InFile& old, std::int64_t carried, std::str
 }
 
 namespace {
-
-// A few rounds of catching up with a writer; one that keeps writing has its
-// last lines carried after the rename.
-constexpr int carryRounds = 8;
 
 // Carries what the target gained past carried to the end of the new content.
 std::int64_t carryGrowth(FileSystem& fs, InFile& target, std::int64_t carried, std::string_view content) {

@@ -97,14 +97,17 @@ void PowerLossFileSystem::rename(std::string_view from, std::string_view to) {
     operation();
     std::string source = host_.hostPath(from), target = host_.hostPath(to);
     host_.rename(from, to);
-    names_[target] = names_[source];
-    names_.erase(source);
+    moveName(source, target);
 }
 
 void PowerLossFileSystem::renameOver(std::string_view from, std::string_view to) {
     operation();
     std::string source = host_.hostPath(from), target = host_.hostPath(to);
     host_.renameOver(from, to);
+    moveName(source, target);
+}
+
+void PowerLossFileSystem::moveName(const std::string& source, const std::string& target) {
     names_[target] = names_[source];
     names_.erase(source);
 }

@@ -43,6 +43,8 @@ public:
 
 private:
     std::shared_ptr<Content> contentOf(const std::string& hostPath);
+    // A rename as the run sees it: the content goes with the name.
+    void moveName(const std::string& source, const std::string& target);
     [[noreturn]] void cut();
 
     std::filesystem::path root_;
