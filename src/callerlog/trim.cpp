@@ -4,6 +4,7 @@
 
 #include "callerlog/caller_log.h"
 #include "common/fatal_stop.h"
+#include "common/labelled_file.h"
 #include "common/process_numbers.h"
 #include "platform/bytes.h"
 #include "platform/text_files.h"
@@ -57,6 +58,10 @@ KeptPart keptPartFromStart(InFile& log, std::int64_t cutPoint) {
     return nextBoundaryLine(reader);
 }
 
+// The old log is read as the temporary file's content: a failure names
+// MWORK\TMP, as it would once the log had been moved there.
+LabelledFile temporaryLabel(RunContext& context) { return LabelledFile(context, FileLabel::second, "MWORK\\TMP"); }
+
 // Appends every line before the kept part to CALLERS.TRM, the boundary line
 // with them.
 void saveCutLines(RunContext& context, const KeptPart& kept) {
@@ -74,8 +79,7 @@ void saveCutLines(RunContext& context, const KeptPart& kept) {
 // length the scan read; what the BBS appends after that is carried over when
 // the trimmed copy replaces the log.
 void writeKeptPart(RunContext& context, const KeptPart& kept, OutFile& out) {
-    context.trap.currentFile2 = "MWORK\\TMP";
-    auto log = context.files.openRead(logPath(context));
+    auto log = temporaryLabel(context).openRead(logPath(context));
     FilePrefix counted(*log, context.state.callerLogLength);
     counted.seek(kept.start);
     std::string block(1 << 16, '\0');
@@ -91,12 +95,9 @@ void writeKeptPart(RunContext& context, const KeptPart& kept, OutFile& out) {
 // that a retry saves the cut lines once. Returns where the kept part starts.
 std::int64_t replaceLog(RunContext& context, std::int64_t oldLength) {
     std::int64_t cutPoint = oldLength - context.options.trimLimit;
-    // The old log is read as the temporary file's content: a failure of the
-    // search names MWORK\TMP, as it would once the log had been moved there.
-    context.trap.currentFile2 = "MWORK\\TMP";
     KeptPart kept;
     {
-        auto log = context.files.openRead(logPath(context));
+        auto log = temporaryLabel(context).openRead(logPath(context));
         FilePrefix counted(*log, oldLength);
         kept = context.options.saveTrimmed ? keptPartFromStart(counted, cutPoint) : keptPartFromCutPoint(counted, cutPoint);
     }
@@ -134,7 +135,7 @@ void setAsideLeftover(RunContext& context) {
 // The work file saves the bytes the scan read, less the bytes removed, as
 // the next run's position (the next run reads what the BBS added after it).
 void measureTrimmedLog(RunContext& context, std::int64_t removed) {
-    context.trap.currentFile1 = "CALLERS.LOG";
+    LabelledFile(context, FileLabel::first, "CALLERS.LOG").keptOpen();
     context.state.callerLogLength -= removed;
 }
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "common/fatal_stop.h"
+#include "common/labelled_file.h"
 #include "common/process_numbers.h"
 #include "platform/bytes.h"
 #include "platform/failure.h"
@@ -57,8 +58,7 @@ void loadExcludedAreas(RunContext& context) {
     excluded.clear();
     std::string path = context.state.workDir + "KORVEX.AFX";
     if (!context.files.exists(path)) return;
-    context.trap.currentFile2 = "KORVEX.AFX";
-    auto file = context.files.openRead(path);
+    auto file = LabelledFile(context, FileLabel::second, "KORVEX.AFX").openRead(path);
     ItemReader reader(*file, LineRule::editor);
     while (!reader.atEnd()) {
         std::int32_t number = 0;
@@ -98,8 +98,7 @@ void takeUploadDirectory(RunContext& context, const std::string& record) {
 void readAreaDefinitions(RunContext& context, const std::string& path) {
     context.fileAreas.areas.clear();
     context.fileAreas.uploadDirectories.clear();
-    context.trap.currentFile2 = "FAREA.DAT";
-    auto file = context.files.openRead(path);
+    auto file = LabelledFile(context, FileLabel::second, "FAREA.DAT").openRead(path);
     auto records = static_cast<std::size_t>(file->size()) / areaRecordSize;
     for (std::size_t r = 0; r < records; ++r) {
         std::string record;
@@ -120,8 +119,7 @@ void loadWatchList(RunContext& context) {
     watch.clear();
     std::string path = context.state.workDir + "KORVEX.CHK";
     if (!context.files.exists(path)) return;
-    context.trap.currentFile2 = "KORVEX.CHK";
-    auto file = context.files.openRead(path);
+    auto file = LabelledFile(context, FileLabel::second, "KORVEX.CHK").openRead(path);
     LineReader reader(*file, LineRule::editor);
     for (std::string line; reader.next(line);) {
         context.trap.step(process::fileAreas, [&] { appendWithin(watch, watchListCapacity, line); });

@@ -7,6 +7,7 @@
 #include "callerlog/skipped_logons.h"
 #include "callerlog/statistics_store.h"
 #include "callerlog/trim.h"
+#include "common/labelled_file.h"
 #include "common/process_numbers.h"
 #include "config/colour_sets.h"
 #include "config/config_file.h"
@@ -99,9 +100,10 @@ void startUp(RunContext& context) {
 // run's changes are undone and the run ends before the upload checker. One
 // that fails after its record is finished by the next start.
 void commit(RunContext& context) {
-    context.trap.currentFile1 = journalName;
-    context.trap.currentFile2.clear();
-    if (context.trap.stage(process::endOfRun, [&] { context.journal.commit(); })) return;
+    bool committed = LabelledFile(context, FileLabel::first, journalName).openingAlone([&] {
+        return context.trap.stage(process::endOfRun, [&] { context.journal.commit(); });
+    });
+    if (committed) return;
     const char* text = context.journal.committedInPart()
                            ? "The run's changes were committed but not all made: the next run makes the rest; run ended."
                            : "The run's changes could not be committed and were undone; run ended.";

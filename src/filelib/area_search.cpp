@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/labelled_file.h"
 #include "common/process_numbers.h"
 #include "filelib/listing_file.h"
 
@@ -176,8 +177,7 @@ IndexFile loadIndexFile(RunContext& context, const std::string& path, FilterTabl
     IndexFile index;
     if (!context.files.exists(path)) return index;
     index.present = true;
-    index.file = context.files.openRead(path);
-    context.trap.currentFile2 = path;
+    index.file = LabelledFile(context, FileLabel::second, path).namedAfter([&] { return context.files.openRead(path); });
     index.note(wholeFile(*index.file), filters);
     return index;
 }
@@ -186,8 +186,8 @@ ListingNames loadListingNames(RunContext& context, const std::string& path, Filt
     ListingNames listing;
     if (!context.files.exists(path)) return listing;
     listing.present = true;
-    listing.file = context.files.openRead(path);
-    context.trap.currentFile2 = path;
+    listing.file =
+        LabelledFile(context, FileLabel::second, path).namedAfter([&] { return context.files.openRead(path); });
     listing.entries.reserve(static_cast<std::size_t>(listing.file->size()) / listingRecordSize);
     forEachNameLine(*listing.file, [&](std::uint32_t record, std::string_view name) {
         listing.entries.emplace_back(nameHash(name), record);
@@ -204,7 +204,7 @@ template <class Entry, class Load>
 const Entry* cached(RunContext& context, std::unordered_map<std::string, Entry>& files, const std::string& path,
                     Load load) {
     if (auto it = files.find(path); it != files.end()) {
-        context.trap.currentFile2 = path;
+        LabelledFile(context, FileLabel::second, path).keptOpen();
         return &it->second;
     }
     Entry loaded;

@@ -8,6 +8,7 @@
 
 #include "common/caller_text.h"
 #include "common/path_report.h"
+#include "common/labelled_file.h"
 #include "common/process_numbers.h"
 #include "filelib/area_search.h"
 #include "filelib/download_recorder.h"
@@ -126,16 +127,16 @@ std::int64_t rewriteListing(RunContext& context, ListingUpdates::Listing& listin
         bytes = opened->size();
         // Entries the BBS adds to the listing meanwhile are carried over.
         FilePrefix in(*opened, bytes);
-        context.trap.currentFile2 = listing.path;
         try {
-            replaceFile(
-                context.files, listing.path,
-                [&](OutFile& out) {
-                    copyWithDownloadsCounted(in, out, listing.downloads, context.options.markSysopUploads,
-                                             context.host.sysopName, editStep,
-                                             [&](std::string_view name) { atLargest.emplace_back(name); });
-                },
-                listing.backup, bytes);
+            LabelledFile(context, FileLabel::second, listing.path)
+                .replace(
+                    listing.path,
+                    [&](OutFile& out) {
+                        copyWithDownloadsCounted(in, out, listing.downloads, context.options.markSysopUploads,
+                                                 context.host.sysopName, editStep,
+                                                 [&](std::string_view name) { atLargest.emplace_back(name); });
+                    },
+                    listing.backup, bytes);
         } catch (Failure& failure) {
             failure.explanation =
                 context.files.explainPath(listing.path) + ", but its new copy could not be written beside it";

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/labelled_file.h"
 #include "common/process_numbers.h"
 #include "platform/bytes.h"
 #include "platform/dos_path.h"
@@ -88,8 +89,7 @@ std::optional<std::string> listedSize(RunContext& context, const std::string& ba
 }
 
 void writeDescription(RunContext& context, const std::vector<std::string>& entry) {
-    context.trap.currentFile2 = "DESC.SDI";
-    replaceFile(context.files, "DESC.SDI", [&](OutFile& file) {
+    LabelledFile(context, FileLabel::second, "DESC.SDI").replace("DESC.SDI", [&](OutFile& file) {
         for (const std::string& record : entry) file.writeLine(record.substr(descriptionStart, descriptionWidth));
     });
 }
@@ -131,9 +131,9 @@ bool updateUploadEntry(RunContext& context, EntryEdit mode, bool withDescription
         entry.assign(first, last);
     }
     trap.step(process::uploadEntry, [&] {
-        trap.currentFile2 = listingPath;
         // Entries the BBS adds to the listing meanwhile are carried over.
-        replaceFile(context.files, listingPath, [&](OutFile& out) { out.write(joined(listing)); }, temporary, basis);
+        LabelledFile(context, FileLabel::second, listingPath)
+            .replace(listingPath, [&](OutFile& out) { out.write(joined(listing)); }, temporary, basis);
     });
     if (mode == EntryEdit::update && withDescription)
         trap.step(process::uploadEntry, [&] { writeDescription(context, entry); });

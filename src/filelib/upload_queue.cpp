@@ -2,6 +2,7 @@
 // each check has reached, and where a stopped check is taken up again.
 #include <algorithm>
 
+#include "common/labelled_file.h"
 #include "config/file_areas.h"
 #include "filelib/upload_checker.h"
 #include "filelib/upload_checker_steps.h"
@@ -40,8 +41,7 @@ CheckProgress parsedProgress(const std::vector<std::string>& lines) {
 
 bool UploadChecker::openQueue() {
     bool opened = step([&] {
-        trap_.currentFile2 = "UPCHK.DAT";
-        queue_ = files_.openRead(queuePath());
+        queue_ = LabelledFile(context_, FileLabel::second, "UPCHK.DAT").openRead(queuePath());
         reader_.emplace(*queue_);
     });
     if (!opened) return false;
