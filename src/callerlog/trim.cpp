@@ -5,6 +5,7 @@
 #include "callerlog/caller_log.h"
 #include "common/fatal_stop.h"
 #include "common/labelled_file.h"
+#include "common/leftover_files.h"
 #include "common/process_numbers.h"
 #include "platform/bytes.h"
 #include "platform/text_files.h"
@@ -14,7 +15,6 @@ namespace {
 
 constexpr std::int64_t smallestLimit = 1000;
 constexpr std::string_view entryBoundary = "**********";
-constexpr int setAsideNames = 1000;
 
 std::string logPath(const RunContext& context) { return context.config.bbsDir + "MWORK\\CALLERS.LOG"; }
 std::string temporaryPath(const RunContext& context) { return context.config.bbsDir + "MWORK\\TMP"; }
@@ -100,6 +100,9 @@ std::int64_t replaceLog(RunContext& context, std::int64_t oldLength) {
         auto log = temporaryLabel(context).openRead(logPath(context));
         FilePrefix counted(*log, oldLength);
         kept = context.options.saveTrimmed ? keptPartFromStart(counted, cutPoint) : keptPartFromCutPoint(counted, cutPoint);
+        // The copy needs the name: a MWORK\TMP of an earlier run is kept
+        // aside (the log is there, it is open).
+        keepLeftover(context, temporaryPath(context), logPath(context));
     }
     closeCallerLog(context);
     std::optional<AppendMark> savedLines;
@@ -116,22 +119,6 @@ std::int64_t replaceLog(RunContext& context, std::int64_t oldLength) {
     return kept.start;
 }
 
-// A MWORK\TMP left by an interrupted run may hold the only copy of a log:
-// it is kept under a free name and the activity log names it.
-void setAsideLeftover(RunContext& context) {
-    std::string leftover = temporaryPath(context);
-    if (!context.files.exists(leftover)) return;
-    for (int k = 1; k < setAsideNames; ++k) {
-        std::string number = digits(k);
-        std::string extension = std::string(3 - number.size(), '0') + number;
-        if (context.files.exists(leftover + "." + extension)) continue;
-        context.files.rename(leftover, leftover + "." + extension);
-        context.log.message(" MWORK\\TMP of an earlier run kept as MWORK\\TMP." + extension);
-        return;
-    }
-    fail(situation::fileAlreadyExists, "no free name for MWORK\\TMP");
-}
-
 // The work file saves the bytes the scan read, less the bytes removed, as
 // the next run's position (the next run reads what the BBS added after it).
 void measureTrimmedLog(RunContext& context, std::int64_t removed) {
@@ -140,6 +127,11 @@ void measureTrimmedLog(RunContext& context, std::int64_t removed) {
 }
 
 }  // namespace
+
+void restoreLogFromLeftover(RunContext& context) {
+    if (context.options.trimLimit < smallestLimit || context.files.exists(logPath(context))) return;
+    keepLeftover(context, temporaryPath(context), logPath(context));
+}
 
 void checkTrimOption(RunContext& context) {
     if (context.options.trimLimit >= smallestLimit) return;
@@ -152,7 +144,6 @@ void trimCallerLog(RunContext& context) {
     std::int64_t oldLength = context.state.callerLogLength;
     if (context.state.positionHeld) return;  // nothing was counted
     if (!longEnoughToTrim(oldLength, context.options.trimLimit)) return;
-    if (!context.trap.step(process::callerLog, [&] { setAsideLeftover(context); })) return;
     std::int64_t removed = 0;
     if (!context.trap.step(process::callerLog, [&] { removed = replaceLog(context, oldLength); })) return;
     measureTrimmedLog(context, removed);

@@ -167,6 +167,7 @@ constexpr Stage stages[] = {
     {process::workFiles, "door menu", always, loadDoorMenu},
     {process::workFiles, "work files", always, loadWorkFiles},
     {process::workFiles, "colour sets", always, loadColourSets},
+    {process::callerLog, "trimmed log left over", trimRequested, restoreLogFromLeftover},
     {process::callerLog, "caller log", always, openCallerLog},
     {process::callerLog, "trim option", trimRequested, checkTrimOption},
     {process::callerLog, "log fingerprint", always, checkLogFingerprint},

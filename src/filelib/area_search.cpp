@@ -177,7 +177,8 @@ IndexFile loadIndexFile(RunContext& context, const std::string& path, FilterTabl
     IndexFile index;
     if (!context.files.exists(path)) return index;
     index.present = true;
-    index.file = LabelledFile(context, FileLabel::second, path).namedAfter([&] { return context.files.openRead(path); });
+    index.file =
+        LabelledFile(context, FileLabel::second, path).namedAfter([&] { return context.files.openRead(path); });
     index.note(wholeFile(*index.file), filters);
     return index;
 }

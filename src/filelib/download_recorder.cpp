@@ -47,7 +47,8 @@ LabelledFile logFile(RunContext& context) { return LabelledFile(context, FileLab
 
 void reportMissingIndex(RunContext& context, const std::string& indexPath) {
     logFile(context).opening([&] {
-        reportProblem(context, " No Index file was found for " + indexPath, " No Index file was found for " + indexPath);
+        reportProblem(context, " No Index file was found for " + indexPath,
+                      " No Index file was found for " + indexPath);
     });
     context.trap.step(process::downloadRecorder, [&] { reportPathOnce(context, indexPath); });
 }

@@ -9,6 +9,7 @@
 #include "common/caller_text.h"
 #include "common/path_report.h"
 #include "common/labelled_file.h"
+#include "common/leftover_files.h"
 #include "common/process_numbers.h"
 #include "filelib/area_search.h"
 #include "filelib/download_recorder.h"
@@ -34,31 +35,11 @@ std::string backupPath(const std::string& listing) {
     return backup;
 }
 
-// A free name for a left-over backup: its last three characters replaced by
-// the first unused number from 000 on.
-std::string asideName(RunContext& context, const std::string& backup) {
-    std::string stem = backup.substr(0, backup.size() - 3);
-    for (int number = 0; number < 1000; ++number) {
-        std::string numbered = std::to_string(number);
-        std::string candidate = stem + std::string(3 - numbered.size(), '0') + numbered;
-        if (!context.files.exists(candidate)) return candidate;
-    }
-    fail(situation::fileAlreadyExists, "no free name beside " + backup);
-}
-
 // A backup left by an interrupted rewrite may hold the only whole copy of
-// the listing: it becomes the listing again when that is missing, and is
-// otherwise kept under a new name.
+// the listing: the leftover rule makes it the listing again when that is
+// missing, and keeps it otherwise.
 void keepLeftOverBackup(RunContext& context, const std::string& listing, const std::string& backup) {
-    if (!context.files.exists(backup)) return;
-    if (!context.files.exists(listing)) {
-        context.files.rename(backup, listing);
-        forgetListing(context, listing);
-        return;
-    }
-    std::string aside = asideName(context, backup);
-    context.files.rename(backup, aside);
-    context.log.message(" Left-over backup " + backup + " of " + listing + " kept as " + aside);
+    if (keepLeftover(context, backup, listing) == LeftoverOutcome::restored) forgetListing(context, listing);
 }
 
 // Downloads of one entry that follow each other in log order on one date

@@ -6,9 +6,9 @@
 #include "config/file_areas.h"
 #include "filelib/upload_checker.h"
 #include "filelib/upload_checker_steps.h"
+#include "filelib/upload_entry.h"
 #include "platform/bytes.h"
 #include "platform/dos_names.h"
-#include "platform/dos_path.h"
 
 namespace korvex {
 namespace {
@@ -162,7 +162,8 @@ void UploadChecker::discardLeftovers(const QueuedUpload& upload) {
     files_.discard(upload.path() + ".$$$");
     files_.discard(repackedPath(upload) + ".$$$");
     files_.discard(copyPath(upload) + ".$$$");
-    std::string temporary = folderWithSeparator(upload.listing) + "$TMP.TMP";
+    // The entry edit's own copy, never renamed over the listing.
+    std::string temporary = entryEditTemporary(upload.listing);
     if (present(upload.listing) && present(temporary)) files_.discard(temporary);
 }
 
