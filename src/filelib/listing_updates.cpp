@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "common/caller_text.h"
-#include "common/path_report.h"
 #include "common/labelled_file.h"
 #include "common/leftover_files.h"
+#include "common/path_report.h"
 #include "common/process_numbers.h"
 #include "filelib/area_search.h"
 #include "filelib/download_recorder.h"

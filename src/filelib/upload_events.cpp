@@ -7,8 +7,8 @@
 
 #include "callerlog/statistics_store.h"
 #include "common/caller_text.h"
-#include "common/path_report.h"
 #include "common/labelled_file.h"
+#include "common/path_report.h"
 #include "common/process_numbers.h"
 #include "config/file_areas.h"
 #include "filelib/report_lines.h"
