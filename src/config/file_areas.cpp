@@ -53,12 +53,19 @@ std::int32_t areaNumber(std::int64_t value) {
     return static_cast<std::int32_t>(value);
 }
 
+// A list file of the work folder, named in the second file label; none when
+// it is not there.
+std::unique_ptr<InFile> openWorkList(RunContext& context, const char* name) {
+    std::string path = context.state.workDir + name;
+    if (!context.files.exists(path)) return nullptr;
+    return LabelledFile(context, FileLabel::second, name).openRead(path);
+}
+
 void loadExcludedAreas(RunContext& context) {
     auto& excluded = context.fileAreas.excludedAreas;
     excluded.clear();
-    std::string path = context.state.workDir + "KORVEX.AFX";
-    if (!context.files.exists(path)) return;
-    auto file = LabelledFile(context, FileLabel::second, "KORVEX.AFX").openRead(path);
+    auto file = openWorkList(context, "KORVEX.AFX");
+    if (!file) return;
     ItemReader reader(*file, LineRule::editor);
     while (!reader.atEnd()) {
         std::int32_t number = 0;
@@ -117,9 +124,8 @@ void readAreaDefinitions(RunContext& context, const std::string& path) {
 void loadWatchList(RunContext& context) {
     auto& watch = context.fileAreas.watchList;
     watch.clear();
-    std::string path = context.state.workDir + "KORVEX.CHK";
-    if (!context.files.exists(path)) return;
-    auto file = LabelledFile(context, FileLabel::second, "KORVEX.CHK").openRead(path);
+    auto file = openWorkList(context, "KORVEX.CHK");
+    if (!file) return;
     LineReader reader(*file, LineRule::editor);
     for (std::string line; reader.next(line);) {
         context.trap.step(process::fileAreas, [&] { appendWithin(watch, watchListCapacity, line); });

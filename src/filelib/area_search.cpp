@@ -173,22 +173,27 @@ std::uint32_t nameHash(std::string_view name) {
     return static_cast<std::uint32_t>(std::hash<std::string_view>{}(name));
 }
 
+// An area's file opened for its summary, named once it is open; none when
+// it is missing.
+std::unique_ptr<InFile> openAreaFile(RunContext& context, const std::string& path) {
+    if (!context.files.exists(path)) return nullptr;
+    return LabelledFile(context, FileLabel::second, path).namedAfter([&] { return context.files.openRead(path); });
+}
+
 IndexFile loadIndexFile(RunContext& context, const std::string& path, FilterTable& filters) {
     IndexFile index;
-    if (!context.files.exists(path)) return index;
+    index.file = openAreaFile(context, path);
+    if (!index.file) return index;
     index.present = true;
-    index.file =
-        LabelledFile(context, FileLabel::second, path).namedAfter([&] { return context.files.openRead(path); });
     index.note(wholeFile(*index.file), filters);
     return index;
 }
 
 ListingNames loadListingNames(RunContext& context, const std::string& path, FilterTable& filters) {
     ListingNames listing;
-    if (!context.files.exists(path)) return listing;
+    listing.file = openAreaFile(context, path);
+    if (!listing.file) return listing;
     listing.present = true;
-    listing.file =
-        LabelledFile(context, FileLabel::second, path).namedAfter([&] { return context.files.openRead(path); });
     listing.entries.reserve(static_cast<std::size_t>(listing.file->size()) / listingRecordSize);
     forEachNameLine(*listing.file, [&](std::uint32_t record, std::string_view name) {
         listing.entries.emplace_back(nameHash(name), record);
