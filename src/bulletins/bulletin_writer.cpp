@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "common/labelled_file.h"
 #include "common/process_numbers.h"
 #include "platform/bytes.h"
 #include "platform/text_files.h"
@@ -74,8 +75,7 @@ void writeBulletinPair(RunContext& context, const Bulletin& bulletin, const Bull
     const std::string& base = context.config.bulletinFiles[static_cast<std::size_t>(bulletin.number)];
     for (Pass pass : {Pass::ansi, Pass::plain}) {
         context.trap.step(bulletin.process, [&] {
-            context.trap.*bulletin.label = base;
-            replaceFile(context.files, base + extension(pass), [&](OutFile& out) {
+            LabelledFile(context, bulletin.label, base).replace(base + extension(pass), [&](OutFile& out) {
                 BulletinFile file{context, out, pass, colours};
                 if (!colours[headSlot].empty()) file.line(colours[headSlot]);
                 body(file);

@@ -15,16 +15,16 @@ namespace korvex {
 enum class Pass { ansi = 1, plain = 2 };
 
 struct Bulletin {
-    int number;                      // bulletinFiles[number] and colour set number
-    int process;                     // error-trap process of its steps
-    std::string ErrorTrap::*label;   // error-trap label that receives the base name
+    int number;       // bulletinFiles[number] and colour set number
+    int process;      // error-trap process of its steps
+    FileLabel label;  // error-trap label that receives the base name
 };
 
-inline constexpr Bulletin lastCallersBulletin{1, process::lastCallers, &ErrorTrap::currentFile2};
-inline constexpr Bulletin activityTallyBulletin{2, process::activityTally, &ErrorTrap::currentFile2};
-inline constexpr Bulletin newCallersBulletin{3, process::newCallers, &ErrorTrap::currentFile1};
-inline constexpr Bulletin topListBulletin{4, process::topLists, &ErrorTrap::currentFile1};
-inline constexpr Bulletin hourlyGraphBulletin{5, process::endOfRun, &ErrorTrap::currentFile1};
+inline constexpr Bulletin lastCallersBulletin{1, process::lastCallers, FileLabel::second};
+inline constexpr Bulletin activityTallyBulletin{2, process::activityTally, FileLabel::second};
+inline constexpr Bulletin newCallersBulletin{3, process::newCallers, FileLabel::first};
+inline constexpr Bulletin topListBulletin{4, process::topLists, FileLabel::first};
+inline constexpr Bulletin hourlyGraphBulletin{5, process::endOfRun, FileLabel::first};
 
 // The file of the bulletin that is being written, and its pass.
 struct BulletinFile {

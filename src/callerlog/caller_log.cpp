@@ -1,6 +1,7 @@
 #include "callerlog/caller_log.h"
 
 #include "common/fatal_stop.h"
+#include "common/labelled_file.h"
 #include "common/process_numbers.h"
 
 namespace korvex {
@@ -16,9 +17,8 @@ void openCallerLog(RunContext& context) {
     std::string path = context.config.bbsDir + "MWORK\\CALLERS.LOG";
     if (!context.files.exists(path)) fatalStop(context, FatalStop::callerLogMissing, context.files.explainPath(path));
     context.trap.step(process::callerLog, [&] {
-        context.trap.currentFile1 = "CALLERS.LOG";
         std::unique_ptr<InFile>& log = context.layerStates.of<OpenCallerLog>().file;
-        log = context.files.openRead(path);
+        log = LabelledFile(context, FileLabel::first, "CALLERS.LOG").openRead(path);
         context.state.callerLogLength = log->size();
     });
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/caller_text.h"
+#include "common/labelled_file.h"
 #include "common/process_numbers.h"
 #include "platform/bytes.h"
 #include "platform/text_files.h"
@@ -65,10 +66,10 @@ bool readCallerRecord(RunContext& context, LineReader& reader) {
 // Opens a store file under the trap, names it in a label, reads it with
 // `read` and notes its long lines.
 template <class Read>
-void readStoreFile(RunContext& context, int process, const char* name, std::string ErrorTrap::*label, Read&& read) {
+void readStoreFile(RunContext& context, int process, const char* name, FileLabel label, Read&& read) {
     std::unique_ptr<InFile> file;
-    context.trap.*label = name;
-    if (!context.trap.step(process, [&] { file = context.files.openRead(name); })) {
+    LabelledFile labelled(context, label, name);
+    if (!context.trap.step(process, [&] { file = labelled.openRead(name); })) {
         context.stats.unreadableFiles.push_back(name);
         return;
     }
@@ -135,7 +136,7 @@ void loadTopTable(RunContext& context, const TopTableFile& source) {
     TopTable& table = context.stats.*source.table;
     table.entries.clear();
     if (!context.files.exists(source.name)) return;
-    readStoreFile(context, process::fileAreas, source.name, &ErrorTrap::currentFile2, [&](LineReader& reader, auto&) {
+    readStoreFile(context, process::fileAreas, source.name, FileLabel::second, [&](LineReader& reader, auto&) {
         std::string line;
         while (table.entries.size() < table.capacity && reader.next(line)) {
             context.trap.step(process::fileAreas, [&] { table.entries.push_back(topEntryOf(line)); });
@@ -162,10 +163,10 @@ void loadWorkFiles(RunContext& context) {
         state.freshStart = true;
         return;
     }
-    readStoreFile(context, process::workFiles, workFile, &ErrorTrap::currentFile1,
+    readStoreFile(context, process::workFiles, workFile, FileLabel::first,
                   [&](LineReader& reader, auto&) { readWorkFile(context, reader); });
     if (context.files.exists(hourlyFile)) {
-        readStoreFile(context, process::workFiles, hourlyFile, &ErrorTrap::currentFile1,
+        readStoreFile(context, process::workFiles, hourlyFile, FileLabel::first,
                       [&](LineReader& reader, auto&) { readHourlyCounts(context, reader); });
     }
 }
@@ -179,7 +180,7 @@ void loadTallyCounts(RunContext& context) {
         return;
     }
     if (context.files.exists(tallyFile)) {
-        readStoreFile(context, process::tallyCounts, tallyFile, &ErrorTrap::currentFile2, [&](LineReader& reader, auto& file) {
+        readStoreFile(context, process::tallyCounts, tallyFile, FileLabel::second, [&](LineReader& reader, auto& file) {
             readStoredTallyCounts(context, reader, file);
         });
     }

@@ -4,6 +4,8 @@
 
 #include "callerlog/caller_log.h"
 #include "common/fatal_stop.h"
+#include "common/labelled_file.h"
+#include "common/leftover_files.h"
 #include "common/process_numbers.h"
 #include "platform/bytes.h"
 #include "platform/text_files.h"
@@ -13,7 +15,6 @@ namespace {
 
 constexpr std::int64_t smallestLimit = 1000;
 constexpr std::string_view entryBoundary = "**********";
-constexpr int setAsideNames = 1000;
 
 std::string logPath(const RunContext& context) { return context.config.bbsDir + "MWORK\\CALLERS.LOG"; }
 std::string temporaryPath(const RunContext& context) { return context.config.bbsDir + "MWORK\\TMP"; }
@@ -57,6 +58,10 @@ KeptPart keptPartFromStart(InFile& log, std::int64_t cutPoint) {
     return nextBoundaryLine(reader);
 }
 
+// The old log is read as the temporary file's content: a failure names
+// MWORK\TMP, as it would once the log had been moved there.
+LabelledFile temporaryLabel(RunContext& context) { return LabelledFile(context, FileLabel::second, "MWORK\\TMP"); }
+
 // Appends every line before the kept part to CALLERS.TRM, the boundary line
 // with them.
 void saveCutLines(RunContext& context, const KeptPart& kept) {
@@ -74,8 +79,7 @@ void saveCutLines(RunContext& context, const KeptPart& kept) {
 // length the scan read; what the BBS appends after that is carried over when
 // the trimmed copy replaces the log.
 void writeKeptPart(RunContext& context, const KeptPart& kept, OutFile& out) {
-    context.trap.currentFile2 = "MWORK\\TMP";
-    auto log = context.files.openRead(logPath(context));
+    auto log = temporaryLabel(context).openRead(logPath(context));
     FilePrefix counted(*log, context.state.callerLogLength);
     counted.seek(kept.start);
     std::string block(1 << 16, '\0');
@@ -91,14 +95,14 @@ void writeKeptPart(RunContext& context, const KeptPart& kept, OutFile& out) {
 // that a retry saves the cut lines once. Returns where the kept part starts.
 std::int64_t replaceLog(RunContext& context, std::int64_t oldLength) {
     std::int64_t cutPoint = oldLength - context.options.trimLimit;
-    // The old log is read as the temporary file's content: a failure of the
-    // search names MWORK\TMP, as it would once the log had been moved there.
-    context.trap.currentFile2 = "MWORK\\TMP";
     KeptPart kept;
     {
-        auto log = context.files.openRead(logPath(context));
+        auto log = temporaryLabel(context).openRead(logPath(context));
         FilePrefix counted(*log, oldLength);
         kept = context.options.saveTrimmed ? keptPartFromStart(counted, cutPoint) : keptPartFromCutPoint(counted, cutPoint);
+        // The copy needs the name: a MWORK\TMP of an earlier run is kept
+        // aside (the log is there, it is open).
+        keepLeftover(context, temporaryPath(context), logPath(context));
     }
     closeCallerLog(context);
     std::optional<AppendMark> savedLines;
@@ -115,30 +119,19 @@ std::int64_t replaceLog(RunContext& context, std::int64_t oldLength) {
     return kept.start;
 }
 
-// A MWORK\TMP left by an interrupted run may hold the only copy of a log:
-// it is kept under a free name and the activity log names it.
-void setAsideLeftover(RunContext& context) {
-    std::string leftover = temporaryPath(context);
-    if (!context.files.exists(leftover)) return;
-    for (int k = 1; k < setAsideNames; ++k) {
-        std::string number = digits(k);
-        std::string extension = std::string(3 - number.size(), '0') + number;
-        if (context.files.exists(leftover + "." + extension)) continue;
-        context.files.rename(leftover, leftover + "." + extension);
-        context.log.message(" MWORK\\TMP of an earlier run kept as MWORK\\TMP." + extension);
-        return;
-    }
-    fail(situation::fileAlreadyExists, "no free name for MWORK\\TMP");
-}
-
 // The work file saves the bytes the scan read, less the bytes removed, as
 // the next run's position (the next run reads what the BBS added after it).
 void measureTrimmedLog(RunContext& context, std::int64_t removed) {
-    context.trap.currentFile1 = "CALLERS.LOG";
+    LabelledFile(context, FileLabel::first, "CALLERS.LOG").keptOpen();
     context.state.callerLogLength -= removed;
 }
 
 }  // namespace
+
+void restoreLogFromLeftover(RunContext& context) {
+    if (context.options.trimLimit < smallestLimit || context.files.exists(logPath(context))) return;
+    keepLeftover(context, temporaryPath(context), logPath(context));
+}
 
 void checkTrimOption(RunContext& context) {
     if (context.options.trimLimit >= smallestLimit) return;
@@ -151,7 +144,6 @@ void trimCallerLog(RunContext& context) {
     std::int64_t oldLength = context.state.callerLogLength;
     if (context.state.positionHeld) return;  // nothing was counted
     if (!longEnoughToTrim(oldLength, context.options.trimLimit)) return;
-    if (!context.trap.step(process::callerLog, [&] { setAsideLeftover(context); })) return;
     std::int64_t removed = 0;
     if (!context.trap.step(process::callerLog, [&] { removed = replaceLog(context, oldLength); })) return;
     measureTrimmedLog(context, removed);

@@ -3,6 +3,10 @@
 
 namespace korvex {
 
+// "/T" n (process 4, before the caller log is opened): a trim stopped after
+// it moved the log to MWORK\TMP left the log only there; when the log is
+// missing, that MWORK\TMP becomes the log again.
+void restoreLogFromLeftover(RunContext& context);
 // "/T" n (process 4, before the scan): fatal stop 3 for a limit below 1000
 // bytes.
 void checkTrimOption(RunContext& context);

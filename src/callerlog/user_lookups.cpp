@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/caller_text.h"
+#include "common/labelled_file.h"
 #include "common/path_report.h"
 #include "common/process_numbers.h"
 #include "platform/bytes.h"
@@ -113,14 +114,12 @@ constexpr std::size_t lookupsKept = 4096;
 template <class Search>
 std::string keptLookup(RunContext& context, int process, std::unordered_map<std::string, std::string>& kept,
                        const std::string& key, std::string result, Search&& search) {
+    LabelledFile usersFile(context, FileLabel::second, "USERS.DAT");
     if (auto known = kept.find(key); known != kept.end()) {
-        context.trap.currentFile2 = "USERS.DAT";
+        usersFile.keptOpen();
         return known->second;
     }
-    bool completed = context.trap.step(process, [&] {
-        context.trap.currentFile2 = "USERS.DAT";
-        search(result);
-    });
+    bool completed = context.trap.step(process, [&] { usersFile.opening([&] { search(result); }); });
     if (completed && kept.size() < lookupsKept) kept.emplace(key, result);
     return result;
 }

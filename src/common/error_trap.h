@@ -15,6 +15,11 @@
 
 namespace korvex {
 
+// The two slots of the file-label line: currentFile1 and currentFile2.
+enum class FileLabel { first, second };
+
+class LabelledFile;
+
 class ErrorTrap {
 public:
     ErrorTrap(Clock& clock, Console& console, ActivityLog& log) : clock_(clock), console_(console), log_(log) {}
@@ -59,7 +64,10 @@ public:
     // The failures written to KORVEX.LOG so far.
     int loggedFailures() const { return loggedFailures_; }
 
-    // File labels shown in the line after each logged failure.
+    // File labels shown in the line after each logged failure: the files
+    // opened last. A file is named here as it is opened, through the one
+    // labelled opening (LabelledFile, common/labelled_file.h), and stays named
+    // after it is closed.
     std::string currentFile1;
     std::string currentFile2;
 
@@ -68,6 +76,9 @@ public:
     std::string labelLine() const;
 
 private:
+    friend class LabelledFile;
+    std::string& label(FileLabel slot) { return slot == FileLabel::first ? currentFile1 : currentFile2; }
+
     bool retryAfter(int process, const Failure& failure, bool retried);
     void logAndSkip(int process, const Failure& failure);
 

@@ -2,7 +2,8 @@
 // The process numbers the error trap prints in KORVEX.LOG: one per stage of
 // the run (0 to 12, the stage table in driver/run.cpp), and one per procedure
 // that stages share (13 to 20), whose steps log their own number under
-// whichever stage calls them.
+// whichever stage calls them. 16 (recording a new caller) has none: that
+// record can fail only in its USERS.DAT look-up, which logs 15.
 namespace korvex::process {
 
 // Stages.

@@ -1,5 +1,6 @@
 #include "config/colour_sets.h"
 
+#include "common/labelled_file.h"
 #include "common/process_numbers.h"
 #include "platform/bytes.h"
 #include "platform/text_files.h"
@@ -21,8 +22,8 @@ ColourSet defaultColours() {
 // past the end leaves that slot empty.
 void readColourFile(RunContext& context, const std::string& path) {
     std::unique_ptr<InFile> file;
-    context.trap.currentFile1 = colourFile;
-    if (!context.trap.step(process::workFiles, [&] { file = context.files.openRead(path); })) return;
+    LabelledFile labelled(context, FileLabel::first, colourFile);
+    if (!context.trap.step(process::workFiles, [&] { file = labelled.openRead(path); })) return;
     ItemReader reader(*file, LineRule::editor);
     for (std::size_t set = firstSet; set <= lastSet; ++set) {
         for (std::string& slot : context.colours[set]) {

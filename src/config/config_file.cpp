@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "common/fatal_stop.h"
+#include "common/labelled_file.h"
 #include "common/process_numbers.h"
 #include "platform/bytes.h"
 #include "platform/dos_names.h"
@@ -105,8 +106,8 @@ void readConfiguration(RunContext& context) {
         fatalStop(context, FatalStop::configurationMissing, context.files.explainPath(configurationFile));
     }
     std::unique_ptr<InFile> file;
-    context.trap.currentFile1 = configurationFile;
-    context.trap.step(process::configuration, [&] { file = context.files.openRead(configurationFile); });
+    LabelledFile labelled(context, FileLabel::first, configurationFile);
+    context.trap.step(process::configuration, [&] { file = labelled.openRead(configurationFile); });
     ConfigLines reader(file.get());
     Config& config = context.config;
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "common/fatal_stop.h"
+#include "common/labelled_file.h"
 #include "common/process_numbers.h"
 #include "platform/bytes.h"
 #include "platform/failure.h"
@@ -52,13 +53,19 @@ std::int32_t areaNumber(std::int64_t value) {
     return static_cast<std::int32_t>(value);
 }
 
+// A list file of the work folder, named in the second file label; none when
+// it is not there.
+std::unique_ptr<InFile> openWorkList(RunContext& context, const char* name) {
+    std::string path = context.state.workDir + name;
+    if (!context.files.exists(path)) return nullptr;
+    return LabelledFile(context, FileLabel::second, name).openRead(path);
+}
+
 void loadExcludedAreas(RunContext& context) {
     auto& excluded = context.fileAreas.excludedAreas;
     excluded.clear();
-    std::string path = context.state.workDir + "KORVEX.AFX";
-    if (!context.files.exists(path)) return;
-    context.trap.currentFile2 = "KORVEX.AFX";
-    auto file = context.files.openRead(path);
+    auto file = openWorkList(context, "KORVEX.AFX");
+    if (!file) return;
     ItemReader reader(*file, LineRule::editor);
     while (!reader.atEnd()) {
         std::int32_t number = 0;
@@ -98,8 +105,7 @@ void takeUploadDirectory(RunContext& context, const std::string& record) {
 void readAreaDefinitions(RunContext& context, const std::string& path) {
     context.fileAreas.areas.clear();
     context.fileAreas.uploadDirectories.clear();
-    context.trap.currentFile2 = "FAREA.DAT";
-    auto file = context.files.openRead(path);
+    auto file = LabelledFile(context, FileLabel::second, "FAREA.DAT").openRead(path);
     auto records = static_cast<std::size_t>(file->size()) / areaRecordSize;
     for (std::size_t r = 0; r < records; ++r) {
         std::string record;
@@ -118,10 +124,8 @@ void readAreaDefinitions(RunContext& context, const std::string& path) {
 void loadWatchList(RunContext& context) {
     auto& watch = context.fileAreas.watchList;
     watch.clear();
-    std::string path = context.state.workDir + "KORVEX.CHK";
-    if (!context.files.exists(path)) return;
-    context.trap.currentFile2 = "KORVEX.CHK";
-    auto file = context.files.openRead(path);
+    auto file = openWorkList(context, "KORVEX.CHK");
+    if (!file) return;
     LineReader reader(*file, LineRule::editor);
     for (std::string line; reader.next(line);) {
         context.trap.step(process::fileAreas, [&] { appendWithin(watch, watchListCapacity, line); });

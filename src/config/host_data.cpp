@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "common/labelled_file.h"
 #include "common/process_numbers.h"
 #include "platform/bytes.h"
 #include "platform/failure.h"
@@ -33,8 +34,7 @@ constexpr ArchiverCommands archiverCommands[] = {
 
 // The first record of SYSDAT1.DAT; a short file reads as if padded with zeros.
 std::string firstRecord(RunContext& context, const std::string& path) {
-    context.trap.currentFile1 = "SYSDAT1.DAT";
-    auto file = context.files.openRead(path);
+    auto file = LabelledFile(context, FileLabel::first, "SYSDAT1.DAT").openRead(path);
     std::string record = file->readAt(0, recordSize);
     record.resize(recordSize, '\0');
     return record;

@@ -1,5 +1,6 @@
 #include "config/reference_lists.h"
 
+#include "common/labelled_file.h"
 #include "common/path_report.h"
 #include "common/process_numbers.h"
 #include "platform/bytes.h"
@@ -44,8 +45,8 @@ void loadAcceptedExtensions(RunContext& context) {
     list.clear();
     if (!context.files.exists("KORVEX.ACX")) return;
     std::unique_ptr<InFile> file;
-    context.trap.currentFile1 = "KORVEX.ACX";
-    if (!context.trap.step(process::referenceLists, [&] { file = context.files.openRead("KORVEX.ACX"); })) return;
+    LabelledFile labelled(context, FileLabel::first, "KORVEX.ACX");
+    if (!context.trap.step(process::referenceLists, [&] { file = labelled.openRead("KORVEX.ACX"); })) return;
     ItemReader items(*file, LineRule::editor);
     while (!items.atEnd()) {
         std::string item;
@@ -58,8 +59,7 @@ void loadExcludedFileNames(RunContext& context) {
     context.lists.excludedFileNames.clear();
     if (!context.files.exists("KORVEX.TTX")) return;
     context.trap.step(process::referenceLists, [&] {
-        context.trap.currentFile1 = "KORVEX.TTX";
-        auto file = context.files.openRead("KORVEX.TTX");
+        auto file = LabelledFile(context, FileLabel::first, "KORVEX.TTX").openRead("KORVEX.TTX");
         context.lists.excludedFileNames = upperCaseLines(context, "KORVEX.TTX", *file, excludedFileNameCapacity);
     });
 }
@@ -78,8 +78,8 @@ void loadDoorMenu(RunContext& context) {
     // Each part is a step of its own, so that a failure never reads the door
     // names a second time into the list.
     std::unique_ptr<InFile> file;
-    context.trap.currentFile1 = "DOORS.MNU";
-    if (!context.trap.step(process::workFiles, [&] { file = context.files.openRead(path); })) return;
+    LabelledFile labelled(context, FileLabel::first, "DOORS.MNU");
+    if (!context.trap.step(process::workFiles, [&] { file = labelled.openRead(path); })) return;
     context.trap.step(process::workFiles, [&] {
         LineReader header(*file);
         header.nextOrFail();
@@ -103,8 +103,7 @@ void loadExclusionList(RunContext& context) {
     context.lists.exclusionList.clear();
     if (context.options.ignoreExclusions || !context.files.exists("KORVEX.XCL")) return;
     context.trap.step(process::tallyCounts, [&] {
-        context.trap.currentFile2 = "KORVEX.XCL";
-        auto file = context.files.openRead("KORVEX.XCL");
+        auto file = LabelledFile(context, FileLabel::second, "KORVEX.XCL").openRead("KORVEX.XCL");
         context.lists.exclusionList = upperCaseLines(context, "KORVEX.XCL", *file, exclusionCapacity);
     });
 }

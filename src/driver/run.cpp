@@ -7,6 +7,7 @@
 #include "callerlog/skipped_logons.h"
 #include "callerlog/statistics_store.h"
 #include "callerlog/trim.h"
+#include "common/labelled_file.h"
 #include "common/process_numbers.h"
 #include "config/colour_sets.h"
 #include "config/config_file.h"
@@ -99,9 +100,10 @@ void startUp(RunContext& context) {
 // run's changes are undone and the run ends before the upload checker. One
 // that fails after its record is finished by the next start.
 void commit(RunContext& context) {
-    context.trap.currentFile1 = journalName;
-    context.trap.currentFile2.clear();
-    if (context.trap.stage(process::endOfRun, [&] { context.journal.commit(); })) return;
+    bool committed = LabelledFile(context, FileLabel::first, journalName).openingAlone([&] {
+        return context.trap.stage(process::endOfRun, [&] { context.journal.commit(); });
+    });
+    if (committed) return;
     const char* text = context.journal.committedInPart()
                            ? "The run's changes were committed but not all made: the next run makes the rest; run ended."
                            : "The run's changes could not be committed and were undone; run ended.";
@@ -145,50 +147,49 @@ bool hoursCounted(const RunContext& c) { return c.stats.hourlyTotal > 0; }
 bool uploadsToCheck(const RunContext& c) { return c.options.checkUploads; }
 bool droppedCarrier(const RunContext& c) { return c.state.droppedCarrierSeen; }
 
-struct Stage {
-    int process;
-    const char* name;
-    bool (*guard)(const RunContext&);
-    void (*run)(RunContext&);
-};
-
 // The run, in order. A stage whose guard is false is skipped; each stage runs
 // under the error trap with its process number (its own steps retry; a
 // failure that escapes them ends the stage).
 constexpr Stage stages[] = {
-    {process::startUp, "start-up", always, startUp},
-    {process::configuration, "switches", always, readRunSwitches},
-    {process::configuration, "configuration file", always, readConfiguration},
-    {process::configuration, "host system data", always, readHostData},
-    {process::referenceLists, "archiver commands and accepted extensions", uploadSwitchGiven, prepareUploadChecking},
-    {process::referenceLists, "excluded file names", always, loadExcludedFileNames},
-    {process::workFiles, "door menu", always, loadDoorMenu},
-    {process::workFiles, "work files", always, loadWorkFiles},
-    {process::workFiles, "colour sets", always, loadColourSets},
-    {process::callerLog, "caller log", always, openCallerLog},
-    {process::callerLog, "trim option", trimRequested, checkTrimOption},
-    {process::callerLog, "log fingerprint", always, checkLogFingerprint},
-    {process::callerLog, "log position", always, adjustLogPosition},
-    {process::tallyCounts, "tally counts", always, loadTallyCounts},
-    {process::tallyCounts, "exclusion list", always, loadExclusionList},
-    {process::fileAreas, "file-area phase", fileAreaPhaseNeeded, buildFileAreaTable},
-    {process::fileAreas, "top tables", always, loadOrDeleteTopTables},
-    {process::fileAreas, "scan start", always, prepareScan},
-    {process::scan, "caller-log scan", always, scan},
-    {process::downloadRecorder, "listing updates", always, applyListingUpdates},
-    {process::callerLog, "trim", trimRequested, trim},
-    {process::lastCallers, "last callers", callerTableFilled, writeLastCallers},
-    {process::activityTally, "activity tally", tallyToWrite, writeActivityTally},
-    {process::newCallers, "new callers", newCallersFound, writeNewCallers},
-    {process::topLists, "top 15 list", topTablesChanged, writeTopLists},
-    {process::endOfRun, "hourly usage graph", hoursCounted, writeHourlyGraph},
-    {process::endOfRun, "commit", always, commit},
-    {process::endOfRun, "upload checker", uploadsToCheck, runUploadChecker},
-    {process::endOfRun, "exit code", droppedCarrier, markDroppedCarrier},
-    {process::endOfRun, "run summary", always, logRunSummary},
+    {process::startUp, "start-up", always, startUp, InCheck::left},
+    {process::configuration, "switches", always, readRunSwitches, InCheck::run},
+    {process::configuration, "configuration file", always, readConfiguration, InCheck::run},
+    {process::configuration, "host system data", always, readHostData, InCheck::run},
+    {process::referenceLists, "archiver commands and accepted extensions", uploadSwitchGiven, prepareUploadChecking,
+     InCheck::run},
+    {process::referenceLists, "excluded file names", always, loadExcludedFileNames, InCheck::run},
+    {process::workFiles, "door menu", always, loadDoorMenu, InCheck::run},
+    {process::workFiles, "work files", always, loadWorkFiles, InCheck::run},
+    {process::workFiles, "colour sets", always, loadColourSets, InCheck::run},
+    {process::callerLog, "trimmed log left over", trimRequested, restoreLogFromLeftover, InCheck::left},
+    {process::callerLog, "caller log", always, openCallerLog, InCheck::run},
+    {process::callerLog, "trim option", trimRequested, checkTrimOption, InCheck::run},
+    {process::callerLog, "log fingerprint", always, checkLogFingerprint, InCheck::run},
+    {process::callerLog, "log position", always, adjustLogPosition, InCheck::run},
+    {process::tallyCounts, "tally counts", always, loadTallyCounts, InCheck::run},
+    {process::tallyCounts, "exclusion list", always, loadExclusionList, InCheck::run},
+    // The check reads FAREA.DAT even for a run that does without it: every
+    // nightly run after it reads it and edits the listings.
+    {process::fileAreas, "file-area phase", fileAreaPhaseNeeded, buildFileAreaTable, InCheck::runAlways},
+    {process::fileAreas, "top tables", always, loadOrDeleteTopTables, InCheck::left},
+    {process::fileAreas, "scan start", always, prepareScan, InCheck::left},
+    {process::scan, "caller-log scan", always, scan, InCheck::left},
+    {process::downloadRecorder, "listing updates", always, applyListingUpdates, InCheck::left},
+    {process::callerLog, "trim", trimRequested, trim, InCheck::left},
+    {process::lastCallers, "last callers", callerTableFilled, writeLastCallers, InCheck::left},
+    {process::activityTally, "activity tally", tallyToWrite, writeActivityTally, InCheck::left},
+    {process::newCallers, "new callers", newCallersFound, writeNewCallers, InCheck::left},
+    {process::topLists, "top 15 list", topTablesChanged, writeTopLists, InCheck::left},
+    {process::endOfRun, "hourly usage graph", hoursCounted, writeHourlyGraph, InCheck::left},
+    {process::endOfRun, "commit", always, commit, InCheck::left},
+    {process::endOfRun, "upload checker", uploadsToCheck, runUploadChecker, InCheck::left},
+    {process::endOfRun, "exit code", droppedCarrier, markDroppedCarrier, InCheck::left},
+    {process::endOfRun, "run summary", always, logRunSummary, InCheck::left},
 };
 
 }  // namespace
+
+std::span<const Stage> runStageTable() { return stages; }
 
 std::string lockHolder(FileSystem& files, const std::string& workDir) {
     std::vector<std::string> lines = readLines(files, workDir + lockFileName);

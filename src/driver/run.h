@@ -1,4 +1,5 @@
 #pragma once
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,22 @@ void prepareUploadChecking(RunContext& context);
 // Whether the run reads FAREA.DAT and the area files: on a nightly run, with
 // "/D" or with "/U".
 bool fileAreaPhaseNeeded(const RunContext& context);
+
+// What `korvex --check` does with a stage: the stages that find the run's
+// files and change none it runs (over a file system that writes nothing),
+// a guarded one also when its guard is false; the others it leaves out.
+enum class InCheck { left, run, runAlways };
+
+struct Stage {
+    int process;  // the error trap's
+    const char* name;
+    bool (*guard)(const RunContext&);
+    void (*run)(RunContext&);
+    InCheck inCheck;
+};
+
+// The stage table of the run.
+std::span<const Stage> runStageTable();
 
 // The stages of a run in order, on a context already made.
 void runStages(RunContext& context);

@@ -4,15 +4,8 @@
 #include <filesystem>
 
 #include "callerlog/caller_log.h"
-#include "callerlog/log_fingerprint.h"
-#include "callerlog/statistics_store.h"
-#include "callerlog/trim.h"
-#include "common/process_numbers.h"
-#include "config/colour_sets.h"
 #include "config/config_file.h"
 #include "config/file_areas.h"
-#include "config/host_data.h"
-#include "config/reference_lists.h"
 #include "config/settings.h"
 #include "config/switches.h"
 #include "driver/run.h"
@@ -40,38 +33,6 @@ public:
 
 private:
     static constexpr char bell = 7;
-};
-
-bool always(const RunContext&) { return true; }
-bool uploadSwitchGiven(const RunContext& c) { return c.options.uploadSwitch; }
-bool trimRequested(const RunContext& c) { return c.options.trimRequested; }
-
-struct FindingStep {
-    int process;
-    bool (*guard)(const RunContext&);
-    void (*run)(RunContext&);
-};
-
-// What a run does, up to the scan, to learn which files it will use. Over a
-// file system that writes nothing, the steps that would delete or rewrite a
-// file leave it as it is.
-constexpr FindingStep findingSteps[] = {
-    {process::configuration, always, readConfiguration},
-    {process::configuration, always, readHostData},
-    {process::referenceLists, uploadSwitchGiven, prepareUploadChecking},
-    {process::referenceLists, always, loadExcludedFileNames},
-    {process::workFiles, always, loadDoorMenu},
-    {process::workFiles, always, loadWorkFiles},
-    {process::workFiles, always, loadColourSets},
-    {process::callerLog, always, openCallerLog},
-    {process::callerLog, trimRequested, checkTrimOption},
-    {process::callerLog, always, checkLogFingerprint},
-    {process::callerLog, always, adjustLogPosition},
-    {process::tallyCounts, always, loadTallyCounts},
-    {process::tallyCounts, always, loadExclusionList},
-    // Run even when this run does without it: every nightly run after it
-    // reads FAREA.DAT and edits the listings.
-    {process::fileAreas, always, buildFileAreaTable},
 };
 
 // How the run uses a file.
@@ -138,15 +99,16 @@ public:
     }
 
 private:
-    // Runs the finding steps; false when KORVEX.CFG is missing, so that no
-    // other file can be known. A fatal stop is a problem; the later steps
+    // Runs the stages of the run that find its files (up to the scan; over a
+    // file system that writes nothing, the steps that would delete or
+    // rewrite a file leave it as it is); false when KORVEX.CFG is missing,
+    // so that no other file can be known. A fatal stop is a problem; the later steps
     // still run, so that every missing file shows at once.
     bool findFiles() {
         context_.state.workDir = context_.files.currentDirectory() + "\\";
         context_.trap.arm();
-        context_.options = readSwitches(context_.commandTail);
-        for (const FindingStep& step : findingSteps) {
-            if (!step.guard(context_)) continue;
+        for (const Stage& step : runStageTable()) {
+            if (step.inCheck == InCheck::left || (step.inCheck == InCheck::run && !step.guard(context_))) continue;
             std::size_t shown = console_.lines.size();
             try {
                 context_.trap.stage(step.process, [&] { step.run(context_); });

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/labelled_file.h"
 #include "common/process_numbers.h"
 #include "filelib/listing_file.h"
 
@@ -172,22 +173,27 @@ std::uint32_t nameHash(std::string_view name) {
     return static_cast<std::uint32_t>(std::hash<std::string_view>{}(name));
 }
 
+// An area's file opened for its summary, named once it is open; none when
+// it is missing.
+std::unique_ptr<InFile> openAreaFile(RunContext& context, const std::string& path) {
+    if (!context.files.exists(path)) return nullptr;
+    return LabelledFile(context, FileLabel::second, path).namedAfter([&] { return context.files.openRead(path); });
+}
+
 IndexFile loadIndexFile(RunContext& context, const std::string& path, FilterTable& filters) {
     IndexFile index;
-    if (!context.files.exists(path)) return index;
+    index.file = openAreaFile(context, path);
+    if (!index.file) return index;
     index.present = true;
-    index.file = context.files.openRead(path);
-    context.trap.currentFile2 = path;
     index.note(wholeFile(*index.file), filters);
     return index;
 }
 
 ListingNames loadListingNames(RunContext& context, const std::string& path, FilterTable& filters) {
     ListingNames listing;
-    if (!context.files.exists(path)) return listing;
+    listing.file = openAreaFile(context, path);
+    if (!listing.file) return listing;
     listing.present = true;
-    listing.file = context.files.openRead(path);
-    context.trap.currentFile2 = path;
     listing.entries.reserve(static_cast<std::size_t>(listing.file->size()) / listingRecordSize);
     forEachNameLine(*listing.file, [&](std::uint32_t record, std::string_view name) {
         listing.entries.emplace_back(nameHash(name), record);
@@ -204,7 +210,7 @@ template <class Entry, class Load>
 const Entry* cached(RunContext& context, std::unordered_map<std::string, Entry>& files, const std::string& path,
                     Load load) {
     if (auto it = files.find(path); it != files.end()) {
-        context.trap.currentFile2 = path;
+        LabelledFile(context, FileLabel::second, path).keptOpen();
         return &it->second;
     }
     Entry loaded;

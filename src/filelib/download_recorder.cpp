@@ -10,6 +10,7 @@
 #include "callerlog/statistics_store.h"
 #include "callerlog/user_lookups.h"
 #include "common/caller_text.h"
+#include "common/labelled_file.h"
 #include "common/path_report.h"
 #include "common/process_numbers.h"
 #include "filelib/area_search.h"
@@ -41,9 +42,14 @@ void reportProblem(RunContext& context, const std::string& logText, const std::s
     reportTimedProblem(context, process::downloadRecorder, logText, consoleText);
 }
 
+// The recorder's reports name KORVEX.LOG, which they append to.
+LabelledFile logFile(RunContext& context) { return LabelledFile(context, FileLabel::second, "KORVEX.LOG"); }
+
 void reportMissingIndex(RunContext& context, const std::string& indexPath) {
-    context.trap.currentFile2 = "KORVEX.LOG";
-    reportProblem(context, " No Index file was found for " + indexPath, " No Index file was found for " + indexPath);
+    logFile(context).opening([&] {
+        reportProblem(context, " No Index file was found for " + indexPath,
+                      " No Index file was found for " + indexPath);
+    });
     context.trap.step(process::downloadRecorder, [&] { reportPathOnce(context, indexPath); });
 }
 
@@ -228,7 +234,7 @@ KnownName& searchAreas(RunContext& context, const std::string& name) {
     if (KnownName* answer = known.names.find(name)) {
         if (answer->lastArea >= 0) {
             const FileArea& area = context.fileAreas.areas[static_cast<std::size_t>(answer->lastArea)];
-            context.trap.currentFile2 = answer->lastIndex ? area.indexFile : area.listingFile;
+            LabelledFile(context, FileLabel::second, answer->lastIndex ? area.indexFile : area.listingFile).keptOpen();
         }
         return *answer;
     }
@@ -279,7 +285,7 @@ void countInTopTables(RunContext& context, const std::string& name, int area) {
 void updateListing(RunContext& context, const std::string& name, KnownName& found) {
     const std::string& listing = context.fileAreas.areas[static_cast<std::size_t>(found.area - 1)].listingFile;
     if (found.queued) {
-        context.trap.currentFile2 = listing;
+        LabelledFile(context, FileLabel::second, listing).keptOpen();
         queueDownload(context, found.listing, found.record);
         return;
     }
@@ -293,10 +299,11 @@ void updateListing(RunContext& context, const std::string& name, KnownName& foun
         found.record = entry.record;
     }
     if (entry.search != AreaFileSearch::lacks) return;
-    context.trap.currentFile2 = "KORVEX.LOG";
     std::string shown = callerText(name);
-    reportProblem(context, " File " + shown + " Not found in " + listing,
-                  " Missing file name " + shown + " in " + listing);
+    logFile(context).opening([&] {
+        reportProblem(context, " File " + shown + " Not found in " + listing,
+                      " Missing file name " + shown + " in " + listing);
+    });
 }
 
 void reportUnknownFile(RunContext& context, const std::string& name) {

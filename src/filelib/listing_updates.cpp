@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "common/caller_text.h"
+#include "common/labelled_file.h"
+#include "common/leftover_files.h"
 #include "common/path_report.h"
 #include "common/process_numbers.h"
 #include "filelib/area_search.h"
@@ -33,31 +35,11 @@ std::string backupPath(const std::string& listing) {
     return backup;
 }
 
-// A free name for a left-over backup: its last three characters replaced by
-// the first unused number from 000 on.
-std::string asideName(RunContext& context, const std::string& backup) {
-    std::string stem = backup.substr(0, backup.size() - 3);
-    for (int number = 0; number < 1000; ++number) {
-        std::string numbered = std::to_string(number);
-        std::string candidate = stem + std::string(3 - numbered.size(), '0') + numbered;
-        if (!context.files.exists(candidate)) return candidate;
-    }
-    fail(situation::fileAlreadyExists, "no free name beside " + backup);
-}
-
 // A backup left by an interrupted rewrite may hold the only whole copy of
-// the listing: it becomes the listing again when that is missing, and is
-// otherwise kept under a new name.
+// the listing: the leftover rule makes it the listing again when that is
+// missing, and keeps it otherwise.
 void keepLeftOverBackup(RunContext& context, const std::string& listing, const std::string& backup) {
-    if (!context.files.exists(backup)) return;
-    if (!context.files.exists(listing)) {
-        context.files.rename(backup, listing);
-        forgetListing(context, listing);
-        return;
-    }
-    std::string aside = asideName(context, backup);
-    context.files.rename(backup, aside);
-    context.log.message(" Left-over backup " + backup + " of " + listing + " kept as " + aside);
+    if (keepLeftover(context, backup, listing) == LeftoverOutcome::restored) forgetListing(context, listing);
 }
 
 // Downloads of one entry that follow each other in log order on one date
@@ -126,16 +108,16 @@ std::int64_t rewriteListing(RunContext& context, ListingUpdates::Listing& listin
         bytes = opened->size();
         // Entries the BBS adds to the listing meanwhile are carried over.
         FilePrefix in(*opened, bytes);
-        context.trap.currentFile2 = listing.path;
         try {
-            replaceFile(
-                context.files, listing.path,
-                [&](OutFile& out) {
-                    copyWithDownloadsCounted(in, out, listing.downloads, context.options.markSysopUploads,
-                                             context.host.sysopName, editStep,
-                                             [&](std::string_view name) { atLargest.emplace_back(name); });
-                },
-                listing.backup, bytes);
+            LabelledFile(context, FileLabel::second, listing.path)
+                .replace(
+                    listing.path,
+                    [&](OutFile& out) {
+                        copyWithDownloadsCounted(in, out, listing.downloads, context.options.markSysopUploads,
+                                                 context.host.sysopName, editStep,
+                                                 [&](std::string_view name) { atLargest.emplace_back(name); });
+                    },
+                    listing.backup, bytes);
         } catch (Failure& failure) {
             failure.explanation =
                 context.files.explainPath(listing.path) + ", but its new copy could not be written beside it";

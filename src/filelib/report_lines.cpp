@@ -1,5 +1,6 @@
 #include "filelib/report_lines.h"
 
+#include "common/labelled_file.h"
 #include "platform/bytes.h"
 #include "platform/text_files.h"
 
@@ -7,8 +8,7 @@ namespace korvex {
 
 void appendReportLine(RunContext& context, const std::string& path, const std::string& label,
                       const std::string& line) {
-    appendTo(context.files, path, [&](OutFile& file) {
-        context.trap.currentFile2 = label;
+    LabelledFile(context, FileLabel::second, label).append(path, [&](OutFile& file) {
         file.write(line + std::string(crlf));
     });
 }

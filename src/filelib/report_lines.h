@@ -6,7 +6,7 @@
 namespace korvex {
 
 // Appends one whole line (with CR LF) to a report file the system only ever
-// adds to, naming the file in currentFile2 once it is open.
+// adds to, naming the file in the second file label once it is open.
 void appendReportLine(RunContext& context, const std::string& path, const std::string& label,
                       const std::string& line);
 

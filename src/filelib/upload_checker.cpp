@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/leftover_files.h"
 #include "filelib/upload_checker_steps.h"
 #include "filelib/upload_entry.h"
 #include "platform/bytes.h"
@@ -109,11 +110,15 @@ void UploadChecker::finish(bool queueFinished) {
 void runUploadChecker(RunContext& context) { UploadChecker(context).run(); }
 
 bool isCheckerFileName(std::string_view name) {
-    static constexpr std::string_view ownNames[] = {"$TMP$", "$COPY$", "DESC.SDI", "T$", "$TMP.TMP", "KORVEX.MSG"};
+    static constexpr std::string_view ownNames[] = {"$TMP$", "$COPY$", "DESC.SDI", "T$", entryEditTemporaryName,
+                                                    "KORVEX.MSG"};
     std::string upperName = upper(name);
     if (std::find(std::begin(ownNames), std::end(ownNames), upperName) != std::end(ownNames)) return true;
-    bool asideListing = upperName.starts_with("$TMP") && upperName.ends_with(".TMP");
-    return asideListing || upperName.ends_with(".$$$") || upperName.ends_with(".KVJ");
+    // A left-over $TMP.TMP kept as $TMP.001 and on, or by older versions as
+    // $TMP0001.TMP and on.
+    bool keptListing = isKeptLeftoverName(upperName, entryEditTemporaryName) ||
+                       (upperName.starts_with("$TMP") && upperName.ends_with(".TMP"));
+    return keptListing || upperName.ends_with(".$$$") || upperName.ends_with(".KVJ");
 }
 
 }  // namespace korvex

@@ -109,6 +109,13 @@ private:
     // not there counts as empty: its test or copy then fails as it would.
     std::optional<std::int64_t> bytesBound(const QueuedUpload& upload);
 
+    // Runs a program of the verdict on its arguments, its exit code to code.
+    // When the check of the upload ends with it, what the check returns:
+    // true when it was stopped at a bound (overLimit), false when it could
+    // not run (couldNotRun).
+    std::optional<bool> runVerdictProgram(std::string_view command, const std::string& arguments,
+                                          const QueuedUpload& upload, int& code);
+
     // A program that went over a limit, ran out of time or found the
     // upload over its own limits says nothing about the upload: it stays as
     // it is, queued again for the next run.

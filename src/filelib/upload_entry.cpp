@@ -1,10 +1,11 @@
 #include "filelib/upload_entry.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <vector>
 
+#include "common/labelled_file.h"
+#include "common/leftover_files.h"
 #include "common/process_numbers.h"
 #include "platform/bytes.h"
 #include "platform/dos_path.h"
@@ -19,7 +20,6 @@ constexpr std::size_t sizeStart = 12;  // columns 13-22
 constexpr std::size_t sizeWidth = 10;
 constexpr std::size_t descriptionStart = 34;  // columns 35-74
 constexpr std::size_t descriptionWidth = 40;
-constexpr int asideNames = 9999;
 
 // A listing as whole 78-byte records and the shorter remainder after them,
 // which is kept as it stands.
@@ -48,30 +48,6 @@ std::string joined(const Listing& listing) {
 
 bool isContinuation(std::string_view record) { return record.substr(0, 2) == "  "; }
 
-// "$TMP0001.TMP" and on: the first name not in use in the folder.
-std::string asideName(FileSystem& files, const std::string& folder) {
-    for (int n = 1; n <= asideNames; ++n) {
-        char name[16];
-        std::snprintf(name, sizeof name, "$TMP%04d.TMP", n);
-        if (!files.exists(folder + name)) return folder + name;
-    }
-    fail(situation::fileAlreadyExists, folder + "$TMP*.TMP");
-}
-
-// A $TMP.TMP left by an interrupted edit: it is the listing when the listing
-// is missing; beside an existing listing it is kept under a new name.
-void recoverInterruptedEdit(RunContext& context, const std::string& listingPath, const std::string& temporary) {
-    FileSystem& files = context.files;
-    if (!files.exists(temporary)) return;
-    if (!files.exists(listingPath)) {
-        files.rename(temporary, listingPath);
-        return;
-    }
-    std::string aside = asideName(files, folderWithSeparator(listingPath));
-    files.rename(temporary, aside);
-    context.log.message(" Left-over " + temporary + " kept as " + aside + "!");
-}
-
 // Columns 13-22 of the last line of a directory listing of the archive that
 // begins with its base name; nothing when there is none.
 std::optional<std::string> listedSize(RunContext& context, const std::string& baseName, const std::string& archive) {
@@ -88,13 +64,16 @@ std::optional<std::string> listedSize(RunContext& context, const std::string& ba
 }
 
 void writeDescription(RunContext& context, const std::vector<std::string>& entry) {
-    context.trap.currentFile2 = "DESC.SDI";
-    replaceFile(context.files, "DESC.SDI", [&](OutFile& file) {
+    LabelledFile(context, FileLabel::second, "DESC.SDI").replace("DESC.SDI", [&](OutFile& file) {
         for (const std::string& record : entry) file.writeLine(record.substr(descriptionStart, descriptionWidth));
     });
 }
 
 }  // namespace
+
+std::string entryEditTemporary(const std::string& listingPath) {
+    return folderWithSeparator(listingPath) + std::string(entryEditTemporaryName);
+}
 
 CommandInterpreter& commandInterpreter(RunContext& context) {
     if (context.commands == nullptr) fail(situation::deviceUnavailable, "no command interpreter");
@@ -105,8 +84,9 @@ bool updateUploadEntry(RunContext& context, EntryEdit mode, bool withDescription
                        const std::string& uploadDirectory, const std::string& extension,
                        const std::string& listingPath) {
     ErrorTrap& trap = context.trap;
-    std::string temporary = folderWithSeparator(listingPath) + "$TMP.TMP";
-    if (!trap.step(process::uploadEntry, [&] { recoverInterruptedEdit(context, listingPath, temporary); })) return false;
+    std::string temporary = entryEditTemporary(listingPath);
+    // A $TMP.TMP of an interrupted edit may be the only whole listing.
+    if (!trap.step(process::uploadEntry, [&] { keepLeftover(context, temporary, listingPath); })) return false;
     Listing listing;
     std::int64_t basis = 0;
     if (!trap.step(process::uploadEntry, [&] { listing = readListing(context.files, listingPath, basis); })) return false;
@@ -131,9 +111,9 @@ bool updateUploadEntry(RunContext& context, EntryEdit mode, bool withDescription
         entry.assign(first, last);
     }
     trap.step(process::uploadEntry, [&] {
-        trap.currentFile2 = listingPath;
         // Entries the BBS adds to the listing meanwhile are carried over.
-        replaceFile(context.files, listingPath, [&](OutFile& out) { out.write(joined(listing)); }, temporary, basis);
+        LabelledFile(context, FileLabel::second, listingPath)
+            .replace(listingPath, [&](OutFile& out) { out.write(joined(listing)); }, temporary, basis);
     });
     if (mode == EntryEdit::update && withDescription)
         trap.step(process::uploadEntry, [&] { writeDescription(context, entry); });

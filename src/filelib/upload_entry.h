@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "common/run_context.h"
 #include "platform/command_interpreter.h"
@@ -19,6 +20,11 @@ enum class EntryEdit { update, remove };
 bool updateUploadEntry(RunContext& context, EntryEdit mode, bool writeDescription, const std::string& baseName,
                        const std::string& uploadDirectory, const std::string& extension,
                        const std::string& listingPath);
+
+// The temporary copy of an upload listing while its entry is edited: $TMP.TMP
+// in the listing's folder.
+inline constexpr std::string_view entryEditTemporaryName = "$TMP.TMP";
+std::string entryEditTemporary(const std::string& listingPath);
 
 // The run's command interpreter; a run that has none cannot run commands
 // (device unavailable).

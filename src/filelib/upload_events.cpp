@@ -7,6 +7,7 @@
 
 #include "callerlog/statistics_store.h"
 #include "common/caller_text.h"
+#include "common/labelled_file.h"
 #include "common/path_report.h"
 #include "common/process_numbers.h"
 #include "config/file_areas.h"
@@ -163,9 +164,10 @@ void appendGatheredUploads(RunContext& context) {
     GatheredUploads& gathered = context.layerStates.of<GatheredUploads>();
     if (gathered.count == 0) return;
     context.trap.step(process::scan, [&] {
-        appendTo(context.files, context.config.bbsDir + "UPLOAD.DAT",
-                 [&](OutFile& file) { file.write(gathered.lines); });
-        context.trap.currentFile2 = "UPLOAD.DAT";
+        LabelledFile(context, FileLabel::second, "UPLOAD.DAT").namedAfter([&] {
+            appendTo(context.files, context.config.bbsDir + "UPLOAD.DAT",
+                     [&](OutFile& file) { file.write(gathered.lines); });
+        });
     });
     gathered.lines.clear();
     gathered.count = 0;

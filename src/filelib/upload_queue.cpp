@@ -2,12 +2,13 @@
 // each check has reached, and where a stopped check is taken up again.
 #include <algorithm>
 
+#include "common/labelled_file.h"
 #include "config/file_areas.h"
 #include "filelib/upload_checker.h"
 #include "filelib/upload_checker_steps.h"
+#include "filelib/upload_entry.h"
 #include "platform/bytes.h"
 #include "platform/dos_names.h"
-#include "platform/dos_path.h"
 
 namespace korvex {
 namespace {
@@ -40,8 +41,7 @@ CheckProgress parsedProgress(const std::vector<std::string>& lines) {
 
 bool UploadChecker::openQueue() {
     bool opened = step([&] {
-        trap_.currentFile2 = "UPCHK.DAT";
-        queue_ = files_.openRead(queuePath());
+        queue_ = LabelledFile(context_, FileLabel::second, "UPCHK.DAT").openRead(queuePath());
         reader_.emplace(*queue_);
     });
     if (!opened) return false;
@@ -162,7 +162,8 @@ void UploadChecker::discardLeftovers(const QueuedUpload& upload) {
     files_.discard(upload.path() + ".$$$");
     files_.discard(repackedPath(upload) + ".$$$");
     files_.discard(copyPath(upload) + ".$$$");
-    std::string temporary = folderWithSeparator(upload.listing) + "$TMP.TMP";
+    // The entry edit's own copy, never renamed over the listing.
+    std::string temporary = entryEditTemporary(upload.listing);
     if (present(upload.listing) && present(temporary)) files_.discard(temporary);
 }
 

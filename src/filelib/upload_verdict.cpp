@@ -52,9 +52,7 @@ bool UploadChecker::check(QueuedUpload& upload) {
     const ArchiveType* type = archiveTypeOf(upload.extension);
     int code = 0;
     if (type != nullptr) {
-        code = runChecked(std::string(type->testCommand) + " " + upload.path() + " > NUL");
-        if (overLimit(code, type->testCommand, upload)) return true;
-        if (couldNotRun(code, type->testCommand, upload)) return false;
+        if (auto ended = runVerdictProgram(type->testCommand, " " + upload.path(), upload, code)) return *ended;
         if (code == notEnoughMemory) {
             show("*No memory to run " + std::string(type->extractCommand.substr(0, 3)) + ", " + upload.name +
                      " Not Validated!",
@@ -67,9 +65,7 @@ bool UploadChecker::check(QueuedUpload& upload) {
             return removeFailed(upload, "Intregrity Check");
         }
         show(upload.name + " Passed Intregrity Check!", LineKind::notice);
-        code = runChecked(std::string(type->extractCommand) + " " + upload.path() + " > NUL");
-        if (overLimit(code, type->extractCommand, upload)) return true;
-        if (couldNotRun(code, type->extractCommand, upload)) return false;
+        if (auto ended = runVerdictProgram(type->extractCommand, " " + upload.path(), upload, code)) return *ended;
         if (code != 0) {
             show("*Problems extracting " + upload.name + " for virus check!", LineKind::warning);
             log(" Problem extracting " + upload.name + " for virus check!");
@@ -78,9 +74,7 @@ bool UploadChecker::check(QueuedUpload& upload) {
         code = runChecked("COPY " + upload.path() + " > NUL");
     }
     if (code == 0) {
-        code = runChecked(std::string(scanCommand) + " > NUL");
-        if (overLimit(code, scanCommand, upload)) return true;
-        if (couldNotRun(code, scanCommand, upload)) return false;
+        if (auto ended = runVerdictProgram(scanCommand, "", upload, code)) return *ended;
     }
     if (code == notEnoughMemory) {
         show("*No memory to run SCAN, " + upload.name + " NOT Checked!", LineKind::warning);
@@ -117,6 +111,14 @@ std::optional<std::int64_t> UploadChecker::bytesBound(const QueuedUpload& upload
     }
     bound_ = bound;
     return bound;
+}
+
+std::optional<bool> UploadChecker::runVerdictProgram(std::string_view command, const std::string& arguments,
+                                                     const QueuedUpload& upload, int& code) {
+    code = runChecked(std::string(command) + arguments + " > NUL");
+    if (overLimit(code, command, upload)) return true;
+    if (couldNotRun(code, command, upload)) return false;
+    return std::nullopt;
 }
 
 bool UploadChecker::overLimit(int code, std::string_view command, const QueuedUpload& upload) {

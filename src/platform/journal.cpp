@@ -9,13 +9,12 @@
 #include "platform/dos_path.h"
 #include "platform/failure.h"
 #include "platform/journal_records.h"
-#include "platform/text_files.h"
+#include "platform/staged_rename.h"
 
 namespace korvex {
 namespace {
 
 constexpr std::string_view stagedSuffix = ".KVJ";
-constexpr std::size_t tailBytes = 64;
 
 std::string folderOf(const std::string& hostPath) {
     std::size_t cut = hostPath.rfind('/');
@@ -39,63 +38,6 @@ public:
 private:
     std::unique_ptr<OutFile> file_;
 };
-
-std::string tailBefore(FileSystem& host, const std::string& path, std::int64_t end) {
-    std::int64_t start = std::max<std::int64_t>(end - static_cast<std::int64_t>(tailBytes), 0);
-    auto file = host.openRead(path);
-    return checksumOf(file->readAt(start, static_cast<std::size_t>(end - start)));
-}
-
-TargetIdentity identityOf(FileSystem& host, const std::string& target, std::int64_t basis) {
-    TargetIdentity identity;
-    identity.basis = basis;
-    if (!host.exists(target) || host.directoryExists(target)) return identity;
-    identity.length = host.length(target);
-    identity.modified = host.modificationTime(target);
-    identity.tail = tailBefore(host, target, basis >= 0 ? std::min(basis, identity.length) : identity.length);
-    return identity;
-}
-
-// Whether the target is still what the staged rewrite was made from: a
-// rewrite made from its first bytes holds while those bytes stand (what was
-// appended after them is carried over), any other while the target is as
-// it was.
-bool stillTheBasis(FileSystem& host, const std::string& target, const TargetIdentity& identity) {
-    TargetIdentity now = identityOf(host, target, identity.basis);
-    if (identity.basis < 0 || identity.length < 0) {
-        return now.length == identity.length && now.modified == identity.modified && now.tail == identity.tail;
-    }
-    return now.length >= identity.basis && now.tail == identity.tail;
-}
-
-// The staged content of one rename gets what its target gained past the
-// point it reaches: appended by the BBS since the rewrite was made. Returns
-// how far into the target it reaches now.
-std::int64_t carryOver(FileSystem& host, InFile& target, std::int64_t from, const std::string& staged) {
-    if (target.size() <= from) return from;
-    return appendRest(host, target, from, staged);
-}
-
-// One rename of a whole commit record, made once: a staged file that is gone
-// was renamed before. A target that changed otherwise than by appends since
-// the check keeps its content; the staged copy goes.
-void finishRename(FileSystem& host, const CommitEntry& entry) {
-    std::string staged = JournaledFileSystem::stagedPath(entry.target);
-    if (!host.exists(staged)) return;
-    if (!stillTheBasis(host, entry.target, entry.identity)) {
-        host.discard(staged);
-        return;
-    }
-    if (entry.from < 0 || !host.exists(entry.target)) {
-        host.renameOver(staged, entry.target);
-        return;
-    }
-    auto old = host.openRead(entry.target);
-    std::int64_t reached = entry.from + (host.length(staged) - entry.stagedLength);
-    reached = carryOver(host, *old, reached, staged);
-    host.renameOver(staged, entry.target);
-    carryLateWrites(host, *old, reached, entry.target);
-}
 
 }  // namespace
 
@@ -141,7 +83,7 @@ void JournaledFileSystem::forceRecords() {
 void JournaledFileSystem::finish(const JournalContent& content, const std::string& journal) {
     std::vector<std::string> targets;
     for (const CommitEntry& entry : *content.commit) {
-        finishRename(host_, entry);
+        finishRename(host_, entry, stagedPath(entry.target));
         targets.push_back(entry.target);
     }
     syncFolders(targets);

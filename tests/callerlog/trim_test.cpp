@@ -166,7 +166,7 @@ TEST_F(Trim, LeftoverTemporaryFileIsKeptUnderAFreeName) {
     EXPECT_EQ(bbs.bbsContent("MWORK/TMP.001"), "an older one\r\n");
     EXPECT_FALSE(bbs.bbsExists("MWORK/TMP"));
     EXPECT_EQ(bbs.logContent(), log.substr(1000));
-    EXPECT_EQ(run.activityLog(), "12-21-1993 07:05:09 MWORK\\TMP of an earlier run kept as MWORK\\TMP.002\r\n");
+    EXPECT_EQ(run.activityLog(), "12-21-1993 07:05:09 Left-over C:\\BBS\\MWORK\\TMP of an earlier run kept as C:\\BBS\\MWORK\\TMP.002\r\n");
 }
 
 // "/T" with 0 or no number stops the run, but a missing log is reported first.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "common/labelled_file.h"
 #include "common/run_context.h"
 #include "support/fakes.h"
 
@@ -202,6 +205,48 @@ TEST_F(TrapBoard, AFailureThatEscapesAStageCountsAsAFailedRetryAndEndsTheStage) 
     calls = 0;
     EXPECT_TRUE(context.trap.stage(7, [&] { EXPECT_TRUE(context.trap.step(13, failing(1, calls))); }));
     EXPECT_EQ(calls, 2);
+}
+
+// A file is named as it is opened, before the opening for most, and only
+// once it is open for the few named after; a failure to open leaves the
+// files before named.
+TEST_F(TrapBoard, TheLineAfterAFailedOpeningNamesTheFilesOpenedLast) {
+    struct Case {
+        const char* title;
+        std::function<void(RunContext&)> open;
+        const char* labels;
+    };
+    const Case cases[] = {
+        {"named before",
+         [](RunContext& c) { LabelledFile(c, FileLabel::second, "MISSING.DAT").openRead("MISSING.DAT"); },
+         "KORVEX.CFG    MISSING.DAT"},
+        {"named once open",
+         [](RunContext& c) {
+             LabelledFile(c, FileLabel::second, "MISSING.DAT").namedAfter([&] {
+                 return c.files.openRead("MISSING.DAT");
+             });
+         },
+         "KORVEX.CFG    USERS.DAT"},
+        {"alone",
+         [](RunContext& c) {
+             LabelledFile(c, FileLabel::first, "KORVEX.JNL").openingAlone([&] { c.files.openRead("MISSING.DAT"); });
+         },
+         "KORVEX.JNL    "},
+    };
+    tree.write("KORVEX.CFG", "cfg\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::filesystem::remove(tree.path("KORVEX.LOG"));
+        context.trap.arm();
+        // Opened and closed again: their names stay.
+        LabelledFile(context, FileLabel::first, "KORVEX.CFG").openRead("KORVEX.CFG").reset();
+        LabelledFile(context, FileLabel::second, "USERS.DAT").keptOpen();
+        context.trap.step(1, [&] { c.open(context); });
+        // The label line follows the situation line.
+        std::string logged = log();
+        std::size_t start = logged.find("\r\n") + 2;
+        EXPECT_EQ(logged.substr(start, logged.find("\r\n", start) - start), c.labels);
+    }
 }
 
 }  // namespace

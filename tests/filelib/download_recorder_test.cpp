@@ -341,14 +341,14 @@ TEST_F(DownloadRecording, EmptyNameIsNotSearched) {
 
 TEST_F(DownloadRecording, LeftOverBackupBesideTheListingIsKeptUnderANewName) {
     run.writeBbs("FILES/GENERAL.BAK", "older copy");
-    run.writeBbs("FILES/GENERAL.000", "unrelated");
+    run.writeBbs("FILES/GENERAL.001", "unrelated");
     record("PKZ204G.EXE");
-    EXPECT_EQ(run.readBbs("FILES/GENERAL.001"), "older copy");
-    EXPECT_EQ(run.readBbs("FILES/GENERAL.000"), "unrelated");
+    EXPECT_EQ(run.readBbs("FILES/GENERAL.002"), "older copy");
+    EXPECT_EQ(run.readBbs("FILES/GENERAL.001"), "unrelated");
     EXPECT_FALSE(run.bbsHas("FILES/GENERAL.BAK"));
     EXPECT_EQ(run.readBbs("FILES/GENERAL.LST"), listing({pkz, desc1, desc2, first, telix, telix41}));
-    EXPECT_EQ(log(), logLine(" Left-over backup C:\\BBS\\FILES\\GENERAL.BAK of C:\\BBS\\FILES\\GENERAL.LST kept as "
-                             "C:\\BBS\\FILES\\GENERAL.001"));
+    EXPECT_EQ(log(),
+              logLine(" Left-over C:\\BBS\\FILES\\GENERAL.BAK of an earlier run kept as C:\\BBS\\FILES\\GENERAL.002"));
 }
 
 TEST_F(DownloadRecording, LeftOverBackupWithoutTheListingBecomesTheListingAgain) {
@@ -365,10 +365,12 @@ TEST_F(DownloadRecording, LeftOverBackupWithoutTheListingBecomesTheListingAgain)
     record("LIST90.ZIP");
     record("4DOS55.ZIP");
     EXPECT_FALSE(run.bbsHas("FILES/UTILS.BAK"));
+    const std::string restored = logLine(
+        " Left-over C:\\BBS\\FILES\\UTILS.BAK of an earlier run restored as C:\\BBS\\FILES\\UTILS.LST, which was missing");
     EXPECT_EQ(run.readBbs("FILES/UTILS.LST"),
               listing({entry("4DOS55.ZIP", "510000", "4DOS 5.5"), first,
                        entry("LIST90.ZIP", "120000", "LIST 9.0 file viewer"), first}));
-    EXPECT_EQ(log(), reported) << "no further message";
+    EXPECT_EQ(log(), reported + restored) << "no further message";
 }
 
 TEST_F(DownloadRecording, ListingThatCarriesTheBackupNameIsNotRewritten) {

@@ -130,14 +130,16 @@ TEST_F(UploadEntryTest, AnInterruptedEditIsRecoveredAndALeftOverIsKept) {
     EXPECT_EQ(folder("c/UP"), std::vector<std::string>{"UPLOAD.LST"});
 
     tree.write("c/UP/$TMP.TMP", "half a listing");
-    tree.write("c/UP/$TMP0001.TMP", "an older one");
+    tree.write("c/UP/$TMP.001", "an older one");
     EXPECT_TRUE(edit(EntryEdit::remove, false, "LAST", ".LZH"));
     EXPECT_EQ(listing(), oldFile + fileArj + fileMore + stray);
-    EXPECT_EQ(tree.read("c/UP/$TMP0002.TMP"), "half a listing");
-    EXPECT_EQ(tree.read("c/UP/$TMP0001.TMP"), "an older one");
-    EXPECT_EQ(folder("c/UP"), (std::vector<std::string>{"$TMP0001.TMP", "$TMP0002.TMP", "UPLOAD.LST"}));
+    EXPECT_EQ(tree.read("c/UP/$TMP.002"), "half a listing");
+    EXPECT_EQ(tree.read("c/UP/$TMP.001"), "an older one");
+    EXPECT_EQ(folder("c/UP"), (std::vector<std::string>{"$TMP.001", "$TMP.002", "UPLOAD.LST"}));
     EXPECT_EQ(tree.read("work/KORVEX.LOG"),
-              crlfLines({"12-21-1993 07:05:09 Left-over C:\\UP\\$TMP.TMP kept as C:\\UP\\$TMP0002.TMP!"}));
+              crlfLines({"12-21-1993 07:05:09 Left-over C:\\UP\\$TMP.TMP of an earlier run restored as "
+                         "C:\\UP\\UPLOAD.LST, which was missing",
+                         "12-21-1993 07:05:09 Left-over C:\\UP\\$TMP.TMP of an earlier run kept as C:\\UP\\$TMP.002"}));
 }
 
 }  // namespace

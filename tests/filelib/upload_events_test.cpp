@@ -140,7 +140,8 @@ TEST_F(UploadEvents, NameThatIsNotAPlainDosNameIsNeverQueued) {
         EXPECT_EQ(run.console.lines.back().colour, colour::red) << name;
         EXPECT_NE(run.readWork("KORVEX.LOG").find(" Upload " + taken + " NOT queued, "), std::string::npos) << name;
     }
-    for (const std::string own : {"$TMP$", "$copy$", "DESC.SDI", "T$", "$TMP.TMP", "KORVEX.MSG", "LIST.$$$"}) {
+    for (const std::string own :
+         {"$TMP$", "$copy$", "DESC.SDI", "T$", "$TMP.TMP", "$tmp.001", "KORVEX.MSG", "LIST.$$$"}) {
         run.writeBbs("UPLOADS/" + own, "PK");
         std::filesystem::remove(run.tree.path("work/KORVEX.LOG"));
         handleUpload(run.context, uploadLine(own));
