@@ -168,7 +168,7 @@ private:
         std::vector<char*> envp;
         for (std::string& entry : environment) envp.push_back(entry.data());
         envp.push_back(nullptr);
-        return spawnAndWait(started, argv.data(), envp.data(), workingFolder, {in, out, err}, confined);
+        return spawnAndWait(started, argv.data(), envp.data(), workingFolder, {in, out, err});
     }
 
     std::vector<std::string> writableHostFolders() {
@@ -219,7 +219,7 @@ private:
     // whatever it left there. A file it writes can never grow past the byte
     // bound.
     int spawnAndWait(const std::string& program, char* const* argv, char* const* envp,
-                     const std::string& workingFolder, Streams streams, bool confined) {
+                     const std::string& workingFolder, Streams streams) {
         int errorPipe[2] = {-1, -1};
         if (streams.err != inheritedError && ::pipe2(errorPipe, O_CLOEXEC) != 0) errorPipe[0] = errorPipe[1] = -1;
         Descriptor errorsIn(errorPipe[0]);
@@ -254,7 +254,7 @@ private:
             return commandStatus::notExecutable;
         }
         ErrorRelay relay(errorsIn.get(), streams.err);
-        int status = watch(pid, relay, confined);
+        int status = watch(pid, relay);
         relay.drain();
         firstErrorLine_ = relay.firstLine();
         if (lastStop_ == ProgramStop::none) lastStop_ = boundsStop(measured(), status);
@@ -266,10 +266,10 @@ private:
     }
 
     // Waits for the program, relaying its errors; ends it when its time is
-    // up or its folder is over the bounds. Its exit status. A confined
-    // program that ended by itself took its processes with it: only an
-    // unconfined one's leftovers are looked for.
-    int watch(pid_t pid, ErrorRelay& relay, bool confined) {
+    // up or its folder is over the bounds. Its exit status. Whatever it left
+    // running is ended too: a confined program's processes die with it, but
+    // the kernel ends them only after the program itself has ended.
+    int watch(pid_t pid, ErrorRelay& relay) {
         using Clock = std::chrono::steady_clock;
         constexpr std::int64_t longestWait = 100000000;  // seconds: over three years
         Clock::time_point deadline = Clock::now() + std::chrono::seconds(std::min(rules_.seconds, longestWait));
@@ -284,7 +284,7 @@ private:
             lastStop_ = boundsStop(measured(), 0);
             if (lastStop_ == ProgramStop::none && before >= deadline) lastStop_ = ProgramStop::timedOut;
             if (lastStop_ != ProgramStop::none) {
-                endProgramTree(pid, true);
+                endProgramTree(pid);
                 while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
                 }
                 reapOrphans();
@@ -294,7 +294,7 @@ private:
             pause = std::clamp(std::max(pause * 2, spent * 4), std::chrono::milliseconds(2),
                                std::chrono::milliseconds(100));
         }
-        endProgramTree(pid, !confined);
+        endProgramTree(pid);
         reapOrphans();
         return status;
     }

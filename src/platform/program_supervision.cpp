@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -20,7 +21,7 @@ extern char** environ;
 namespace korvex {
 namespace {
 
-constexpr int endRounds = 50;
+constexpr auto longestEnd = std::chrono::seconds(2);
 constexpr const char* sandboxTemporarySize = "16777216";
 
 void measureInto(int folder, FolderUsage& usage) {
@@ -91,12 +92,12 @@ void emptyFolder(const std::string& hostFolder) {
 
 void adoptOrphans() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
 
-void endProgramTree(pid_t program, bool orphansToo) {
+void endProgramTree(pid_t program) {
     ::kill(-program, SIGKILL);
-    if (!orphansToo) return;
-    for (int round = 0; round < endRounds; ++round) {
+    auto deadline = std::chrono::steady_clock::now() + longestEnd;
+    for (;;) {
         std::vector<pid_t> left = runningDescendants();
-        if (left.empty()) break;
+        if (left.empty() || std::chrono::steady_clock::now() >= deadline) break;
         for (pid_t pid : left) ::kill(pid, SIGKILL);
         ::usleep(1000);
     }

@@ -25,10 +25,11 @@ void emptyFolder(const std::string& hostFolder);
 // handed to, so that none of them escapes the end of its program.
 void adoptOrphans();
 
-// Ends the process group of the program and, with orphansToo, every
-// process below this one (orphans of a program included). The program
-// itself is left to be waited for; reapOrphans then reaps the others.
-void endProgramTree(pid_t program, bool orphansToo);
+// Ends the process group of the program and every process below this one
+// (orphans of a program included), waiting up to two seconds for the last of
+// them to be gone. The program itself is left to be waited for; reapOrphans
+// then reaps the others.
+void endProgramTree(pid_t program);
 void reapOrphans();
 
 // The bubblewrap sandbox: the whole file system read-only but for the
