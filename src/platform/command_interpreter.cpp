@@ -276,12 +276,15 @@ private:
         std::chrono::milliseconds pause(2);
         int status = 0;
         Descriptor ended(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+        std::optional<FolderUsage> earlier = measured();
+        Clock::time_point earlierAt = Clock::now();
         for (;;) {
             relay.await(static_cast<int>(pause.count()), ended.get());
             pid_t waited = ::waitpid(pid, &status, WNOHANG);
             if (waited == pid || (waited < 0 && errno != EINTR)) break;
             Clock::time_point before = Clock::now();
-            lastStop_ = boundsStop(measured(), 0);
+            std::optional<FolderUsage> usage = measured();
+            lastStop_ = boundsStop(usage, 0);
             if (lastStop_ == ProgramStop::none && before >= deadline) lastStop_ = ProgramStop::timedOut;
             if (lastStop_ != ProgramStop::none) {
                 endProgramTree(pid);
@@ -293,6 +296,11 @@ private:
             auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before);
             pause = std::clamp(std::max(pause * 2, spent * 4), std::chrono::milliseconds(2),
                                std::chrono::milliseconds(100));
+            // A folder filling fast is counted again before it can reach
+            // its bounds at that pace.
+            pause = std::min(pause, halfTheTimeToBounds(earlier, usage, before - earlierAt));
+            earlier = usage;
+            earlierAt = before;
         }
         endProgramTree(pid);
         reapOrphans();
@@ -302,6 +310,25 @@ private:
     std::optional<FolderUsage> measured() const {
         if (bounds_.filledFolder.empty()) return std::nullopt;
         return measureFolder(files_.hostPath(bounds_.filledFolder));
+    }
+
+    // Half the time the folder would take to reach a bound growing as it did
+    // from the earlier count; at least a millisecond.
+    std::chrono::milliseconds halfTheTimeToBounds(const std::optional<FolderUsage>& earlier,
+                                                  const std::optional<FolderUsage>& now,
+                                                  std::chrono::steady_clock::duration between) const {
+        using std::chrono::milliseconds;
+        milliseconds longest = milliseconds::max();
+        if (!earlier || !now) return longest;
+        auto elapsed = std::chrono::duration<double, std::milli>(between).count();
+        auto limitBy = [&](std::int64_t bound, std::int64_t before, std::int64_t after) {
+            if (bound <= 0 || after <= before) return;
+            double toBound = static_cast<double>(bound - after) * elapsed / static_cast<double>(after - before);
+            longest = std::min(longest, milliseconds(std::max<std::int64_t>(1, static_cast<std::int64_t>(toBound / 2))));
+        };
+        limitBy(bounds_.maxBytes, earlier->bytes, now->bytes);
+        limitBy(bounds_.maxFiles, earlier->entries, now->entries);
+        return longest;
     }
 
     ProgramStop boundsStop(const std::optional<FolderUsage>& usage, int status) const {

@@ -131,9 +131,12 @@ int runningProcessesNaming(const std::string& text) {
     for (const auto& process : std::filesystem::directory_iterator("/proc")) {
         std::string id = process.path().filename();
         if (id.find_first_not_of("0123456789") != std::string::npos) continue;
+        // Read through the stream, which takes a process that ends meanwhile
+        // as an empty command line rather than an exception.
         std::ifstream in(process.path() / "cmdline");
-        std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (line.find(text) != std::string::npos) ++count;
+        std::ostringstream line;
+        line << in.rdbuf();
+        if (line.str().find(text) != std::string::npos) ++count;
     }
     return count;
 }
