@@ -69,7 +69,7 @@ public:
 
 private:
     static constexpr std::uint32_t none = 0xFFFFFFFFu;
-    static constexpr std::uint32_t hitFlag = 0x80000000u;
+    static constexpr std::uint32_t mostRows = 0x80000000u;
     static constexpr int streams = 4;
 
     // A text that a state ends (its own texts, then those of its suffixes)
@@ -90,8 +90,8 @@ private:
     };
     // A step of a walk whose next state was flagged: where, and the state.
     struct Flagged {
-        std::uint32_t at;
-        std::uint32_t row;
+        std::uint32_t at;  // from the beginning of the walked part
+        std::int32_t row;
     };
     // One walk of the automaton over a part of a block. Flagged steps are
     // written down during the walk and dealt with after it, line by line, so
@@ -101,7 +101,7 @@ private:
         std::size_t begin = 0;
         std::size_t position = 0;
         std::size_t end = 0;
-        std::uint32_t row = 0;
+        std::int32_t row = 0;
         std::uint64_t lineNumber = 0;  // of the line being settled, from 1
         std::vector<LineSpan> lines;
         std::vector<std::uint32_t> found;
@@ -123,23 +123,36 @@ private:
 
     // The automaton, shared by the matchers made from one another.
     struct Tables {
+        Tables() = default;
+        Tables(const Tables&) = delete;  // column_ points into next_
         std::vector<Text> texts_;
         std::uint32_t maskedTexts_ = 0;
         std::uint32_t emptyMask_ = 0;
         std::vector<std::uint32_t> emptyTexts_;  // the other empty texts
         std::uint8_t byteClass_[256] = {};
         std::uint32_t classes_ = 0;
-        std::uint64_t classReciprocal_ = 0;  // a row offset times this, shifted by 32, is the state
-        std::uint32_t startRow_ = 0;         // the state after a CR, before its LF
-        // Row offset of the next state for state row + byte class; hitFlag set
-        // when the byte is a CR or a NUL or the next state ends a text.
-        std::vector<std::uint32_t> next_;
+        std::uint64_t classReciprocal_ = 0;  // a row offset in next_ times this, shifted by 32, is the state
+        // A state's row holds its transitions, one per byte class. The rows
+        // of the states reported when entered come first, those of the others
+        // from quietRow_ on. A row is told as its offset from quietRow_, so
+        // that the flagged ones are the rows below 0.
+        std::uint32_t quietRow_ = 0;
+        std::int32_t startRow_ = 0;  // the state after a CR, before its LF
+        std::int32_t nulRow_ = 0;    // the state after a NUL
+        // At a row + a byte class (counted from its start): the next state's row.
+        std::vector<std::int32_t> next_;
+        // Per byte: the column of its class in next_, counted from quietRow_,
+        // so that the next row is column_[byte][row].
+        std::array<const std::int32_t*, 256> column_{};
         std::vector<std::uint32_t> endingMask_;   // per state: masked texts it ends that need no check
         std::vector<std::uint32_t> firstEnding_;  // per state, and one past the last state
         std::vector<Ending> endings_;
     };
     explicit LineMatcher(std::shared_ptr<const Tables> tables);
     static void build(Tables& tables);
+    static void numberStates(Tables& tables, const std::vector<std::uint32_t>& go,
+                             const std::vector<std::vector<std::uint32_t>>& ending, std::uint32_t crClass,
+                             std::uint32_t nulClass);
 
     std::shared_ptr<const Tables> shared_;
     const Tables& tables_;
