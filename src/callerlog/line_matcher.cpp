@@ -250,7 +250,7 @@ void LineMatcher::walk(Stream& stream, std::size_t steps) {
     const unsigned char* bytes = stream.bytes + stream.position;
     for (std::uint32_t step = 0; step < steps; ++step) {
         row = column[bytes[step]][row];
-        *out = {first + step, static_cast<std::int32_t>(row)};
+        *out = Flagged::of(first + step, row);
         out += static_cast<std::uint64_t>(row) >> 63;
     }
     stream.row = static_cast<std::int32_t>(row);
@@ -281,10 +281,10 @@ void LineMatcher::walkSideBySide(std::size_t steps) {
         rowB = column[bytesB[step]][rowB];
         rowC = column[bytesC[step]][rowC];
         rowD = column[bytesD[step]][rowD];
-        *outA = {step, static_cast<std::int32_t>(rowA)};
-        *outB = {step, static_cast<std::int32_t>(rowB)};
-        *outC = {step, static_cast<std::int32_t>(rowC)};
-        *outD = {step, static_cast<std::int32_t>(rowD)};
+        *outA = Flagged::of(step, rowA);
+        *outB = Flagged::of(step, rowB);
+        *outC = Flagged::of(step, rowC);
+        *outD = Flagged::of(step, rowD);
         outA += static_cast<std::uint64_t>(rowA) >> 63;
         outB += static_cast<std::uint64_t>(rowB) >> 63;
         outC += static_cast<std::uint64_t>(rowC) >> 63;
@@ -300,7 +300,11 @@ void LineMatcher::walkSideBySide(std::size_t steps) {
     }
 }
 
-void LineMatcher::report(Stream& stream, std::size_t at, std::uint32_t state, std::uint32_t& mask) {
+// The mask bits of the texts a state ends that need more than its mask:
+// those whose letter case matches; the listed ones are added to the line's
+// list, each once.
+std::uint32_t LineMatcher::report(Stream& stream, std::size_t at, std::uint32_t state, std::uint64_t lineNumber) {
+    std::uint32_t mask = 0;
     for (std::uint32_t k = tables_.firstEnding_[state]; k < tables_.firstEnding_[state + 1]; ++k) {
         const Ending& ending = tables_.endings_[k];
         if (ending.exactBytes != nullptr &&
@@ -309,56 +313,85 @@ void LineMatcher::report(Stream& stream, std::size_t at, std::uint32_t state, st
         }
         if (ending.text < tables_.maskedTexts_) {
             mask |= 1u << ending.text;
-        } else if (stream.seenOnLine[ending.text] != stream.lineNumber) {
-            stream.seenOnLine[ending.text] = stream.lineNumber;
+        } else if (stream.seenOnLine[ending.text] != lineNumber) {
+            stream.seenOnLine[ending.text] = lineNumber;
             stream.found.push_back(ending.text);
         }
     }
-}
-
-// One line of the walked part with what was found on it.
-inline void LineMatcher::endLine(Stream& stream, std::size_t lineBegin, std::size_t lineEnd, std::uint32_t mask,
-                                 std::uint32_t firstFound, bool holdsNul) const {
-    std::size_t length = lineEnd - lineBegin;
-    if (length > 0 && !holdsNul && (tables_.emptyMask_ != 0 || !tables_.emptyTexts_.empty())) {
-        mask |= tables_.emptyMask_;
-        stream.found.insert(stream.found.end(), tables_.emptyTexts_.begin(), tables_.emptyTexts_.end());
-    }
-    stream.lines.push_back({static_cast<std::uint32_t>(lineBegin), static_cast<std::uint32_t>(length), mask,
-                            firstFound, static_cast<std::uint32_t>(stream.found.size()) - firstFound, holdsNul});
+    return mask;
 }
 
 // The lines of the walked part with what was found on each, from its
 // flagged steps alone: a CR ends a line (a LF right after it goes with it), a
-// NUL marks its line, any other flagged step ends texts.
+// NUL marks its line, any other flagged step ends texts. Which of these a
+// step is follows no pattern, so a step is worked without branching on it,
+// but for the texts that need more than a bit of the mask: each step writes
+// out the line as it stands, and only a CR moves on to the next line.
 void LineMatcher::settle(Stream& stream) {
     const unsigned char* bytes = stream.bytes;
-    std::size_t lineBegin = stream.begin;
-    std::uint32_t firstFound = static_cast<std::uint32_t>(stream.found.size());
+    const std::size_t end = stream.end;
+    const Tables& tables = tables_;
+    const bool anyEmpty = tables.emptyMask_ != 0 || !tables.emptyTexts_.empty();
+    const std::int32_t startRow = tables.startRow_;
+    const std::int32_t nulRow = tables.nulRow_;
+    const std::int64_t quietRow = tables.quietRow_;
+    const std::uint64_t reciprocal = tables.classReciprocal_;
+    const std::uint32_t* endingMask = tables.endingMask_.data();
+    const std::uint32_t* firstEnding = tables.firstEnding_.data();
+    const Flagged* flagged = stream.flagged.get();
+    const auto begin = static_cast<std::uint32_t>(stream.begin);
+    stream.lines.resize(stream.flaggedCount + 1);
+    LineSpan* line = stream.lines.data();
+    std::uint32_t lineBegin = begin;
+    auto foundCount = static_cast<std::uint32_t>(stream.found.size());
+    std::uint32_t firstFound = foundCount;
     std::uint32_t mask = 0;
     bool holdsNul = false;
-    ++stream.lineNumber;
-    for (std::size_t k = 0; k < stream.flaggedCount; ++k) {
-        const std::size_t at = stream.begin + stream.flagged[k].at;
-        const std::int32_t row = stream.flagged[k].row;
-        if (row == tables_.startRow_) {
-            endLine(stream, lineBegin, at, mask, firstFound, holdsNul);
-            lineBegin = at + 1;
-            if (lineBegin < stream.end && bytes[lineBegin] == '\n') ++lineBegin;
-            ++stream.lineNumber;
-            firstFound = static_cast<std::uint32_t>(stream.found.size());
-            mask = 0;
-            holdsNul = false;
-        } else if (row == tables_.nulRow_) {
-            holdsNul = true;
-        } else {
-            auto absolute = static_cast<std::uint64_t>(row + static_cast<std::int64_t>(tables_.quietRow_));
-            auto state = static_cast<std::uint32_t>((absolute * tables_.classReciprocal_) >> 32);
-            mask |= tables_.endingMask_[state];
-            if (tables_.firstEnding_[state] != tables_.firstEnding_[state + 1]) report(stream, at, state, mask);
+    std::uint64_t lineNumber = stream.lineNumber + 1;
+    // The line from lineBegin up to at, with the empty texts when it holds
+    // bytes that were worked out.
+    auto write = [&](std::uint32_t at) {
+        std::uint32_t length = at - lineBegin;
+        bool worked = length > 0 && !holdsNul;
+        if (anyEmpty && worked) {
+            stream.found.insert(stream.found.end(), tables.emptyTexts_.begin(), tables.emptyTexts_.end());
+            foundCount = static_cast<std::uint32_t>(stream.found.size());
         }
+        *line = {lineBegin, length, mask | (worked ? tables.emptyMask_ : 0), firstFound, foundCount - firstFound,
+                 holdsNul};
+    };
+    for (std::size_t k = 0, count = stream.flaggedCount; k < count; ++k) {
+        const std::uint32_t at = begin + flagged[k].at();
+        const std::int32_t row = flagged[k].row();
+        const bool cr = row == startRow;
+        auto state = static_cast<std::uint32_t>((static_cast<std::uint64_t>(row + quietRow) * reciprocal) >> 32);
+        mask |= endingMask[state];
+        if (firstEnding[state] != firstEnding[state + 1]) {
+            mask |= report(stream, at, state, lineNumber);
+            foundCount = static_cast<std::uint32_t>(stream.found.size());
+        }
+        if (anyEmpty && !cr) {
+            holdsNul = holdsNul || row == nulRow;
+            continue;
+        }
+        write(at);
+        // Arithmetic rather than choices, so that nothing branches on cr.
+        const std::uint32_t next = at + 1;
+        const std::uint32_t lineFeed = bytes[next < end ? next : at] == '\n';
+        const std::uint32_t crs = cr;
+        line += crs;
+        lineBegin += crs * (next + lineFeed - lineBegin);
+        lineNumber += crs;
+        firstFound += crs * (foundCount - firstFound);
+        mask &= crs - 1;
+        holdsNul = (holdsNul | (row == nulRow)) & !cr;
     }
-    if (lineBegin < stream.end) endLine(stream, lineBegin, stream.end, mask, firstFound, holdsNul);
+    if (lineBegin < end) {
+        write(static_cast<std::uint32_t>(end));
+        ++line;
+    }
+    stream.lineNumber = lineNumber;
+    stream.lines.resize(static_cast<std::size_t>(line - stream.lines.data()));
 }
 
 void LineMatcher::matchBlock(std::string_view bytes) {

@@ -88,10 +88,16 @@ private:
         std::uint32_t foundCount;
         bool holdsNul;
     };
-    // A step of a walk whose next state was flagged: where, and the state.
+    // A step of a walk whose next state was flagged: where (from the
+    // beginning of the walked part) and the state, in one word, so that the
+    // walk writes it with one store.
     struct Flagged {
-        std::uint32_t at;  // from the beginning of the walked part
-        std::int32_t row;
+        std::uint64_t word;
+        static Flagged of(std::uint32_t at, std::int64_t row) {
+            return {std::uint64_t{at} << 32 | static_cast<std::uint32_t>(row)};
+        }
+        std::uint32_t at() const { return static_cast<std::uint32_t>(word >> 32); }
+        std::int32_t row() const { return static_cast<std::int32_t>(static_cast<std::uint32_t>(word)); }
     };
     // One walk of the automaton over a part of a block. Flagged steps are
     // written down during the walk and dealt with after it, line by line, so
@@ -117,9 +123,7 @@ private:
     void walkSideBySide(std::size_t steps);
     void walk(Stream& stream, std::size_t steps);
     void settle(Stream& stream);
-    void endLine(Stream& stream, std::size_t lineBegin, std::size_t lineEnd, std::uint32_t mask,
-                 std::uint32_t firstFound, bool holdsNul) const;
-    void report(Stream& stream, std::size_t at, std::uint32_t state, std::uint32_t& mask);
+    std::uint32_t report(Stream& stream, std::size_t at, std::uint32_t state, std::uint64_t lineNumber);
 
     // The automaton, shared by the matchers made from one another.
     struct Tables {
