@@ -1,6 +1,7 @@
 #include "callerlog/line_matcher.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <deque>
 
@@ -187,6 +188,7 @@ void LineMatcher::numberStates(Tables& tables, const std::vector<std::uint32_t>&
     };
     tables.next_.assign(std::size_t{states} * classes, 0);
     tables.endingMask_.assign(states, 0);
+    tables.checked_.assign(states, 0);
     tables.firstEnding_.assign(states + 1, 0);
     std::vector<std::vector<std::uint32_t>> endingOf(states);
     for (std::uint32_t state = 0; state < states; ++state) {
@@ -222,6 +224,7 @@ void LineMatcher::numberStates(Tables& tables, const std::vector<std::uint32_t>&
             }
         }
         tables.endingMask_[state] = mask;
+        tables.checked_[state] = tables.endings_.size() != tables.firstEnding_[state];
     }
     tables.firstEnding_[states] = static_cast<std::uint32_t>(tables.endings_.size());
     for (int c = 0; c < 256; ++c) tables.column_[c] = tables.next_.data() + tables.quietRow_ + tables.byteClass_[c];
@@ -239,6 +242,8 @@ void LineMatcher::start(Stream& stream, std::string_view bytes, std::size_t begi
     if (stream.flaggedRoom < end - begin) {
         stream.flaggedRoom = end - begin;
         stream.flagged = std::make_unique_for_overwrite<Flagged[]>(stream.flaggedRoom);
+        stream.spans = std::make_unique_for_overwrite<LineSpan[]>(stream.flaggedRoom + 1);
+        stream.checks = std::make_unique_for_overwrite<Check[]>(stream.flaggedRoom + 1);
     }
 }
 
@@ -324,74 +329,92 @@ std::uint32_t LineMatcher::report(Stream& stream, std::size_t at, std::uint32_t 
 // The lines of the walked part with what was found on each, from its
 // flagged steps alone: a CR ends a line (a LF right after it goes with it), a
 // NUL marks its line, any other flagged step ends texts. Which of these a
-// step is follows no pattern, so a step is worked without branching on it,
-// but for the texts that need more than a bit of the mask: each step writes
-// out the line as it stands, and only a CR moves on to the next line.
+// step is follows no pattern, so the steps are worked without branching on
+// them: each step writes out its line as it stands and only a CR moves on to
+// the next line; a step that needs a check is written down for a second pass.
 void LineMatcher::settle(Stream& stream) {
     const unsigned char* bytes = stream.bytes;
     const std::size_t end = stream.end;
     const Tables& tables = tables_;
-    const bool anyEmpty = tables.emptyMask_ != 0 || !tables.emptyTexts_.empty();
+    const bool listedEmpty = !tables.emptyTexts_.empty();
+    const std::uint32_t emptyMask = tables.emptyMask_;
     const std::int32_t startRow = tables.startRow_;
     const std::int32_t nulRow = tables.nulRow_;
-    const std::int64_t quietRow = tables.quietRow_;
-    const std::uint64_t reciprocal = tables.classReciprocal_;
     const std::uint32_t* endingMask = tables.endingMask_.data();
-    const std::uint32_t* firstEnding = tables.firstEnding_.data();
+    const std::uint8_t* checked = tables.checked_.data();
     const Flagged* flagged = stream.flagged.get();
     const auto begin = static_cast<std::uint32_t>(stream.begin);
-    stream.lines.resize(stream.flaggedCount + 1);
-    LineSpan* line = stream.lines.data();
+    LineSpan* line = stream.spans.get();
+    Check* check = stream.checks.get();
     std::uint32_t lineBegin = begin;
-    auto foundCount = static_cast<std::uint32_t>(stream.found.size());
-    std::uint32_t firstFound = foundCount;
+    std::uint32_t lineIndex = 0;
     std::uint32_t mask = 0;
     bool holdsNul = false;
-    std::uint64_t lineNumber = stream.lineNumber + 1;
-    // The line from lineBegin up to at, with the empty texts when it holds
-    // bytes that were worked out.
+    // The line from lineBegin up to at, written as three words, with nothing
+    // found on it yet; a line that holds bytes that were worked out holds the
+    // empty texts.
+    static_assert(offsetof(LineSpan, length) == 4 && offsetof(LineSpan, mask) == 8 &&
+                  offsetof(LineSpan, firstFound) == 12 && offsetof(LineSpan, foundCount) == 16 &&
+                  offsetof(LineSpan, holdsNul) == 20 && sizeof(LineSpan) == 24);
     auto write = [&](std::uint32_t at) {
-        std::uint32_t length = at - lineBegin;
-        bool worked = length > 0 && !holdsNul;
-        if (anyEmpty && worked) {
-            stream.found.insert(stream.found.end(), tables.emptyTexts_.begin(), tables.emptyTexts_.end());
-            foundCount = static_cast<std::uint32_t>(stream.found.size());
-        }
-        *line = {lineBegin, length, mask | (worked ? tables.emptyMask_ : 0), firstFound, foundCount - firstFound,
-                 holdsNul};
+        const std::uint32_t length = at - lineBegin;
+        const std::uint32_t worked = length > 0 && !holdsNul;
+        const std::uint64_t where = std::uint64_t{length} << 32 | lineBegin;
+        const std::uint64_t what = mask | (emptyMask & (0 - worked));
+        const std::uint64_t nul = std::uint64_t{holdsNul} << 32;
+        auto* to = reinterpret_cast<unsigned char*>(line);
+        std::memcpy(to, &where, 8);
+        std::memcpy(to + 8, &what, 8);
+        std::memcpy(to + 16, &nul, 8);
     };
     for (std::size_t k = 0, count = stream.flaggedCount; k < count; ++k) {
         const std::uint32_t at = begin + flagged[k].at();
         const std::int32_t row = flagged[k].row();
-        const bool cr = row == startRow;
-        auto state = static_cast<std::uint32_t>((static_cast<std::uint64_t>(row + quietRow) * reciprocal) >> 32);
+        const std::uint32_t cr = row == startRow;
+        const std::uint32_t state = stateOf(row);
         mask |= endingMask[state];
-        if (firstEnding[state] != firstEnding[state + 1]) {
-            mask |= report(stream, at, state, lineNumber);
-            foundCount = static_cast<std::uint32_t>(stream.found.size());
-        }
-        if (anyEmpty && !cr) {
-            holdsNul = holdsNul || row == nulRow;
-            continue;
-        }
+        *check = Check::of(k, lineIndex);
+        check += checked[state];
+        holdsNul = holdsNul | (row == nulRow);
         write(at);
+        if (listedEmpty) {
+            *check = Check::of(none, lineIndex);
+            check += cr;
+        }
         // Arithmetic rather than choices, so that nothing branches on cr.
         const std::uint32_t next = at + 1;
         const std::uint32_t lineFeed = bytes[next < end ? next : at] == '\n';
-        const std::uint32_t crs = cr;
-        line += crs;
-        lineBegin += crs * (next + lineFeed - lineBegin);
-        lineNumber += crs;
-        firstFound += crs * (foundCount - firstFound);
-        mask &= crs - 1;
-        holdsNul = (holdsNul | (row == nulRow)) & !cr;
+        line += cr;
+        lineIndex += cr;
+        lineBegin += cr * (next + lineFeed - lineBegin);
+        mask &= cr - 1;
+        holdsNul = holdsNul & !cr;
     }
     if (lineBegin < end) {
         write(static_cast<std::uint32_t>(end));
+        if (listedEmpty) *check++ = Check::of(none, lineIndex);
         ++line;
     }
-    stream.lineNumber = lineNumber;
-    stream.lines.resize(static_cast<std::size_t>(line - stream.lines.data()));
+    settleChecks(stream, stream.checks.get(), check, stream.spans.get());
+    stream.lineNumber += lineIndex + 1;
+    stream.lines.assign(stream.spans.get(), line);
+}
+
+// The second pass: the checks in order, each adding to its line.
+void LineMatcher::settleChecks(Stream& stream, const Check* first, const Check* last, LineSpan* spans) {
+    const std::uint64_t firstLineNumber = stream.lineNumber + 1;
+    for (const Check* check = first; check != last; ++check) {
+        LineSpan& line = spans[check->line()];
+        const auto found = static_cast<std::uint32_t>(stream.found.size());
+        if (line.foundCount == 0) line.firstFound = found;
+        if (check->step() != none) {
+            const Flagged step = stream.flagged[check->step()];
+            line.mask |= report(stream, stream.begin + step.at(), stateOf(step.row()), firstLineNumber + check->line());
+        } else if (line.length > 0 && !line.holdsNul) {
+            stream.found.insert(stream.found.end(), tables_.emptyTexts_.begin(), tables_.emptyTexts_.end());
+        }
+        line.foundCount = static_cast<std::uint32_t>(stream.found.size()) - line.firstFound;
+    }
 }
 
 void LineMatcher::matchBlock(std::string_view bytes) {

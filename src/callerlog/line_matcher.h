@@ -99,6 +99,16 @@ private:
         std::uint32_t at() const { return static_cast<std::uint32_t>(word >> 32); }
         std::int32_t row() const { return static_cast<std::int32_t>(static_cast<std::uint32_t>(word)); }
     };
+    // A flagged step whose state ends texts that need more than a bit of
+    // the mask (a check of their letter case, or a place in the list), or,
+    // with the step's number at none, the end of a line that gets the listed
+    // empty texts: which, and on which line of the walked part, in one word.
+    struct Check {
+        std::uint64_t word;
+        static Check of(std::uint64_t step, std::uint32_t line) { return {step << 32 | line}; }
+        std::uint32_t step() const { return static_cast<std::uint32_t>(word >> 32); }
+        std::uint32_t line() const { return static_cast<std::uint32_t>(word); }
+    };
     // One walk of the automaton over a part of a block. Flagged steps are
     // written down during the walk and dealt with after it, line by line, so
     // that the walk itself does not branch on them.
@@ -117,12 +127,18 @@ private:
         std::unique_ptr<Flagged[]> flagged;
         std::size_t flaggedRoom = 0;
         std::size_t flaggedCount = 0;
+        // Room for a line and a check per flagged step and one more, as the
+        // flagged steps.
+        std::unique_ptr<LineSpan[]> spans;
+        std::unique_ptr<Check[]> checks;
     };
 
     void start(Stream& stream, std::string_view bytes, std::size_t begin, std::size_t end);
     void walkSideBySide(std::size_t steps);
     void walk(Stream& stream, std::size_t steps);
     void settle(Stream& stream);
+    void settleChecks(Stream& stream, const Check* first, const Check* last, LineSpan* spans);
+    std::uint32_t stateOf(std::int32_t row) const { return tables_.stateOf(row); }
     std::uint32_t report(Stream& stream, std::size_t at, std::uint32_t state, std::uint64_t lineNumber);
 
     // The automaton, shared by the matchers made from one another.
@@ -150,6 +166,12 @@ private:
         std::array<const std::int32_t*, 256> column_{};
         std::vector<std::uint32_t> endingMask_;   // per state: masked texts it ends that need no check
         std::vector<std::uint32_t> firstEnding_;  // per state, and one past the last state
+        std::vector<std::uint8_t> checked_;       // per state: 1 when it ends such texts
+        // The state of a row counted from quietRow_.
+        std::uint32_t stateOf(std::int32_t row) const {
+            auto offset = static_cast<std::uint64_t>(row + static_cast<std::int64_t>(quietRow_));
+            return static_cast<std::uint32_t>((offset * classReciprocal_) >> 32);
+        }
         std::vector<Ending> endings_;
     };
     explicit LineMatcher(std::shared_ptr<const Tables> tables);
