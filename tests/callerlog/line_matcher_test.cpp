@@ -125,6 +125,48 @@ TEST(LineMatcher, BlocksGiveTheLinesOfALineFile) {
     }
 }
 
+// Runs of one byte, as in star rows and separators: a text that is a run of
+// one byte is found again in a longer run, whether its letter case counts or
+// not, next to texts that end inside the run, across CR, LF and NUL bytes.
+TEST(LineMatcher, RunsOfOneByteGiveWhatTestingEveryTextInTurnGives) {
+    std::mt19937 random(1996);
+    const std::string runBytes = "**aA \xFB";
+    auto run = [&](std::size_t longest) {
+        return std::string(1 + random() % longest, runBytes[random() % runBytes.size()]);
+    };
+    for (int round = 0; round < 300; ++round) {
+        std::vector<LineMatcher::Text> texts;
+        for (std::size_t k = 0, count = 1 + random() % 40; k < count; ++k) {
+            std::string t = random() % 8 == 0 ? std::string() : run(18);
+            if (random() % 3 == 0) t += run(3);
+            bool ignoreCase = random() % 2 == 0;
+            texts.push_back({ignoreCase ? upper(t) : t, ignoreCase});
+        }
+        LineMatcher matcher(texts, random() % 33);
+        std::string block;
+        while (block.size() < 2000) {
+            block += run(70);
+            const std::string ends[] = {"\r\n", "\r", "\n", std::string(1, '\0'), ""};
+            block += ends[random() % 5];
+        }
+        matcher.matchBlock(block);
+        std::vector<std::string> expected = linesOf(block);
+        std::size_t k = 0;
+        matcher.forEachLine([&](const LineMatcher::Line& line) {
+            ASSERT_LT(k, expected.size()) << "round " << round;
+            if (!line.holdsNul) {
+                ASSERT_EQ(line.bytes, expected[k]) << "round " << round << " line " << k;
+                ASSERT_EQ(sorted(line.found), oneByOne(texts, expected[k])) << "round " << round << " line " << k;
+            }
+            ++k;
+        });
+        ASSERT_EQ(k, expected.size()) << "round " << round;
+        for (const std::string& line : expected) {
+            ASSERT_EQ(sorted(matcher.match(line)), oneByOne(texts, line)) << "round " << round << " \"" << line << "\"";
+        }
+    }
+}
+
 // The lines of the bytes as they stand, NUL bytes kept.
 std::vector<std::string> rawLinesOf(const std::string& bytes) {
     std::vector<std::string> lines;
