@@ -242,7 +242,6 @@ void LineMatcher::start(Stream& stream, std::string_view bytes, std::size_t begi
     if (stream.flaggedRoom < end - begin) {
         stream.flaggedRoom = end - begin;
         stream.flagged = std::make_unique_for_overwrite<Flagged[]>(stream.flaggedRoom);
-        stream.spans = std::make_unique_for_overwrite<LineSpan[]>(stream.flaggedRoom + 1);
         stream.checks = std::make_unique_for_overwrite<Check[]>(stream.flaggedRoom + 1);
     }
 }
@@ -344,7 +343,8 @@ void LineMatcher::settle(Stream& stream) {
     const std::uint8_t* checked = tables.checked_.data();
     const Flagged* flagged = stream.flagged.get();
     const auto begin = static_cast<std::uint32_t>(stream.begin);
-    LineSpan* line = stream.spans.get();
+    stream.lines.resize(stream.flaggedCount + 1);
+    LineSpan* line = stream.lines.data();
     Check* check = stream.checks.get();
     std::uint32_t lineBegin = begin;
     std::uint32_t lineIndex = 0;
@@ -395,16 +395,16 @@ void LineMatcher::settle(Stream& stream) {
         if (listedEmpty) *check++ = Check::of(none, lineIndex);
         ++line;
     }
-    settleChecks(stream, stream.checks.get(), check, stream.spans.get());
+    stream.lines.resize(static_cast<std::size_t>(line - stream.lines.data()));
+    settleChecks(stream, stream.checks.get(), check);
     stream.lineNumber += lineIndex + 1;
-    stream.lines.assign(stream.spans.get(), line);
 }
 
 // The second pass: the checks in order, each adding to its line.
-void LineMatcher::settleChecks(Stream& stream, const Check* first, const Check* last, LineSpan* spans) {
+void LineMatcher::settleChecks(Stream& stream, const Check* first, const Check* last) {
     const std::uint64_t firstLineNumber = stream.lineNumber + 1;
     for (const Check* check = first; check != last; ++check) {
-        LineSpan& line = spans[check->line()];
+        LineSpan& line = stream.lines[check->line()];
         const auto found = static_cast<std::uint32_t>(stream.found.size());
         if (line.foundCount == 0) line.firstFound = found;
         if (check->step() != none) {

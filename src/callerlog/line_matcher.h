@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace korvex {
@@ -99,6 +100,26 @@ private:
         std::uint32_t at() const { return static_cast<std::uint32_t>(word >> 32); }
         std::int32_t row() const { return static_cast<std::int32_t>(static_cast<std::uint32_t>(word)); }
     };
+    // An allocator whose vectors leave the elements they grow by unwritten,
+    // for lines that are written in place after the room for them is made.
+    template <class T>
+    struct LeftUnwritten : std::allocator<T> {
+        template <class U>
+        struct rebind {
+            using other = LeftUnwritten<U>;
+        };
+        LeftUnwritten() = default;
+        template <class U>
+        LeftUnwritten(const LeftUnwritten<U>&) {}
+        template <class U>
+        void construct(U* at) {
+            ::new (static_cast<void*>(at)) U;
+        }
+        template <class U, class... Arguments>
+        void construct(U* at, Arguments&&... arguments) {
+            ::new (static_cast<void*>(at)) U(std::forward<Arguments>(arguments)...);
+        }
+    };
     // A flagged step whose state ends texts that need more than a bit of
     // the mask (a check of their letter case, or a place in the list), or,
     // with the step's number at none, the end of a line that gets the listed
@@ -119,7 +140,7 @@ private:
         std::size_t end = 0;
         std::int32_t row = 0;
         std::uint64_t lineNumber = 0;  // of the line being settled, from 1
-        std::vector<LineSpan> lines;
+        std::vector<LineSpan, LeftUnwritten<LineSpan>> lines;
         std::vector<std::uint32_t> found;
         std::vector<std::uint64_t> seenOnLine;  // per text: the number of the line it was last found on
         // Room for a step per byte, left unwritten until used, so that only
@@ -127,9 +148,7 @@ private:
         std::unique_ptr<Flagged[]> flagged;
         std::size_t flaggedRoom = 0;
         std::size_t flaggedCount = 0;
-        // Room for a line and a check per flagged step and one more, as the
-        // flagged steps.
-        std::unique_ptr<LineSpan[]> spans;
+        // Room for a check per flagged step and one more, as the flagged steps.
         std::unique_ptr<Check[]> checks;
     };
 
@@ -137,7 +156,7 @@ private:
     void walkSideBySide(std::size_t steps);
     void walk(Stream& stream, std::size_t steps);
     void settle(Stream& stream);
-    void settleChecks(Stream& stream, const Check* first, const Check* last, LineSpan* spans);
+    void settleChecks(Stream& stream, const Check* first, const Check* last);
     std::uint32_t stateOf(std::int32_t row) const { return tables_.stateOf(row); }
     std::uint32_t report(Stream& stream, std::size_t at, std::uint32_t state, std::uint64_t lineNumber);
 
