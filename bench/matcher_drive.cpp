@@ -6,7 +6,12 @@
 // the workers note them. Built by bench/matcher_bench.sh against the core
 // library.
 //
-// usage: matcher_drive ROUNDS [notes]   (run in the work folder)
+// With "log", the log is read from the file as the scan reads it, on as many
+// workers as the scan would start on the processors given to the process,
+// the lines visited in order on the calling thread, which does nothing else
+// with them: the most a scan could reach with this matching.
+//
+// usage: matcher_drive ROUNDS [notes|log]   (run in the work folder)
 //   Prints the best round's MB/s and a digest of everything found (lines,
 //   their lengths, masks, listed texts and notes), which must not change with
 //   the matcher's inner workings.
@@ -25,6 +30,7 @@
 #include "common/run_context.h"
 #include "config/config_file.h"
 #include "platform/drive_map.h"
+#include "platform/processors.h"
 
 using namespace korvex;
 
@@ -59,6 +65,7 @@ int main(int argc, char** argv) {
     if (argc < 2) return 2;
     int rounds = std::stoi(argv[1]);
     bool withNotes = argc > 2 && std::strcmp(argv[2], "notes") == 0;
+    bool fromFile = argc > 2 && std::strcmp(argv[2], "log") == 0;
     std::string here = std::filesystem::current_path().string();
     std::vector<std::string> problems;
     auto clock = makeHostClock();
@@ -83,15 +90,24 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
         digest = 0xCBF29CE484222325ull;
         auto start = std::chrono::steady_clock::now();
-        for (std::string_view block : blocks) {
-            matcher.matchBlock(block);
-            matcher.forEachLine([&](const LineMatcher::Line& line) {
-                digest = mix(digest, line.bytes.size() << 32 | line.found.mask);
-                for (std::uint32_t text : line.found.others) digest = mix(digest, text);
-                if (withNotes && (line.found.mask & log_vocabulary::notedMask) != 0 && !line.holdsNul) {
-                    for (std::uint32_t note : noteTexts.notesOn(line.bytes, line.found.mask)) digest = mix(digest, note);
-                }
-            });
+        auto visit = [&](const LineMatcher::Line& line) {
+            digest = mix(digest, line.bytes.size() << 32 | line.found.mask);
+            for (std::uint32_t text : line.found.others) digest = mix(digest, text);
+            if (withNotes && (line.found.mask & log_vocabulary::notedMask) != 0 && !line.holdsNul) {
+                for (std::uint32_t note : noteTexts.notesOn(line.bytes, line.found.mask)) digest = mix(digest, note);
+            }
+        };
+        if (fromFile) {
+            auto file = files->openRead(context.config.bbsDir + "MWORK\\CALLERS.LOG");
+            MatchedLog read(*file, 0, static_cast<std::int64_t>(bytes.size()), matcher,
+                            {MatchedLog::workersFor(usableProcessors())});
+            while (read.nextBlock([&](const LineMatcher::Line& line, const MatchedLog::Notes*) { visit(line); })) {
+            }
+        } else {
+            for (std::string_view block : blocks) {
+                matcher.matchBlock(block);
+                matcher.forEachLine(visit);
+            }
         }
         std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         best = std::min(best, took.count());
