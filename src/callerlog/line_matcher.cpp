@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 #include <deque>
+#include <limits>
 
 #include "platform/bytes.h"
 #include "platform/failure.h"
@@ -186,13 +187,13 @@ void LineMatcher::numberStates(Tables& tables, const std::vector<std::uint32_t>&
         std::uint32_t to = go[std::size_t{from} * classes + cls];
         return to == from && twin[to] != none ? twin[to] : to;
     };
-    tables.next_.assign(std::size_t{states} * classes, 0);
+    std::vector<std::int32_t> next(std::size_t{states} * classes, 0);
     tables.endingMask_.assign(states, 0);
     tables.checked_.assign(states, 0);
     tables.firstEnding_.assign(states + 1, 0);
     std::vector<std::vector<std::uint32_t>> endingOf(states);
     for (std::uint32_t state = 0; state < states; ++state) {
-        std::int32_t* row = &tables.next_[std::size_t{number[state]} * classes];
+        std::int32_t* row = &next[std::size_t{number[state]} * classes];
         for (std::uint32_t cls = 0; cls < classes; ++cls) {
             std::uint32_t to = 0;
             if (state < trieStates) {
@@ -210,7 +211,7 @@ void LineMatcher::numberStates(Tables& tables, const std::vector<std::uint32_t>&
         if (state < trieStates) endingOf[number[state]] = ending[state];
     }
     // After a CR, a LF is passed over.
-    tables.next_[number[afterCr] * classes + tables.byteClass_[static_cast<unsigned char>('\n')]] = relative(0);
+    next[number[afterCr] * classes + tables.byteClass_[static_cast<unsigned char>('\n')]] = relative(0);
 
     for (std::uint32_t state = 0; state < states; ++state) {
         std::uint32_t mask = 0;
@@ -227,7 +228,20 @@ void LineMatcher::numberStates(Tables& tables, const std::vector<std::uint32_t>&
         tables.checked_[state] = tables.endings_.size() != tables.firstEnding_[state];
     }
     tables.firstEnding_[states] = static_cast<std::uint32_t>(tables.endings_.size());
-    for (int c = 0; c < 256; ++c) tables.column_[c] = tables.next_.data() + tables.quietRow_ + tables.byteClass_[c];
+    auto fill = [&](auto& transitions) {
+        transitions.next.assign(next.begin(), next.end());
+        for (int c = 0; c < 256; ++c) {
+            transitions.column[c] = transitions.next.data() + tables.quietRow_ + tables.byteClass_[c];
+        }
+    };
+    const auto narrowest = std::numeric_limits<std::int16_t>::min();
+    const auto widest = std::numeric_limits<std::int16_t>::max();
+    if (-static_cast<std::int64_t>(tables.quietRow_) >= narrowest &&
+        static_cast<std::int64_t>(next.size()) - tables.quietRow_ <= widest) {
+        fill(tables.narrow_);
+    } else {
+        fill(tables.wide_);
+    }
 }
 
 void LineMatcher::start(Stream& stream, std::string_view bytes, std::size_t begin, std::size_t end) {
@@ -246,8 +260,9 @@ void LineMatcher::start(Stream& stream, std::string_view bytes, std::size_t begi
     }
 }
 
-void LineMatcher::walk(Stream& stream, std::size_t steps) {
-    const auto& column = tables_.column_;
+template <class Row>
+void LineMatcher::walk(const Transitions<Row>& transitions, Stream& stream, std::size_t steps) {
+    const auto& column = transitions.column;
     Flagged* out = stream.flagged.get() + stream.flaggedCount;
     std::int64_t row = stream.row;
     const auto first = static_cast<std::uint32_t>(stream.position - stream.begin);
@@ -264,9 +279,10 @@ void LineMatcher::walk(Stream& stream, std::size_t steps) {
 
 // The four walks from the beginnings of their parts, one byte each in turn:
 // their look-ups do not wait for each other.
-void LineMatcher::walkSideBySide(std::size_t steps) {
+template <class Row>
+void LineMatcher::walkSideBySide(const Transitions<Row>& transitions, std::size_t steps) {
     static_assert(streams == 4);
-    const auto& column = tables_.column_;
+    const auto& column = transitions.column;
     Stream& a = streams_[0];
     Stream& b = streams_[1];
     Stream& c = streams_[2];
@@ -301,6 +317,14 @@ void LineMatcher::walkSideBySide(std::size_t steps) {
         stream.row = static_cast<std::int32_t>(rows[k]);
         stream.flaggedCount = static_cast<std::size_t>(outs[k] - stream.flagged.get());
         stream.position = stream.begin + steps;
+    }
+}
+
+void LineMatcher::walk(Stream& stream, std::size_t steps) {
+    if (tables_.narrow_.next.empty()) {
+        walk(tables_.wide_, stream, steps);
+    } else {
+        walk(tables_.narrow_, stream, steps);
     }
 }
 
@@ -434,7 +458,11 @@ void LineMatcher::matchBlock(std::string_view bytes) {
     }
     std::size_t together = bytes.size();
     for (const Stream& stream : streams_) together = std::min(together, stream.end - stream.position);
-    walkSideBySide(together);
+    if (tables_.narrow_.next.empty()) {
+        walkSideBySide(tables_.wide_, together);
+    } else {
+        walkSideBySide(tables_.narrow_, together);
+    }
     for (Stream& stream : streams_) {
         walk(stream, stream.end - stream.position);
         settle(stream);

@@ -152,8 +152,21 @@ private:
         std::unique_ptr<Check[]> checks;
     };
 
+    // At a row + a byte class (counted from its start): the next state's
+    // row.
+    template <class Row>
+    struct Transitions {
+        std::vector<Row> next;
+        // Per byte: the column of its class, counted from the first quiet
+        // row, so that the next row is column[byte][row].
+        std::array<const Row*, 256> column{};
+    };
+
     void start(Stream& stream, std::string_view bytes, std::size_t begin, std::size_t end);
-    void walkSideBySide(std::size_t steps);
+    template <class Row>
+    void walkSideBySide(const Transitions<Row>& transitions, std::size_t steps);
+    template <class Row>
+    void walk(const Transitions<Row>& transitions, Stream& stream, std::size_t steps);
     void walk(Stream& stream, std::size_t steps);
     void settle(Stream& stream);
     void settleChecks(Stream& stream, const Check* first, const Check* last);
@@ -163,14 +176,14 @@ private:
     // The automaton, shared by the matchers made from one another.
     struct Tables {
         Tables() = default;
-        Tables(const Tables&) = delete;  // column_ points into next_
+        Tables(const Tables&) = delete;  // the columns point into the rows
         std::vector<Text> texts_;
         std::uint32_t maskedTexts_ = 0;
         std::uint32_t emptyMask_ = 0;
         std::vector<std::uint32_t> emptyTexts_;  // the other empty texts
         std::uint8_t byteClass_[256] = {};
         std::uint32_t classes_ = 0;
-        std::uint64_t classReciprocal_ = 0;  // a row offset in next_ times this, shifted by 32, is the state
+        std::uint64_t classReciprocal_ = 0;  // a row's offset times this, shifted by 32, is the state
         // A state's row holds its transitions, one per byte class. The rows
         // of the states reported when entered come first, those of the others
         // from quietRow_ on. A row is told as its offset from quietRow_, so
@@ -178,11 +191,10 @@ private:
         std::uint32_t quietRow_ = 0;
         std::int32_t startRow_ = 0;  // the state after a CR, before its LF
         std::int32_t nulRow_ = 0;    // the state after a NUL
-        // At a row + a byte class (counted from its start): the next state's row.
-        std::vector<std::int32_t> next_;
-        // Per byte: the column of its class in next_, counted from quietRow_,
-        // so that the next row is column_[byte][row].
-        std::array<const std::int32_t*, 256> column_{};
+        // In 16 bits where every row fits them (the table then takes half
+        // the cache), else in 32.
+        Transitions<std::int16_t> narrow_;
+        Transitions<std::int32_t> wide_;
         std::vector<std::uint32_t> endingMask_;   // per state: masked texts it ends that need no check
         std::vector<std::uint32_t> firstEnding_;  // per state, and one past the last state
         std::vector<std::uint8_t> checked_;       // per state: 1 when it ends such texts
