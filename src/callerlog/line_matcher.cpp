@@ -356,10 +356,20 @@ std::uint32_t LineMatcher::report(Stream& stream, std::size_t at, std::uint32_t 
 // them: each step writes out its line as it stands and only a CR moves on to
 // the next line; a step that needs a check is written down for a second pass.
 void LineMatcher::settle(Stream& stream) {
+    if (tables_.emptyMask_ != 0 || !tables_.emptyTexts_.empty()) {
+        settle<true>(stream);
+    } else {
+        settle<false>(stream);
+    }
+}
+
+// As settle, with empty texts to add to the lines or without.
+template <bool withEmptyTexts>
+void LineMatcher::settle(Stream& stream) {
     const unsigned char* bytes = stream.bytes;
     const std::size_t end = stream.end;
     const Tables& tables = tables_;
-    const bool listedEmpty = !tables.emptyTexts_.empty();
+    const bool listedEmpty = withEmptyTexts && !tables.emptyTexts_.empty();
     const std::uint32_t emptyMask = tables.emptyMask_;
     const std::int32_t startRow = tables.startRow_;
     const std::int32_t nulRow = tables.nulRow_;
@@ -382,7 +392,7 @@ void LineMatcher::settle(Stream& stream) {
                   offsetof(LineSpan, holdsNul) == 20 && sizeof(LineSpan) == 24);
     auto write = [&](std::uint32_t at) {
         const std::uint32_t length = at - lineBegin;
-        const std::uint32_t worked = length > 0 && !holdsNul;
+        const std::uint32_t worked = withEmptyTexts && length > 0 && !holdsNul;
         const std::uint64_t where = std::uint64_t{length} << 32 | lineBegin;
         const std::uint64_t what = mask | (emptyMask & (0 - worked));
         const std::uint64_t nul = std::uint64_t{holdsNul} << 32;

@@ -169,6 +169,8 @@ private:
     void walk(const Transitions<Row>& transitions, Stream& stream, std::size_t steps);
     void walk(Stream& stream, std::size_t steps);
     void settle(Stream& stream);
+    template <bool withEmptyTexts>
+    void settle(Stream& stream);
     void settleChecks(Stream& stream, const Check* first, const Check* last);
     std::uint32_t stateOf(std::int32_t row) const { return tables_.stateOf(row); }
     std::uint32_t report(Stream& stream, std::size_t at, std::uint32_t state, std::uint64_t lineNumber);
