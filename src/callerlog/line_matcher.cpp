@@ -163,7 +163,9 @@ void LineMatcher::numberStates(Tables& tables, const std::vector<std::uint32_t>&
     const std::uint32_t afterNul = afterCr + 1;
     const std::uint32_t states = afterNul + 1;
     if (std::uint64_t{states} * classes > mostRows) fail(situation::outOfMemory, "too many texts to look for");
-    auto flagged = [&](std::uint32_t state) { return state >= afterCr || !ending[state].empty(); };
+    auto flagged = [&](std::uint32_t state) {
+        return state >= afterCr || (state < trieStates && !ending[state].empty());
+    };
 
     // Numbers: the flagged states, then the quiet ones in order (the start
     // state first).
