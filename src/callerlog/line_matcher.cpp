@@ -201,8 +201,7 @@ void LineMatcher::numberStates(Tables& tables, const std::vector<std::uint32_t>&
             if (state < trieStates) {
                 to = target(state, cls);
             } else if (state < afterCr) {
-                to = target(twinOf[state - trieStates], cls);
-                if (to == twinOf[state - trieStates]) to = state;
+                to = target(twinOf[state - trieStates], cls);  // into the trie state itself: this twin
             } else {
                 to = go[cls];
             }

@@ -199,7 +199,7 @@ private:
         Transitions<std::int32_t> wide_;
         std::vector<std::uint32_t> endingMask_;   // per state: masked texts it ends that need no check
         std::vector<std::uint32_t> firstEnding_;  // per state, and one past the last state
-        std::vector<std::uint8_t> checked_;       // per state: 1 when it ends such texts
+        std::vector<std::uint8_t> checked_;       // per state: 1 when it ends texts of endings_
         // The state of a row counted from quietRow_.
         std::uint32_t stateOf(std::int32_t row) const {
             auto offset = static_cast<std::uint64_t>(row + static_cast<std::int64_t>(quietRow_));
