@@ -228,6 +228,7 @@ void LineMatcher::numberStates(Tables& tables, const std::vector<std::uint32_t>&
         tables.endingMask_[state] = mask;
         tables.checked_[state] = tables.endings_.size() != tables.firstEnding_[state];
     }
+    tables.checked_[number[afterNul]] = 1;  // a NUL marks its line in the second pass
     tables.firstEnding_[states] = static_cast<std::uint32_t>(tables.endings_.size());
     auto fill = [&](auto& transitions) {
         transitions.next.assign(next.begin(), next.end());
@@ -396,7 +397,7 @@ void LineMatcher::settle(Stream& stream) {
         const std::uint32_t worked = withEmptyTexts && length > 0 && !holdsNul;
         const std::uint64_t where = std::uint64_t{length} << 32 | lineBegin;
         const std::uint64_t what = mask | (emptyMask & (0 - worked));
-        const std::uint64_t nul = std::uint64_t{holdsNul} << 32;
+        const std::uint64_t nul = withEmptyTexts ? std::uint64_t{holdsNul} << 32 : 0;
         auto* to = reinterpret_cast<unsigned char*>(line);
         std::memcpy(to, &where, 8);
         std::memcpy(to + 8, &what, 8);
@@ -410,7 +411,7 @@ void LineMatcher::settle(Stream& stream) {
         mask |= endingMask[state];
         *check = Check::of(k, lineIndex);
         check += checked[state];
-        holdsNul = holdsNul | (row == nulRow);
+        if (withEmptyTexts) holdsNul = holdsNul | (row == nulRow);
         write(at);
         if (listedEmpty) {
             *check = Check::of(none, lineIndex);
@@ -423,7 +424,7 @@ void LineMatcher::settle(Stream& stream) {
         lineIndex += cr;
         lineBegin += cr * (next + lineFeed - lineBegin);
         mask &= cr - 1;
-        holdsNul = holdsNul & !cr;
+        if (withEmptyTexts) holdsNul = holdsNul & !cr;
     }
     if (lineBegin < end) {
         write(static_cast<std::uint32_t>(end));
@@ -444,7 +445,11 @@ void LineMatcher::settleChecks(Stream& stream, const Check* first, const Check* 
         if (line.foundCount == 0) line.firstFound = found;
         if (check->step() != none) {
             const Flagged step = stream.flagged[check->step()];
-            line.mask |= report(stream, stream.begin + step.at(), stateOf(step.row()), firstLineNumber + check->line());
+            if (step.row() == tables_.nulRow_) {
+                line.holdsNul = true;
+            } else {
+                line.mask |= report(stream, stream.begin + step.at(), stateOf(step.row()), firstLineNumber + check->line());
+            }
         } else if (line.length > 0 && !line.holdsNul) {
             stream.found.insert(stream.found.end(), tables_.emptyTexts_.begin(), tables_.emptyTexts_.end());
         }

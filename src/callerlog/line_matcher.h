@@ -121,9 +121,10 @@ private:
         }
     };
     // A flagged step whose state ends texts that need more than a bit of
-    // the mask (a check of their letter case, or a place in the list), or,
-    // with the step's number at none, the end of a line that gets the listed
-    // empty texts: which, and on which line of the walked part, in one word.
+    // the mask (a check of their letter case, or a place in the list), or a
+    // NUL, or, with the step's number at none, the end of a line that gets
+    // the listed empty texts: which, and on which line of the walked part,
+    // in one word.
     struct Check {
         std::uint64_t word;
         static Check of(std::uint64_t step, std::uint32_t line) { return {step << 32 | line}; }
@@ -199,7 +200,7 @@ private:
         Transitions<std::int32_t> wide_;
         std::vector<std::uint32_t> endingMask_;   // per state: masked texts it ends that need no check
         std::vector<std::uint32_t> firstEnding_;  // per state, and one past the last state
-        std::vector<std::uint8_t> checked_;       // per state: 1 when it ends texts of endings_
+        std::vector<std::uint8_t> checked_;       // per state: 1 when it ends texts of endings_ or follows a NUL
         // The state of a row counted from quietRow_.
         std::uint32_t stateOf(std::int32_t row) const {
             auto offset = static_cast<std::uint64_t>(row + static_cast<std::int64_t>(quietRow_));
