@@ -375,6 +375,10 @@ void LineMatcher::settle(Stream& stream) {
     const std::uint32_t emptyMask = tables.emptyMask_;
     const std::int32_t startRow = tables.startRow_;
     const std::int32_t nulRow = tables.nulRow_;
+    // Copies of the tables' fields the loop needs: its stores of whole words
+    // could otherwise be taken for changes to them.
+    const std::int64_t quietRow = tables.quietRow_;
+    const std::uint64_t reciprocal = tables.classReciprocal_;
     const std::uint32_t* endingMask = tables.endingMask_.data();
     const std::uint8_t* checked = tables.checked_.data();
     const Flagged* flagged = stream.flagged.get();
@@ -407,7 +411,7 @@ void LineMatcher::settle(Stream& stream) {
         const std::uint32_t at = begin + flagged[k].at();
         const std::int32_t row = flagged[k].row();
         const std::uint32_t cr = row == startRow;
-        const std::uint32_t state = stateOf(row);
+        const std::uint32_t state = Tables::stateOf(row, quietRow, reciprocal);
         mask |= endingMask[state];
         *check = Check::of(k, lineIndex);
         check += checked[state];

@@ -202,9 +202,9 @@ private:
         std::vector<std::uint32_t> firstEnding_;  // per state, and one past the last state
         std::vector<std::uint8_t> checked_;       // per state: 1 when it ends texts of endings_ or follows a NUL
         // The state of a row counted from quietRow_.
-        std::uint32_t stateOf(std::int32_t row) const {
-            auto offset = static_cast<std::uint64_t>(row + static_cast<std::int64_t>(quietRow_));
-            return static_cast<std::uint32_t>((offset * classReciprocal_) >> 32);
+        std::uint32_t stateOf(std::int32_t row) const { return stateOf(row, quietRow_, classReciprocal_); }
+        static std::uint32_t stateOf(std::int32_t row, std::int64_t quietRow, std::uint64_t reciprocal) {
+            return static_cast<std::uint32_t>((static_cast<std::uint64_t>(row + quietRow) * reciprocal) >> 32);
         }
         std::vector<Ending> endings_;
     };
