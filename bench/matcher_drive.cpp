@@ -18,9 +18,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,17 +26,13 @@
 #include "callerlog/log_vocabulary.h"
 #include "common/run_context.h"
 #include "config/config_file.h"
-#include "platform/drive_map.h"
 #include "platform/processors.h"
+
+#include "host_services.h"
 
 using namespace korvex;
 
 namespace {
-
-std::string readWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Blocks of whole lines of at most the scan's block size.
 std::vector<std::string_view> blocksOf(const std::string& log) {
@@ -66,13 +59,9 @@ int main(int argc, char** argv) {
     int rounds = std::stoi(argv[1]);
     bool withNotes = argc > 2 && std::strcmp(argv[2], "notes") == 0;
     bool fromFile = argc > 2 && std::strcmp(argv[2], "log") == 0;
-    std::string here = std::filesystem::current_path().string();
-    std::vector<std::string> problems;
-    auto clock = makeHostClock();
-    auto console = makeHostConsole();
-    auto keyboard = makeHostKeyboard();
-    auto files = makeHostFileSystem(here, loadDriveMap(here, problems));
-    RunContext context({*clock, *console, *keyboard, *files}, "/F");
+    HostServices host;
+    auto& files = host.files;
+    RunContext context(host.services(), "/F");
     context.state.workDir = files->currentDirectory() + "\\";
     readConfiguration(context);
     auto log = files->openRead(context.config.bbsDir + "MWORK\\CALLERS.LOG");
