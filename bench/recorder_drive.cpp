@@ -6,7 +6,6 @@
 // usage: recorder_drive OFFSET [switches]   (run in the work folder)
 //   OFFSET 0 is a fresh start over the whole log; any other offset is an
 //   incremental run that starts after that many bytes.
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,8 +16,9 @@
 #include "config/host_data.h"
 #include "config/switches.h"
 #include "filelib/download_recorder.h"
-#include "platform/drive_map.h"
 #include "platform/text_files.h"
+
+#include "host_services.h"
 
 using namespace korvex;
 
@@ -45,13 +45,9 @@ void feedDownloads(RunContext& context, std::int64_t offset) {
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
     std::int64_t offset = std::stoll(argv[1]);
-    std::string here = std::filesystem::current_path().string();
-    std::vector<std::string> problems;
-    auto clock = makeHostClock();
-    auto console = makeHostConsole();
-    auto keyboard = makeHostKeyboard();
-    auto files = makeHostFileSystem(here, loadDriveMap(here, problems));
-    RunContext context({*clock, *console, *keyboard, *files}, commandTail({argv + 2, argv + argc}));
+    HostServices host;
+    auto& files = host.files;
+    RunContext context(host.services(), commandTail({argv + 2, argv + argc}));
     try {
         context.trap.arm();
         context.state.workDir = files->currentDirectory() + "\\";

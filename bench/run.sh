@@ -5,7 +5,7 @@
 set -eu
 BUILD=${1:-build}
 HERE=$(cd "$(dirname "$0")" && pwd)
-for bench in "$HERE"/scan_bench.sh "$HERE"/filelib_bench.sh "$HERE"/listings_bench.sh "$HERE"/journal_bench.sh \
+for bench in "$HERE"/scan_bench.sh "$HERE"/matcher_bench.sh "$HERE"/filelib_bench.sh "$HERE"/listings_bench.sh "$HERE"/journal_bench.sh \
     "$HERE"/uploads_bench.sh; do
     [ -f "$bench" ] || continue
     echo "==== $(basename "$bench")"

@@ -1,8 +1,10 @@
 #include "callerlog/line_matcher.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <deque>
+#include <limits>
 
 #include "platform/bytes.h"
 #include "platform/failure.h"
@@ -92,8 +94,6 @@ void LineMatcher::build(Tables& tables) {
         }
         ending[state].push_back(k);
     }
-    const std::size_t states = ending.size() + 1;  // and the state after a CR
-    if (states * tables.classes_ >= hitFlag) fail(situation::outOfMemory, "too many texts to look for");
 
     // Breadth first: failure links, full transitions, and the texts each
     // state ends: its own, then those of its failure state.
@@ -123,11 +123,101 @@ void LineMatcher::build(Tables& tables) {
             }
         }
     }
-    ending.emplace_back();  // the state after a CR ends nothing
-    for (const auto& texts : ending) {
+    numberStates(tables, go, ending, crClass, nulClass);
+}
+
+// The automaton's states as the walk takes them. A state that ends only
+// texts needing no check of their letter case gives nothing new when it is
+// entered again from itself: it was entered from another state earlier on
+// the same line, which reported it (a run of stars in a separator is one
+// report, not one per star). Such a state gets a quiet twin with the same
+// transitions, entered instead of it from itself and from the twin. Besides
+// the trie's states there are the state after a CR (the start state, except
+// that a LF right after the CR is passed over) and the state after a NUL (the
+// start state: what a line with NUL bytes holds is not worked out here).
+//
+// The states that are reported when entered (the two after a CR and a NUL,
+// and those that end texts) are numbered first, before quietRow_ / classes,
+// so that a walk tells a flagged step by its row alone.
+void LineMatcher::numberStates(Tables& tables, const std::vector<std::uint32_t>& go,
+                               const std::vector<std::vector<std::uint32_t>>& ending, std::uint32_t crClass,
+                               std::uint32_t nulClass) {
+    const std::uint32_t classes = tables.classes_;
+    const auto trieStates = static_cast<std::uint32_t>(ending.size());
+    auto quietAgain = [&](std::uint32_t state) {
+        return std::all_of(ending[state].begin(), ending[state].end(),
+                           [&](std::uint32_t text) { return caseFree(tables.texts_[text]); });
+    };
+    // Kinds of states: the trie's, the twins (of the trie state twinOf[k]),
+    // the one after a CR, the one after a NUL.
+    std::vector<std::uint32_t> twin(trieStates, none);
+    std::vector<std::uint32_t> twinOf;
+    for (std::uint32_t state = 0; state < trieStates; ++state) {
+        const std::uint32_t* row = &go[std::size_t{state} * classes];
+        if (!ending[state].empty() && quietAgain(state) && std::find(row, row + classes, state) != row + classes) {
+            twin[state] = trieStates + static_cast<std::uint32_t>(twinOf.size());
+            twinOf.push_back(state);
+        }
+    }
+    const std::uint32_t afterCr = trieStates + static_cast<std::uint32_t>(twinOf.size());
+    const std::uint32_t afterNul = afterCr + 1;
+    const std::uint32_t states = afterNul + 1;
+    if (std::uint64_t{states} * classes > mostRows) fail(situation::outOfMemory, "too many texts to look for");
+    auto flagged = [&](std::uint32_t state) {
+        return state >= afterCr || (state < trieStates && !ending[state].empty());
+    };
+
+    // Numbers: the flagged states, then the quiet ones in order (the start
+    // state first).
+    std::vector<std::uint32_t> number(states);
+    std::uint32_t given = 0;
+    for (bool flaggedPass : {true, false}) {
+        if (!flaggedPass) tables.quietRow_ = given * classes;
+        for (std::uint32_t state = 0; state < states; ++state) {
+            if (flagged(state) == flaggedPass) number[state] = given++;
+        }
+    }
+    auto relative = [&](std::uint32_t state) {
+        return static_cast<std::int32_t>(number[state] * classes) - static_cast<std::int32_t>(tables.quietRow_);
+    };
+    tables.startRow_ = relative(afterCr);
+    tables.nulRow_ = relative(afterNul);
+
+    // A trie state's transition; a transition of a state into itself goes to
+    // its twin, if it has one.
+    auto target = [&](std::uint32_t from, std::uint32_t cls) {
+        std::uint32_t to = go[std::size_t{from} * classes + cls];
+        return to == from && twin[to] != none ? twin[to] : to;
+    };
+    std::vector<std::int32_t> next(std::size_t{states} * classes, 0);
+    tables.endingMask_.assign(states, 0);
+    tables.checked_.assign(states, 0);
+    tables.firstEnding_.assign(states + 1, 0);
+    std::vector<std::vector<std::uint32_t>> endingOf(states);
+    for (std::uint32_t state = 0; state < states; ++state) {
+        std::int32_t* row = &next[std::size_t{number[state]} * classes];
+        for (std::uint32_t cls = 0; cls < classes; ++cls) {
+            std::uint32_t to = 0;
+            if (state < trieStates) {
+                to = target(state, cls);
+            } else if (state < afterCr) {
+                to = target(twinOf[state - trieStates], cls);  // into the trie state itself: this twin
+            } else {
+                to = go[cls];
+            }
+            if (cls == crClass) to = afterCr;
+            if (cls == nulClass) to = afterNul;
+            row[cls] = relative(to);
+        }
+        if (state < trieStates) endingOf[number[state]] = ending[state];
+    }
+    // After a CR, a LF is passed over.
+    next[number[afterCr] * classes + tables.byteClass_[static_cast<unsigned char>('\n')]] = relative(0);
+
+    for (std::uint32_t state = 0; state < states; ++state) {
         std::uint32_t mask = 0;
-        tables.firstEnding_.push_back(static_cast<std::uint32_t>(tables.endings_.size()));
-        for (std::uint32_t text : texts) {
+        tables.firstEnding_[state] = static_cast<std::uint32_t>(tables.endings_.size());
+        for (std::uint32_t text : endingOf[state]) {
             const Text& t = tables.texts_[text];
             if (text < tables.maskedTexts_ && caseFree(t)) {
                 mask |= 1u << text;
@@ -135,38 +225,24 @@ void LineMatcher::build(Tables& tables) {
                 tables.endings_.push_back({text, static_cast<std::uint32_t>(t.text.size()), caseFree(t) ? nullptr : t.text.data()});
             }
         }
-        tables.endingMask_.push_back(mask);
+        tables.endingMask_[state] = mask;
+        tables.checked_[state] = tables.endings_.size() != tables.firstEnding_[state];
     }
-    tables.firstEnding_.push_back(static_cast<std::uint32_t>(tables.endings_.size()));
-
-    // The state after a CR is the start state, except that a LF right after
-    // the CR is passed over and a NUL ends that chance.
-    const auto afterCr = static_cast<std::uint32_t>(states - 1);
-    std::vector<std::uint32_t> startRow(go.begin(), go.begin() + tables.classes_);
-    go.insert(go.end(), startRow.begin(), startRow.end());
-    go[std::size_t{afterCr} * tables.classes_ + tables.byteClass_[static_cast<unsigned char>('\n')]] = 0;
-
-    // A state that ends only texts needing no check of their letter case
-    // gives nothing new when it is entered again from itself: it was entered
-    // from another state earlier on the same line, which reported it (a run
-    // of stars in a separator is one report, not one per star).
-    auto reportsAgain = [&](std::uint32_t state, std::uint32_t target) {
-        return state != target || std::any_of(ending[target].begin(), ending[target].end(), [&](std::uint32_t text) {
-                   return !caseFree(tables.texts_[text]);
-               });
-    };
-    tables.startRow_ = afterCr * tables.classes_;
-    tables.next_.resize(go.size());
-    for (std::uint32_t state = 0; state < states; ++state) {
-        for (std::uint32_t cls = 0; cls < tables.classes_; ++cls) {
-            std::size_t edge = std::size_t{state} * tables.classes_ + cls;
-            std::uint32_t target = go[edge];
-            bool flagged = !ending[target].empty() && reportsAgain(state, target);
-            std::uint32_t value = target * tables.classes_ | (flagged ? hitFlag : 0);
-            if (cls == crClass) value = tables.startRow_ | hitFlag;
-            if (cls == nulClass) value = (state == afterCr ? 0 : state * tables.classes_) | hitFlag;
-            tables.next_[edge] = value;
+    tables.checked_[number[afterNul]] = 1;  // a NUL marks its line in the second pass
+    tables.firstEnding_[states] = static_cast<std::uint32_t>(tables.endings_.size());
+    auto fill = [&](auto& transitions) {
+        transitions.next.assign(next.begin(), next.end());
+        for (int c = 0; c < 256; ++c) {
+            transitions.column[c] = transitions.next.data() + tables.quietRow_ + tables.byteClass_[c];
         }
+    };
+    const auto narrowest = std::numeric_limits<std::int16_t>::min();
+    const auto widest = std::numeric_limits<std::int16_t>::max();
+    if (-static_cast<std::int64_t>(tables.quietRow_) >= narrowest &&
+        static_cast<std::int64_t>(next.size()) - tables.quietRow_ <= widest) {
+        fill(tables.narrow_);
+    } else {
+        fill(tables.wide_);
     }
 }
 
@@ -182,67 +258,83 @@ void LineMatcher::start(Stream& stream, std::string_view bytes, std::size_t begi
     if (stream.flaggedRoom < end - begin) {
         stream.flaggedRoom = end - begin;
         stream.flagged = std::make_unique_for_overwrite<Flagged[]>(stream.flaggedRoom);
+        stream.checks = std::make_unique_for_overwrite<Check[]>(stream.flaggedRoom + 1);
     }
 }
 
-void LineMatcher::walk(Stream& stream, std::size_t steps) {
-    const std::uint32_t* next = tables_.next_.data();
-    const std::uint8_t* byteClass = tables_.byteClass_;
-    Flagged* flagged = stream.flagged.get();
-    std::size_t count = stream.flaggedCount;
-    std::uint32_t row = stream.row;
-    for (std::size_t at = stream.position, stop = at + steps; at < stop; ++at) {
-        row = next[(row & ~hitFlag) + byteClass[stream.bytes[at]]];
-        flagged[count] = {static_cast<std::uint32_t>(at), row};
-        count += row >> 31;
+template <class Row>
+void LineMatcher::walk(const Transitions<Row>& transitions, Stream& stream, std::size_t steps) {
+    const auto& column = transitions.column;
+    Flagged* out = stream.flagged.get() + stream.flaggedCount;
+    std::int64_t row = stream.row;
+    const auto first = static_cast<std::uint32_t>(stream.position - stream.begin);
+    const unsigned char* bytes = stream.bytes + stream.position;
+    for (std::uint32_t step = 0; step < steps; ++step) {
+        row = column[bytes[step]][row];
+        *out = Flagged::of(first + step, row);
+        out += static_cast<std::uint64_t>(row) >> 63;
     }
-    stream.row = row;
-    stream.flaggedCount = count;
+    stream.row = static_cast<std::int32_t>(row);
+    stream.flaggedCount = static_cast<std::size_t>(out - stream.flagged.get());
     stream.position += steps;
 }
 
-// The four walks one byte each in turn: their look-ups do not wait for each
-// other.
-void LineMatcher::walkSideBySide(std::size_t steps) {
+// The four walks from the beginnings of their parts, one byte each in turn:
+// their look-ups do not wait for each other.
+template <class Row>
+void LineMatcher::walkSideBySide(const Transitions<Row>& transitions, std::size_t steps) {
     static_assert(streams == 4);
-    const std::uint32_t* next = tables_.next_.data();
-    const std::uint8_t* byteClass = tables_.byteClass_;
+    const auto& column = transitions.column;
     Stream& a = streams_[0];
     Stream& b = streams_[1];
     Stream& c = streams_[2];
     Stream& d = streams_[3];
-    const unsigned char* bytesA = a.bytes + a.position;
-    const unsigned char* bytesB = b.bytes + b.position;
-    const unsigned char* bytesC = c.bytes + c.position;
-    const unsigned char* bytesD = d.bytes + d.position;
-    Flagged* flaggedA = a.flagged.get();
-    Flagged* flaggedB = b.flagged.get();
-    Flagged* flaggedC = c.flagged.get();
-    Flagged* flaggedD = d.flagged.get();
-    std::size_t countA = a.flaggedCount, countB = b.flaggedCount, countC = c.flaggedCount, countD = d.flaggedCount;
-    std::uint32_t rowA = a.row, rowB = b.row, rowC = c.row, rowD = d.row;
-    const auto atA = static_cast<std::uint32_t>(a.position), atB = static_cast<std::uint32_t>(b.position);
-    const auto atC = static_cast<std::uint32_t>(c.position), atD = static_cast<std::uint32_t>(d.position);
+    const unsigned char* bytesA = a.bytes + a.begin;
+    const unsigned char* bytesB = b.bytes + b.begin;
+    const unsigned char* bytesC = c.bytes + c.begin;
+    const unsigned char* bytesD = d.bytes + d.begin;
+    Flagged* outA = a.flagged.get();
+    Flagged* outB = b.flagged.get();
+    Flagged* outC = c.flagged.get();
+    Flagged* outD = d.flagged.get();
+    std::int64_t rowA = a.row, rowB = b.row, rowC = c.row, rowD = d.row;
     for (std::uint32_t step = 0; step < steps; ++step) {
-        rowA = next[(rowA & ~hitFlag) + byteClass[bytesA[step]]];
-        rowB = next[(rowB & ~hitFlag) + byteClass[bytesB[step]]];
-        rowC = next[(rowC & ~hitFlag) + byteClass[bytesC[step]]];
-        rowD = next[(rowD & ~hitFlag) + byteClass[bytesD[step]]];
-        flaggedA[countA] = {atA + step, rowA};
-        flaggedB[countB] = {atB + step, rowB};
-        flaggedC[countC] = {atC + step, rowC};
-        flaggedD[countD] = {atD + step, rowD};
-        countA += rowA >> 31;
-        countB += rowB >> 31;
-        countC += rowC >> 31;
-        countD += rowD >> 31;
+        rowA = column[bytesA[step]][rowA];
+        rowB = column[bytesB[step]][rowB];
+        rowC = column[bytesC[step]][rowC];
+        rowD = column[bytesD[step]][rowD];
+        *outA = Flagged::of(step, rowA);
+        *outB = Flagged::of(step, rowB);
+        *outC = Flagged::of(step, rowC);
+        *outD = Flagged::of(step, rowD);
+        outA += static_cast<std::uint64_t>(rowA) >> 63;
+        outB += static_cast<std::uint64_t>(rowB) >> 63;
+        outC += static_cast<std::uint64_t>(rowC) >> 63;
+        outD += static_cast<std::uint64_t>(rowD) >> 63;
     }
-    a.row = rowA, b.row = rowB, c.row = rowC, d.row = rowD;
-    a.flaggedCount = countA, b.flaggedCount = countB, c.flaggedCount = countC, d.flaggedCount = countD;
-    for (Stream& stream : streams_) stream.position += steps;
+    Flagged* outs[] = {outA, outB, outC, outD};
+    std::int64_t rows[] = {rowA, rowB, rowC, rowD};
+    for (int k = 0; k < streams; ++k) {
+        Stream& stream = streams_[k];
+        stream.row = static_cast<std::int32_t>(rows[k]);
+        stream.flaggedCount = static_cast<std::size_t>(outs[k] - stream.flagged.get());
+        stream.position = stream.begin + steps;
+    }
 }
 
-void LineMatcher::report(Stream& stream, std::size_t at, std::uint32_t state, std::uint32_t& mask) {
+void LineMatcher::walk(Stream& stream, std::size_t steps) {
+    if (tables_.narrow_.next.empty()) {
+        walk(tables_.wide_, stream, steps);
+    } else {
+        walk(tables_.narrow_, stream, steps);
+    }
+}
+
+// The mask bits of the texts a state ends that need more than its mask:
+// those whose letter case matches; the listed ones are added to the line's
+// list, each once.
+std::uint32_t LineMatcher::report(Stream& stream, std::size_t at, std::uint32_t state, std::uint64_t lineNumber) {
+    std::uint32_t mask = 0;
     for (std::uint32_t k = tables_.firstEnding_[state]; k < tables_.firstEnding_[state + 1]; ++k) {
         const Ending& ending = tables_.endings_[k];
         if (ending.exactBytes != nullptr &&
@@ -251,54 +343,122 @@ void LineMatcher::report(Stream& stream, std::size_t at, std::uint32_t state, st
         }
         if (ending.text < tables_.maskedTexts_) {
             mask |= 1u << ending.text;
-        } else if (stream.seenOnLine[ending.text] != stream.lineNumber) {
-            stream.seenOnLine[ending.text] = stream.lineNumber;
+        } else if (stream.seenOnLine[ending.text] != lineNumber) {
+            stream.seenOnLine[ending.text] = lineNumber;
             stream.found.push_back(ending.text);
         }
     }
-}
-
-// One line of the walked part with what was found on it.
-inline void LineMatcher::endLine(Stream& stream, std::size_t lineBegin, std::size_t lineEnd, std::uint32_t mask,
-                                 std::uint32_t firstFound, bool holdsNul) const {
-    std::size_t length = lineEnd - lineBegin;
-    if (length > 0 && !holdsNul && (tables_.emptyMask_ != 0 || !tables_.emptyTexts_.empty())) {
-        mask |= tables_.emptyMask_;
-        stream.found.insert(stream.found.end(), tables_.emptyTexts_.begin(), tables_.emptyTexts_.end());
-    }
-    stream.lines.push_back({static_cast<std::uint32_t>(lineBegin), static_cast<std::uint32_t>(length), mask,
-                            firstFound, static_cast<std::uint32_t>(stream.found.size()) - firstFound, holdsNul});
+    return mask;
 }
 
 // The lines of the walked part with what was found on each, from its
 // flagged steps alone: a CR ends a line (a LF right after it goes with it), a
-// NUL marks its line, any other flagged step ends texts.
+// NUL marks its line, any other flagged step ends texts. Which of these a
+// step is follows no pattern, so the steps are worked without branching on
+// them: each step writes out its line as it stands and only a CR moves on to
+// the next line; a step that needs a check is written down for a second pass.
+void LineMatcher::settle(Stream& stream) {
+    if (tables_.emptyMask_ != 0 || !tables_.emptyTexts_.empty()) {
+        settle<true>(stream);
+    } else {
+        settle<false>(stream);
+    }
+}
+
+// As settle, with empty texts to add to the lines or without.
+template <bool withEmptyTexts>
 void LineMatcher::settle(Stream& stream) {
     const unsigned char* bytes = stream.bytes;
-    std::size_t lineBegin = stream.begin;
-    std::uint32_t firstFound = static_cast<std::uint32_t>(stream.found.size());
+    const std::size_t end = stream.end;
+    const Tables& tables = tables_;
+    const bool listedEmpty = withEmptyTexts && !tables.emptyTexts_.empty();
+    const std::uint32_t emptyMask = tables.emptyMask_;
+    const std::int32_t startRow = tables.startRow_;
+    const std::int32_t nulRow = tables.nulRow_;
+    // Copies of the tables' fields the loop needs: its stores of whole words
+    // could otherwise be taken for changes to them.
+    const std::int64_t quietRow = tables.quietRow_;
+    const std::uint64_t reciprocal = tables.classReciprocal_;
+    const std::uint32_t* endingMask = tables.endingMask_.data();
+    const std::uint8_t* checked = tables.checked_.data();
+    const Flagged* flagged = stream.flagged.get();
+    const auto begin = static_cast<std::uint32_t>(stream.begin);
+    stream.lines.resize(stream.flaggedCount + 1);
+    LineSpan* line = stream.lines.data();
+    Check* check = stream.checks.get();
+    std::uint32_t lineBegin = begin;
+    std::uint32_t lineIndex = 0;
     std::uint32_t mask = 0;
     bool holdsNul = false;
-    ++stream.lineNumber;
-    for (std::size_t k = 0; k < stream.flaggedCount; ++k) {
-        std::size_t at = stream.flagged[k].at;
-        if (bytes[at] == '\r') {
-            endLine(stream, lineBegin, at, mask, firstFound, holdsNul);
-            lineBegin = at + 1;
-            if (lineBegin < stream.end && bytes[lineBegin] == '\n') ++lineBegin;
-            ++stream.lineNumber;
-            firstFound = static_cast<std::uint32_t>(stream.found.size());
-            mask = 0;
-            holdsNul = false;
-        } else if (bytes[at] == 0) {
-            holdsNul = true;
-        } else {
-            auto state = static_cast<std::uint32_t>((std::uint64_t{stream.flagged[k].row & ~hitFlag} * tables_.classReciprocal_) >> 32);
-            mask |= tables_.endingMask_[state];
-            if (tables_.firstEnding_[state] != tables_.firstEnding_[state + 1]) report(stream, at, state, mask);
+    // The line from lineBegin up to at, written as three words, with nothing
+    // found on it yet; a line that holds bytes that were worked out holds the
+    // empty texts.
+    static_assert(offsetof(LineSpan, length) == 4 && offsetof(LineSpan, mask) == 8 &&
+                  offsetof(LineSpan, firstFound) == 12 && offsetof(LineSpan, foundCount) == 16 &&
+                  offsetof(LineSpan, holdsNul) == 20 && sizeof(LineSpan) == 24);
+    auto write = [&](std::uint32_t at) {
+        const std::uint32_t length = at - lineBegin;
+        const std::uint32_t worked = withEmptyTexts && length > 0 && !holdsNul;
+        const std::uint64_t where = std::uint64_t{length} << 32 | lineBegin;
+        const std::uint64_t what = mask | (emptyMask & (0 - worked));
+        const std::uint64_t nul = withEmptyTexts ? std::uint64_t{holdsNul} << 32 : 0;
+        auto* to = reinterpret_cast<unsigned char*>(line);
+        std::memcpy(to, &where, 8);
+        std::memcpy(to + 8, &what, 8);
+        std::memcpy(to + 16, &nul, 8);
+    };
+    for (std::size_t k = 0, count = stream.flaggedCount; k < count; ++k) {
+        const std::uint32_t at = begin + flagged[k].at();
+        const std::int32_t row = flagged[k].row();
+        const std::uint32_t cr = row == startRow;
+        const std::uint32_t state = Tables::stateOf(row, quietRow, reciprocal);
+        mask |= endingMask[state];
+        *check = Check::of(k, lineIndex);
+        check += checked[state];
+        if (withEmptyTexts) holdsNul = holdsNul | (row == nulRow);
+        write(at);
+        if (listedEmpty) {
+            *check = Check::of(none, lineIndex);
+            check += cr;
         }
+        // Arithmetic rather than choices, so that nothing branches on cr.
+        const std::uint32_t next = at + 1;
+        const std::uint32_t lineFeed = bytes[next < end ? next : at] == '\n';
+        line += cr;
+        lineIndex += cr;
+        lineBegin += cr * (next + lineFeed - lineBegin);
+        mask &= cr - 1;
+        if (withEmptyTexts) holdsNul = holdsNul & !cr;
     }
-    if (lineBegin < stream.end) endLine(stream, lineBegin, stream.end, mask, firstFound, holdsNul);
+    if (lineBegin < end) {
+        write(static_cast<std::uint32_t>(end));
+        if (listedEmpty) *check++ = Check::of(none, lineIndex);
+        ++line;
+    }
+    stream.lines.resize(static_cast<std::size_t>(line - stream.lines.data()));
+    settleChecks(stream, stream.checks.get(), check);
+    stream.lineNumber += lineIndex + 1;
+}
+
+// The second pass: the checks in order, each adding to its line.
+void LineMatcher::settleChecks(Stream& stream, const Check* first, const Check* last) {
+    const std::uint64_t firstLineNumber = stream.lineNumber + 1;
+    for (const Check* check = first; check != last; ++check) {
+        LineSpan& line = stream.lines[check->line()];
+        const auto found = static_cast<std::uint32_t>(stream.found.size());
+        if (line.foundCount == 0) line.firstFound = found;
+        if (check->step() != none) {
+            const Flagged step = stream.flagged[check->step()];
+            if (step.row() == tables_.nulRow_) {
+                line.holdsNul = true;
+            } else {
+                line.mask |= report(stream, stream.begin + step.at(), stateOf(step.row()), firstLineNumber + check->line());
+            }
+        } else if (line.length > 0 && !line.holdsNul) {
+            stream.found.insert(stream.found.end(), tables_.emptyTexts_.begin(), tables_.emptyTexts_.end());
+        }
+        line.foundCount = static_cast<std::uint32_t>(stream.found.size()) - line.firstFound;
+    }
 }
 
 void LineMatcher::matchBlock(std::string_view bytes) {
@@ -318,7 +478,11 @@ void LineMatcher::matchBlock(std::string_view bytes) {
     }
     std::size_t together = bytes.size();
     for (const Stream& stream : streams_) together = std::min(together, stream.end - stream.position);
-    walkSideBySide(together);
+    if (tables_.narrow_.next.empty()) {
+        walkSideBySide(tables_.wide_, together);
+    } else {
+        walkSideBySide(tables_.narrow_, together);
+    }
     for (Stream& stream : streams_) {
         walk(stream, stream.end - stream.position);
         settle(stream);

@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace korvex {
@@ -69,7 +70,7 @@ public:
 
 private:
     static constexpr std::uint32_t none = 0xFFFFFFFFu;
-    static constexpr std::uint32_t hitFlag = 0x80000000u;
+    static constexpr std::uint32_t mostRows = 0x80000000u;
     static constexpr int streams = 4;
 
     // A text that a state ends (its own texts, then those of its suffixes)
@@ -88,10 +89,47 @@ private:
         std::uint32_t foundCount;
         bool holdsNul;
     };
-    // A step of a walk whose next state was flagged: where, and the state.
+    // A step of a walk whose next state was flagged: where (from the
+    // beginning of the walked part) and the state, in one word, so that the
+    // walk writes it with one store.
     struct Flagged {
-        std::uint32_t at;
-        std::uint32_t row;
+        std::uint64_t word;
+        static Flagged of(std::uint32_t at, std::int64_t row) {
+            return {std::uint64_t{at} << 32 | static_cast<std::uint32_t>(row)};
+        }
+        std::uint32_t at() const { return static_cast<std::uint32_t>(word >> 32); }
+        std::int32_t row() const { return static_cast<std::int32_t>(static_cast<std::uint32_t>(word)); }
+    };
+    // An allocator whose vectors leave the elements they grow by unwritten,
+    // for lines that are written in place after the room for them is made.
+    template <class T>
+    struct LeftUnwritten : std::allocator<T> {
+        template <class U>
+        struct rebind {
+            using other = LeftUnwritten<U>;
+        };
+        LeftUnwritten() = default;
+        template <class U>
+        LeftUnwritten(const LeftUnwritten<U>&) {}
+        template <class U>
+        void construct(U* at) {
+            ::new (static_cast<void*>(at)) U;
+        }
+        template <class U, class... Arguments>
+        void construct(U* at, Arguments&&... arguments) {
+            ::new (static_cast<void*>(at)) U(std::forward<Arguments>(arguments)...);
+        }
+    };
+    // A flagged step whose state ends texts that need more than a bit of
+    // the mask (a check of their letter case, or a place in the list), or a
+    // NUL, or, with the step's number at none, the end of a line that gets
+    // the listed empty texts: which, and on which line of the walked part,
+    // in one word.
+    struct Check {
+        std::uint64_t word;
+        static Check of(std::uint64_t step, std::uint32_t line) { return {step << 32 | line}; }
+        std::uint32_t step() const { return static_cast<std::uint32_t>(word >> 32); }
+        std::uint32_t line() const { return static_cast<std::uint32_t>(word); }
     };
     // One walk of the automaton over a part of a block. Flagged steps are
     // written down during the walk and dealt with after it, line by line, so
@@ -101,9 +139,9 @@ private:
         std::size_t begin = 0;
         std::size_t position = 0;
         std::size_t end = 0;
-        std::uint32_t row = 0;
+        std::int32_t row = 0;
         std::uint64_t lineNumber = 0;  // of the line being settled, from 1
-        std::vector<LineSpan> lines;
+        std::vector<LineSpan, LeftUnwritten<LineSpan>> lines;
         std::vector<std::uint32_t> found;
         std::vector<std::uint64_t> seenOnLine;  // per text: the number of the line it was last found on
         // Room for a step per byte, left unwritten until used, so that only
@@ -111,35 +149,70 @@ private:
         std::unique_ptr<Flagged[]> flagged;
         std::size_t flaggedRoom = 0;
         std::size_t flaggedCount = 0;
+        // Room for a check per flagged step and one more, as the flagged steps.
+        std::unique_ptr<Check[]> checks;
+    };
+
+    // At a row + a byte class (counted from its start): the next state's
+    // row.
+    template <class Row>
+    struct Transitions {
+        std::vector<Row> next;
+        // Per byte: the column of its class, counted from the first quiet
+        // row, so that the next row is column[byte][row].
+        std::array<const Row*, 256> column{};
     };
 
     void start(Stream& stream, std::string_view bytes, std::size_t begin, std::size_t end);
-    void walkSideBySide(std::size_t steps);
+    template <class Row>
+    void walkSideBySide(const Transitions<Row>& transitions, std::size_t steps);
+    template <class Row>
+    void walk(const Transitions<Row>& transitions, Stream& stream, std::size_t steps);
     void walk(Stream& stream, std::size_t steps);
     void settle(Stream& stream);
-    void endLine(Stream& stream, std::size_t lineBegin, std::size_t lineEnd, std::uint32_t mask,
-                 std::uint32_t firstFound, bool holdsNul) const;
-    void report(Stream& stream, std::size_t at, std::uint32_t state, std::uint32_t& mask);
+    template <bool withEmptyTexts>
+    void settle(Stream& stream);
+    void settleChecks(Stream& stream, const Check* first, const Check* last);
+    std::uint32_t stateOf(std::int32_t row) const { return tables_.stateOf(row); }
+    std::uint32_t report(Stream& stream, std::size_t at, std::uint32_t state, std::uint64_t lineNumber);
 
     // The automaton, shared by the matchers made from one another.
     struct Tables {
+        Tables() = default;
+        Tables(const Tables&) = delete;  // the columns point into the rows
         std::vector<Text> texts_;
         std::uint32_t maskedTexts_ = 0;
         std::uint32_t emptyMask_ = 0;
         std::vector<std::uint32_t> emptyTexts_;  // the other empty texts
         std::uint8_t byteClass_[256] = {};
         std::uint32_t classes_ = 0;
-        std::uint64_t classReciprocal_ = 0;  // a row offset times this, shifted by 32, is the state
-        std::uint32_t startRow_ = 0;         // the state after a CR, before its LF
-        // Row offset of the next state for state row + byte class; hitFlag set
-        // when the byte is a CR or a NUL or the next state ends a text.
-        std::vector<std::uint32_t> next_;
+        std::uint64_t classReciprocal_ = 0;  // a row's offset times this, shifted by 32, is the state
+        // A state's row holds its transitions, one per byte class. The rows
+        // of the states reported when entered come first, those of the others
+        // from quietRow_ on. A row is told as its offset from quietRow_, so
+        // that the flagged ones are the rows below 0.
+        std::uint32_t quietRow_ = 0;
+        std::int32_t startRow_ = 0;  // the state after a CR, before its LF
+        std::int32_t nulRow_ = 0;    // the state after a NUL
+        // In 16 bits where every row fits them (the table then takes half
+        // the cache), else in 32.
+        Transitions<std::int16_t> narrow_;
+        Transitions<std::int32_t> wide_;
         std::vector<std::uint32_t> endingMask_;   // per state: masked texts it ends that need no check
         std::vector<std::uint32_t> firstEnding_;  // per state, and one past the last state
+        std::vector<std::uint8_t> checked_;       // per state: 1 when it ends texts of endings_ or follows a NUL
+        // The state of a row counted from quietRow_.
+        std::uint32_t stateOf(std::int32_t row) const { return stateOf(row, quietRow_, classReciprocal_); }
+        static std::uint32_t stateOf(std::int32_t row, std::int64_t quietRow, std::uint64_t reciprocal) {
+            return static_cast<std::uint32_t>((static_cast<std::uint64_t>(row + quietRow) * reciprocal) >> 32);
+        }
         std::vector<Ending> endings_;
     };
     explicit LineMatcher(std::shared_ptr<const Tables> tables);
     static void build(Tables& tables);
+    static void numberStates(Tables& tables, const std::vector<std::uint32_t>& go,
+                             const std::vector<std::vector<std::uint32_t>>& ending, std::uint32_t crClass,
+                             std::uint32_t nulClass);
 
     std::shared_ptr<const Tables> shared_;
     const Tables& tables_;

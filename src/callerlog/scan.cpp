@@ -13,7 +13,6 @@ namespace korvex {
 namespace {
 
 constexpr int ctrlC = 3;
-constexpr unsigned workersTakingNotes = 3;  // fewer have no time to spare for the notes
 
 std::string callerLogPath(const RunContext& context) { return context.config.bbsDir + "MWORK\\CALLERS.LOG"; }
 
@@ -41,13 +40,12 @@ void scanLines(RunContext& context, const ScanHooks& hooks) {
     CallTracker scanner(context, hooks);
     LineMatcher& matcher = scanner.matcher();
     std::int64_t start = context.state.scanStart();
-    // With few processors the workers' matching is what the scan waits
-    // for: the scan then takes its notes itself.
-    unsigned workers = MatchedLog::workersFor(usableProcessors());
-    MatchedLog::Shape shape{workers};
+    // The workers take the notes: even the one worker of two processors
+    // matches faster than the scan takes the lines.
+    MatchedLog::Shape shape{MatchedLog::workersFor(usableProcessors())};
     shape.stopAtLineFeedTail = true;
     MatchedLog log(*openedCallerLog(context), start, context.state.callerLogLength, matcher, shape,
-                   workers >= workersTakingNotes ? scanner.noteTaker() : MatchedLog::NoteTaker{});
+                   scanner.noteTaker());
     ProgressReport progress(context.console, "Scanning CALLERS.LOG", context.state.callerLogLength - start);
     std::int64_t blockBytes = 0;  // bytes of the lines visited in this block, each with its CR LF
     std::string withoutNul;

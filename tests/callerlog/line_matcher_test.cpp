@@ -125,6 +125,91 @@ TEST(LineMatcher, BlocksGiveTheLinesOfALineFile) {
     }
 }
 
+// The lines of a block are those of a line file, each with what testing
+// every text in turn finds in it (a line that still holds NUL bytes only
+// counts); so is every n-th of those lines matched on its own.
+void expectTestingEveryTextInTurn(LineMatcher& matcher, const std::vector<LineMatcher::Text>& texts,
+                                  const std::string& block, std::size_t n) {
+    matcher.matchBlock(block);
+    std::vector<std::string> expected = linesOf(block);
+    std::size_t k = 0;
+    matcher.forEachLine([&](const LineMatcher::Line& line) {
+        ASSERT_LT(k, expected.size());
+        if (!line.holdsNul) {
+            ASSERT_EQ(line.bytes, expected[k]) << "line " << k;
+            ASSERT_EQ(sorted(line.found), oneByOne(texts, expected[k])) << "line " << k;
+        }
+        ++k;
+    });
+    ASSERT_EQ(k, expected.size());
+    for (std::size_t line = 0; line < expected.size(); line += n) {
+        ASSERT_EQ(sorted(matcher.match(expected[line])), oneByOne(texts, expected[line])) << "\"" << expected[line] << "\"";
+    }
+}
+
+// Runs of one byte, as in star rows and separators: a text that is a run of
+// one byte is found again in a longer run, whether its letter case counts or
+// not, next to texts that end inside the run, across CR, LF and NUL bytes.
+TEST(LineMatcher, RunsOfOneByteGiveWhatTestingEveryTextInTurnGives) {
+    std::mt19937 random(1996);
+    const std::string runBytes = "**aA \xFB";
+    auto run = [&](std::size_t longest) {
+        return std::string(1 + random() % longest, runBytes[random() % runBytes.size()]);
+    };
+    for (int round = 0; round < 300; ++round) {
+        std::vector<LineMatcher::Text> texts;
+        for (std::size_t k = 0, count = 1 + random() % 40; k < count; ++k) {
+            std::string t = random() % 8 == 0 ? std::string() : run(18);
+            if (random() % 3 == 0) t += run(3);
+            bool ignoreCase = random() % 2 == 0;
+            texts.push_back({ignoreCase ? upper(t) : t, ignoreCase});
+        }
+        LineMatcher matcher(texts, random() % 33);
+        std::string block;
+        while (block.size() < 2000) {
+            block += run(70);
+            const std::string ends[] = {"\r\n", "\r", "\n", std::string(1, '\0'), ""};
+            block += ends[random() % 5];
+        }
+        SCOPED_TRACE("round " + std::to_string(round));
+        expectTestingEveryTextInTurn(matcher, texts, block, 1);
+    }
+}
+
+// Texts too many and too long for the automaton's rows to fit in 16 bits
+// (150 texts of 50 to 90 bytes: some 10,000 states of about 20 byte classes),
+// found in lines made of the texts, whole, cut or in the other letter case.
+TEST(LineMatcher, ManyLongTextsGiveWhatTestingEveryTextInTurnGives) {
+    std::mt19937 random(1997);
+    const std::string alphabet = "abcdefgHIJKLMN*\xFB 0123";
+    auto noise = [&](std::size_t longest) {
+        std::string t(random() % (longest + 1), ' ');
+        for (char& c : t) c = alphabet[random() % alphabet.size()];
+        return t;
+    };
+    for (int round = 0; round < 6; ++round) {
+        std::vector<LineMatcher::Text> texts;
+        for (int k = 0; k < 150; ++k) {
+            std::string t = noise(40);
+            while (t.size() < 50) t += noise(40);
+            bool ignoreCase = random() % 2 == 0;
+            texts.push_back({ignoreCase ? upper(t) : t, ignoreCase});
+        }
+        LineMatcher matcher(texts, random() % 33);
+        std::string block;
+        while (block.size() < 40000) {
+            std::string piece = texts[random() % texts.size()].text;
+            if (random() % 3 == 0) piece = piece.substr(random() % piece.size());
+            if (random() % 4 == 0) piece = upper(piece);
+            block += noise(10) + piece + noise(10);
+            const std::string ends[] = {"\r\n", "\r\n", "\r", std::string(1, '\0'), ""};
+            block += ends[random() % 5];
+        }
+        SCOPED_TRACE("round " + std::to_string(round));
+        expectTestingEveryTextInTurn(matcher, texts, block, 7);
+    }
+}
+
 // The lines of the bytes as they stand, NUL bytes kept.
 std::vector<std::string> rawLinesOf(const std::string& bytes) {
     std::vector<std::string> lines;
