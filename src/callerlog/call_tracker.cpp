@@ -149,8 +149,9 @@ void CallTracker::callEvents(std::string_view text, std::span<const std::uint32_
 }
 
 std::string_view CallTracker::withoutCallerName(std::string_view text, std::span<const std::uint32_t>& tallyItems) {
-    // Most call lines begin with blanks: their first byte tells.
-    if (loggedOnAs_.empty() || text.empty() || text[0] != loggedOnAs_[0] || !text.starts_with(loggedOnAs_)) {
+    // Most call lines begin with blanks: their first byte tells, without
+    // reading the line's bytes.
+    if (loggedOnAs_.empty() || text.empty() || facts_.first != loggedOnAs_[0] || !text.starts_with(loggedOnAs_)) {
         return text;
     }
     // A plain logoff line, whose logoff text comes after the name, holds

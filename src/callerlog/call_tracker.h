@@ -32,12 +32,13 @@ public:
           noteTexts_{context.config.eventTexts[log_vocabulary::event::logon],
                      context.config.eventTexts[log_vocabulary::event::logoff]} {}
 
-    // One line with what the matcher found in it, and its notes when the
-    // workers took them. Taken for every line with a text found in it: kept
-    // here, to be built into the scan loop.
-    void line(std::string_view text, const LineMatcher::Found& found, const MatchedLog::Notes* notes) {
+    // One line with what the matcher found in it, its first byte, and its
+    // notes when the workers took them. Taken for every line with a text
+    // found in it: kept here, to be built into the scan loop.
+    void line(std::string_view text, const LineMatcher::Found& found, char first, const MatchedLog::Notes* notes) {
         using namespace log_vocabulary;
         facts_.texts = found.mask;
+        facts_.first = first;
         if (notes == nullptr && (found.mask & notedMask) != 0) ownNotes_ = noteTexts_.notesOn(text, found.mask);
         notes_ = notes != nullptr ? notes : &ownNotes_;
         bool logon = facts_.has(eventText(event::logon));

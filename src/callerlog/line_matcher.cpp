@@ -266,8 +266,10 @@ inline void LineMatcher::endLine(Stream& stream, std::size_t lineBegin, std::siz
         mask |= tables_.emptyMask_;
         stream.found.insert(stream.found.end(), tables_.emptyTexts_.begin(), tables_.emptyTexts_.end());
     }
+    char first = length > 0 ? static_cast<char>(stream.bytes[lineBegin]) : '\0';
     stream.lines.push_back({static_cast<std::uint32_t>(lineBegin), static_cast<std::uint32_t>(length), mask,
-                            firstFound, static_cast<std::uint32_t>(stream.found.size()) - firstFound, holdsNul});
+                            firstFound, static_cast<std::uint32_t>(stream.found.size()) - firstFound, holdsNul,
+                            first});
 }
 
 // The lines of the walked part with what was found on each, from its

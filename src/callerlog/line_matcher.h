@@ -47,6 +47,7 @@ public:
         std::string_view bytes;
         bool holdsNul;  // its bytes still hold NUL bytes, and nothing was worked out
         Found found;
+        char first = '\0';  // its first byte (NUL when it has none), known without reading its bytes again
     };
 
     // Splits bytes into lines and matches them. Unless they end the input,
@@ -58,7 +59,7 @@ public:
         for (const Stream& stream : streams_) {
             for (const LineSpan& span : stream.lines) {
                 visit(Line{block_.substr(span.begin, span.length), span.holdsNul,
-                           {span.mask, {stream.found.data() + span.firstFound, span.foundCount}}});
+                           {span.mask, {stream.found.data() + span.firstFound, span.foundCount}}, span.first});
             }
         }
     }
@@ -87,6 +88,7 @@ private:
         std::uint32_t firstFound;
         std::uint32_t foundCount;
         bool holdsNul;
+        char first;  // the line's first byte, taken while the walker has it at hand
     };
     // A step of a walk whose next state was flagged: where, and the state.
     struct Flagged {

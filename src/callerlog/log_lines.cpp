@@ -247,6 +247,7 @@ LineMatcher::Line MatchedLog::cut(const LineMatcher::Line& line) {
         cutLine.found = cutMatcher_->match(cutText_);
         cutLine.holdsNul = false;
         cutLine.bytes = std::string_view(cutText_).substr(0, shape_.longLine);
+        cutLine.first = cutText_.empty() ? '\0' : cutText_[0];
     } else {
         cutLine.bytes = line.bytes.substr(0, shape_.longLine);
     }

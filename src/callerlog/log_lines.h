@@ -71,7 +71,8 @@ public:
             lineFeedStop_ = block->start;
         } else if (block->isLong) {
             ++longLines_;
-            visit(LineMatcher::Line{block->longText, false, {block->longMask, block->longOthers}},
+            const std::string& text = block->longText;
+            visit(LineMatcher::Line{text, false, {block->longMask, block->longOthers}, text.empty() ? '\0' : text[0]},
                   static_cast<const Notes*>(nullptr));
         } else {
             const Notes* nextNotes = block->notes.data();

@@ -51,20 +51,27 @@ void scanLines(RunContext& context, const ScanHooks& hooks) {
     ProgressReport progress(context.console, "Scanning CALLERS.LOG", context.state.callerLogLength - start);
     std::int64_t blockBytes = 0;  // bytes of the lines visited in this block, each with its CR LF
     std::string withoutNul;
+    // The host keyboard raises a flag while a key waits: only then is it polled.
+    const std::atomic<bool>* keyWaiting = context.keyboard.waitingFlag();
+    auto ctrlCPressed = [&] {
+        return (keyWaiting == nullptr || keyWaiting->load(std::memory_order_relaxed)) &&
+               context.keyboard.poll() == ctrlC;
+    };
     auto visit = [&](const LineMatcher::Line& line, const MatchedLog::Notes* notes) {
         blockBytes += static_cast<std::int64_t>(line.bytes.size()) + 2;
-        if (context.keyboard.poll() == ctrlC) throw RunEnded{RunEnd::interrupted};
+        if (ctrlCPressed()) throw RunEnded{RunEnd::interrupted};
         if (line.holdsNul) {
             withoutNul.clear();
             for (char c : line.bytes) {
                 if (c != '\0') withoutNul.push_back(c);
             }
             LineMatcher::Found found = matcher.match(withoutNul);
-            context.trap.step(process::scan, [&] { scanner.line(withoutNul, found, nullptr); });
+            char first = withoutNul.empty() ? '\0' : withoutNul[0];
+            context.trap.step(process::scan, [&] { scanner.line(withoutNul, found, first, nullptr); });
         } else if (line.found.mask == 0) {
             scanner.lineWithoutEvents(line.found.others);
         } else {
-            context.trap.step(process::scan, [&] { scanner.line(line.bytes, line.found, notes); });
+            context.trap.step(process::scan, [&] { scanner.line(line.bytes, line.found, line.first, notes); });
         }
     };
     for (bool more = true; more;) {
