@@ -58,7 +58,7 @@ public:
     void forEachLine(Visit&& visit) const {
         for (const Stream& stream : streams_) {
             for (const LineSpan& span : stream.lines) {
-                visit(Line{block_.substr(span.begin, span.length), span.holdsNul,
+                visit(Line{std::string_view(block_.data() + span.begin, span.length), span.holdsNul,
                            {span.mask, {stream.found.data() + span.firstFound, span.foundCount}}, span.first});
             }
         }

@@ -37,6 +37,55 @@ void reportLogShape(RunContext& context, const MatchedLog& log) {
     }
 }
 
+// What the scan does with each line, in log order. Most lines hold no event
+// text: they take the few steps of the loop itself; the others go out of it,
+// so that the loop stays small.
+class LineVisit {
+public:
+    LineVisit(RunContext& context, CallTracker& scanner)
+        : context_(context), scanner_(scanner), keyWaiting_(context.keyboard.waitingFlag()) {}
+
+    void operator()(const LineMatcher::Line& line, const MatchedLog::Notes* notes) {
+        blockBytes_ += static_cast<std::int64_t>(line.bytes.size()) + 2;
+        if (ctrlCPressed()) throw RunEnded{RunEnd::interrupted};
+        if (line.found.mask == 0 && !line.holdsNul) {
+            scanner_.lineWithoutEvents(line.found.others);
+        } else {
+            lineWithTexts(line, notes);
+        }
+    }
+
+    // Bytes of the lines visited since the last call, each with its CR LF.
+    std::int64_t takeBytes() { return std::exchange(blockBytes_, 0); }
+
+private:
+    // The host keyboard raises a flag while a key waits: only then is it polled.
+    bool ctrlCPressed() {
+        return (keyWaiting_ == nullptr || keyWaiting_->load(std::memory_order_relaxed)) &&
+               context_.keyboard.poll() == ctrlC;
+    }
+
+    [[gnu::noinline]] void lineWithTexts(const LineMatcher::Line& line, const MatchedLog::Notes* notes) {
+        if (line.holdsNul) {
+            withoutNul_.clear();
+            for (char c : line.bytes) {
+                if (c != '\0') withoutNul_.push_back(c);
+            }
+            LineMatcher::Found found = scanner_.matcher().match(withoutNul_);
+            char first = withoutNul_.empty() ? '\0' : withoutNul_[0];
+            context_.trap.step(process::scan, [&] { scanner_.line(withoutNul_, found, first, nullptr); });
+        } else {
+            context_.trap.step(process::scan, [&] { scanner_.line(line.bytes, line.found, line.first, notes); });
+        }
+    }
+
+    RunContext& context_;
+    CallTracker& scanner_;
+    const std::atomic<bool>* const keyWaiting_;
+    std::int64_t blockBytes_ = 0;
+    std::string withoutNul_;
+};
+
 void scanLines(RunContext& context, const ScanHooks& hooks) {
     CallTracker scanner(context, hooks);
     LineMatcher& matcher = scanner.matcher();
@@ -49,34 +98,10 @@ void scanLines(RunContext& context, const ScanHooks& hooks) {
     MatchedLog log(*openedCallerLog(context), start, context.state.callerLogLength, matcher, shape,
                    workers >= workersTakingNotes ? scanner.noteTaker() : MatchedLog::NoteTaker{});
     ProgressReport progress(context.console, "Scanning CALLERS.LOG", context.state.callerLogLength - start);
-    std::int64_t blockBytes = 0;  // bytes of the lines visited in this block, each with its CR LF
-    std::string withoutNul;
-    // The host keyboard raises a flag while a key waits: only then is it polled.
-    const std::atomic<bool>* keyWaiting = context.keyboard.waitingFlag();
-    auto ctrlCPressed = [&] {
-        return (keyWaiting == nullptr || keyWaiting->load(std::memory_order_relaxed)) &&
-               context.keyboard.poll() == ctrlC;
-    };
-    auto visit = [&](const LineMatcher::Line& line, const MatchedLog::Notes* notes) {
-        blockBytes += static_cast<std::int64_t>(line.bytes.size()) + 2;
-        if (ctrlCPressed()) throw RunEnded{RunEnd::interrupted};
-        if (line.holdsNul) {
-            withoutNul.clear();
-            for (char c : line.bytes) {
-                if (c != '\0') withoutNul.push_back(c);
-            }
-            LineMatcher::Found found = matcher.match(withoutNul);
-            char first = withoutNul.empty() ? '\0' : withoutNul[0];
-            context.trap.step(process::scan, [&] { scanner.line(withoutNul, found, first, nullptr); });
-        } else if (line.found.mask == 0) {
-            scanner.lineWithoutEvents(line.found.others);
-        } else {
-            context.trap.step(process::scan, [&] { scanner.line(line.bytes, line.found, line.first, notes); });
-        }
-    };
+    LineVisit visit(context, scanner);
     for (bool more = true; more;) {
         if (!context.trap.step(process::scan, [&] { more = log.nextBlock(visit); })) break;
-        progress.advance(std::exchange(blockBytes, 0));
+        progress.advance(visit.takeBytes());
     }
     // The lines from a LF line end on wait, uncounted, for the next run.
     if (auto stop = log.lineFeedStop()) context.state.callerLogLength = *stop;

@@ -20,13 +20,17 @@
 namespace korvex {
 namespace {
 
-constexpr std::int64_t nameColumn = 22;
-constexpr std::int64_t nameFieldWidth = 13;
+constexpr std::size_t nameColumn = 22;
+constexpr std::size_t nameFieldWidth = 13;
 
 // The name field of a download line without its blanks and a final ".".
-std::string downloadName(const std::string& logLine) {
-    std::string name = mid(logLine, nameColumn, nameFieldWidth);
-    std::erase(name, ' ');
+std::string downloadName(std::string_view logLine) {
+    std::string name;
+    if (logLine.size() >= nameColumn) {
+        for (char c : logLine.substr(nameColumn - 1, nameFieldWidth)) {
+            if (c != ' ') name.push_back(c);
+        }
+    }
     if (!name.empty() && name.back() == '.') name.pop_back();
     return name;
 }
@@ -271,7 +275,7 @@ void countInTopTables(RunContext& context, const std::string& name, int area) {
     const auto& exclusionList = context.lists.exclusionList;
     if (!exclusionList.empty() && anyOccursIn(exclusionList, upper(callerName(context)))) return;
     addOne(context.stats.topFiles, name);
-    addOne(context.stats.topDownloaders, trimRight(callerName(context)));
+    addOne(context.stats.topDownloaders, withoutTrailingBlanks(callerName(context)));
 }
 
 // The listing is checked now, so that every report comes while the scan shows

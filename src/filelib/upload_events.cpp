@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::string_view uploadText = "Uploaded file:";
 constexpr std::size_t textWidth = 14;     // where the name may start: after the upload text
-constexpr std::size_t uploadBatch = 512;  // UPLOAD.DAT lines appended at once
+constexpr std::size_t uploadBatch = 4096;  // UPLOAD.DAT lines appended at once (about 250 KB)
 
 // UPLOAD.DAT lines of the scan not appended yet, each with its CR LF.
 struct GatheredUploads {
@@ -156,7 +156,7 @@ void handleUpload(RunContext& context, const std::string& logLine) {
     if (++gathered.count >= uploadBatch) appendGatheredUploads(context);
     if (isExcluded(context, callerName)) return;
     context.stats.uploadsTallied = true;
-    addOne(context.stats.topUploaders, trimRight(callerName));
+    addOne(context.stats.topUploaders, withoutTrailingBlanks(callerName));
 }
 
 void appendGatheredUploads(RunContext& context) {

@@ -22,6 +22,7 @@ std::size_t findUpperCased(std::string_view line, std::string_view upperText, st
 
 bool contains(std::string_view text, std::string_view part);
 std::string trimRight(std::string_view text);  // trailing blanks
+std::string_view withoutTrailingBlanks(std::string_view text);  // trimRight without a copy
 std::string trimLeft(std::string_view text);   // leading blanks
 std::string trim(std::string_view text);
 
