@@ -53,14 +53,14 @@ public:
         if (callers_.callOpen && tallying_ && !tallyItems.empty()) countTallyItems(tallyItems);
     }
 
-    // A line in which the matcher found no event text and no star row:
-    // within a call it only counts as one of the call's lines, with the
-    // tally items it holds. Most lines are such lines: this is kept here, to
-    // be built into the scan loop.
-    void lineWithoutEvents(std::span<const std::uint32_t> tallyItems) {
+    // Lines in a row in which the matcher found no event text and no star
+    // row: within a call each only counts as one of the call's lines, with
+    // the tally items it holds (given for all of them, in their order). Most
+    // lines are such lines: the workers hand them on in runs.
+    void linesWithoutEvents(std::size_t lines, std::span<const std::uint32_t> tallyItems) {
         if (!callers_.callOpen) return;
         facts_.texts = 0;
-        callLine({}, tallyItems);
+        callers_.callLineCount += static_cast<int>(lines);
         if (tallying_ && !tallyItems.empty()) countTallyItems(tallyItems);
     }
 

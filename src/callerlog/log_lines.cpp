@@ -106,7 +106,7 @@ bool MatchedLog::produce(LineMatcher& windowMatcher, bool forScan) {
     if (!block->failure && !block->isLong && !block->end) {
         std::string_view bytes(block->bytes.data(), block->size);
         block->matcher->matchBlock(bytes);
-        takeNotes(*block);
+        sortLines(*block);
     }
     bool wake = false;
     {
@@ -226,14 +226,44 @@ void MatchedLog::readLongLine(Block& block, LineMatcher& windowMatcher) {
     if (unmatched > 0) matchWindow();
 }
 
-void MatchedLog::takeNotes(Block& block) {
+void MatchedLog::sortLines(Block& block) {
     block.notes.clear();
-    if (notes_.notedMask == 0) return;
+    block.steps.clear();
+    block.plainOthers.clear();
+    if (!shape_.plainRuns) {
+        if (notes_.notedMask == 0) return;
+        block.matcher->forEachLine([&](const LineMatcher::Line& line) {
+            if (line.bytes.size() <= shape_.longLine && noted(line)) {
+                block.notes.push_back(notes_.take(line.bytes, line.found.mask));
+            }
+        });
+        return;
+    }
+    const char* stopLine = block.stopLine == noStop ? nullptr : block.bytes.data() + block.stopLine;
+    Step step;
     block.matcher->forEachLine([&](const LineMatcher::Line& line) {
-        if (line.bytes.size() <= shape_.longLine && noted(line)) {
+        bool whole = line.bytes.size() <= shape_.longLine;
+        if (whole && line.found.mask == 0 && !line.holdsNul && line.bytes.data() != stopLine) {
+            ++step.plainLines;
+            step.plainBytes += static_cast<std::int64_t>(line.bytes.size()) + 2;
+            block.plainOthers.insert(block.plainOthers.end(), line.found.others.begin(), line.found.others.end());
+            return;
+        }
+        step.otherCount = block.plainOthers.size() - step.firstOther;
+        step.line = line;
+        if (whole && noted(line)) {
+            step.notes = static_cast<std::uint32_t>(block.notes.size());
             block.notes.push_back(notes_.take(line.bytes, line.found.mask));
         }
+        block.steps.push_back(step);
+        step = Step{};
+        step.firstOther = block.plainOthers.size();
     });
+    if (step.plainLines > 0) {
+        step.otherCount = block.plainOthers.size() - step.firstOther;
+        step.endsBlock = true;
+        block.steps.push_back(step);
+    }
 }
 
 LineMatcher::Line MatchedLog::cut(const LineMatcher::Line& line) {

@@ -38,8 +38,8 @@ void reportLogShape(RunContext& context, const MatchedLog& log) {
 }
 
 // What the scan does with each line, in log order. Most lines hold no event
-// text: they take the few steps of the loop itself; the others go out of it,
-// so that the loop stays small.
+// text: they come in runs, each taken at once; the others go out of the
+// loop, so that the loop stays small.
 class LineVisit {
 public:
     LineVisit(RunContext& context, CallTracker& scanner)
@@ -49,10 +49,21 @@ public:
         blockBytes_ += static_cast<std::int64_t>(line.bytes.size()) + 2;
         if (ctrlCPressed()) throw RunEnded{RunEnd::interrupted};
         if (line.found.mask == 0 && !line.holdsNul) {
-            scanner_.lineWithoutEvents(line.found.others);
+            scanner_.linesWithoutEvents(1, line.found.others);
         } else {
             lineWithTexts(line, notes);
         }
+    }
+
+    // A keyboard that raises no flag is polled once for each line of the run,
+    // as for any line.
+    void operator()(const MatchedLog::PlainRun& run) {
+        blockBytes_ += run.bytes;
+        std::size_t polls = keyWaiting_ != nullptr ? 1 : run.lines;
+        for (std::size_t k = 0; k < polls; ++k) {
+            if (ctrlCPressed()) throw RunEnded{RunEnd::interrupted};
+        }
+        scanner_.linesWithoutEvents(run.lines, run.others);
     }
 
     // Bytes of the lines visited since the last call, each with its CR LF.
@@ -95,12 +106,15 @@ void scanLines(RunContext& context, const ScanHooks& hooks) {
     unsigned workers = MatchedLog::workersFor(usableProcessors());
     MatchedLog::Shape shape{workers};
     shape.stopAtLineFeedTail = true;
+    // The runs of plain lines too are found by the workers only where they
+    // have time to spare; otherwise the scan takes the lines one by one.
+    shape.plainRuns = workers >= workersTakingNotes;
     MatchedLog log(*openedCallerLog(context), start, context.state.callerLogLength, matcher, shape,
                    workers >= workersTakingNotes ? scanner.noteTaker() : MatchedLog::NoteTaker{});
     ProgressReport progress(context.console, "Scanning CALLERS.LOG", context.state.callerLogLength - start);
     LineVisit visit(context, scanner);
     for (bool more = true; more;) {
-        if (!context.trap.step(process::scan, [&] { more = log.nextBlock(visit); })) break;
+        if (!context.trap.step(process::scan, [&] { more = log.nextBlock(visit, visit); })) break;
         progress.advance(visit.takeBytes());
     }
     // The lines from a LF line end on wait, uncounted, for the next run.
