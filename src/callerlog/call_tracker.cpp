@@ -95,22 +95,24 @@ void CallTracker::closeCall() {
 void CallTracker::logonLine(std::string_view text) {
     closeCall();
     std::size_t at = position((*notes_)[textStart]);
-    std::string name(text.substr(0, at));
-    if (refusedName(name)) {
-        context_.state.skippedLogons.note(name);
+    std::string_view logonName = text.substr(0, at);
+    if (refusedName(logonName)) {
+        context_.state.skippedLogons.note(std::string(logonName));
         return;
     }
+    std::string lookedUp;
     if (context_.options.useUserFileNames) {
-        name = nameLookup(context_, name);
-        if (name.empty()) return;
+        lookedUp = nameLookup(context_, std::string(logonName));
+        if (lookedUp.empty()) return;
     }
+    std::string_view name = context_.options.useUserFileNames ? std::string_view(lookedUp) : logonName;
     if (++callers_.rowPointer > callerRows) {
         callers_.rowPointer = 1;
         callers_.wrapped = true;
     }
     CallerRecord& caller = row();
     for (auto& value : caller) value.clear();
-    caller[field::name] = name;
+    caller[field::name].assign(name);
     caller[field::logonStamp].assign(text.substr(std::min(at + 13, text.size()), 14));
     context_.trap.step(process::scan, [&] {
         std::size_t start = (*notes_)[speedStart];
@@ -124,7 +126,7 @@ void CallTracker::logonLine(std::string_view text) {
     if (counting_) countLogonHour(stamp);
     callers_.callOpen = true;
     callers_.callLineCount = 0;
-    loggedOnAs_.assign(text.substr(0, at));
+    loggedOnAs_.assign(logonName);
 }
 
 void CallTracker::countLogonHour(const std::string& stamp) {
@@ -178,7 +180,7 @@ void CallTracker::callEvent(int number, std::string_view text, std::string_view 
             if (recordingDownloads_) hand(hooks_.download, text);
             break;
         case event::fileMenu:
-            if (caller[field::downloads].empty()) caller[field::downloads] = std::string(1, checkMark);
+            if (caller[field::downloads].empty()) caller[field::downloads].assign(1, checkMark);
             break;
         case event::upload:
             incrementField(caller[field::uploads]);
@@ -188,13 +190,13 @@ void CallTracker::callEvent(int number, std::string_view text, std::string_view 
             incrementField(caller[field::messages]);
             break;
         case event::messageMenu:
-            if (caller[field::messages].empty()) caller[field::messages] = std::string(1, checkMark);
+            if (caller[field::messages].empty()) caller[field::messages].assign(1, checkMark);
             break;
         case event::logoff:
             logoff(searched);
             break;
         case event::newUser:
-            caller[field::newUser] = std::string(1, checkMark);
+            caller[field::newUser].assign(1, checkMark);
             if (counting_) recordNewCaller(context_);
             break;
         case event::carrier:
@@ -204,7 +206,7 @@ void CallTracker::callEvent(int number, std::string_view text, std::string_view 
             }
             break;
         default:
-            caller[static_cast<std::size_t>(field::event1 + number - event::custom1)] = std::string(1, checkMark);
+            caller[static_cast<std::size_t>(field::event1 + number - event::custom1)].assign(1, checkMark);
             break;
     }
 }
@@ -212,18 +214,30 @@ void CallTracker::callEvent(int number, std::string_view text, std::string_view 
 void CallTracker::logoff(std::string_view text) {
     std::size_t at = position((*notes_)[textStart]);
     std::string& time = row()[field::logoffTime];
-    time = std::string(text.substr(std::min(at + 23, text.size()), 5));
+    time.assign(text.substr(std::min(at + 23, text.size()), 5));
     callers_.callOpen = false;
     show("Logged off at ", time);
 }
 
-void CallTracker::hand(const std::function<void(RunContext&, const std::string&)>& hook, std::string_view text) {
+void CallTracker::hand(const std::function<void(RunContext&, std::string_view)>& hook, std::string_view text) {
     if (!hook) return;
-    handedLine_.assign(text);
-    context_.trap.step(process::scan, [&] { hook(context_, handedLine_); });
+    context_.trap.step(process::scan, [&] { hook(context_, text); });
 }
 
 void CallTracker::countTallyItems(std::span<const std::uint32_t> tallyItems) {
+    if (tallyItems.empty()) return;
+    // Where no count can fail, each is one step more, without a step of the
+    // error trap each.
+    auto& counts = context_.stats.tallyCounts;
+    std::int64_t room = std::numeric_limits<std::int32_t>::max() - static_cast<std::int64_t>(tallyItems.size());
+    if (std::all_of(tallyItems.begin(), tallyItems.end(), [&](std::uint32_t text) {
+            std::size_t item = text - firstTallyText;
+            return item < counts.size() && counts[item] <= room;
+        })) {
+        for (std::uint32_t text : tallyItems) ++counts[text - firstTallyText];
+        context_.stats.tallyChanged = true;
+        return;
+    }
     for (std::uint32_t text : tallyItems) {
         std::size_t item = text - firstTallyText;
         context_.trap.step(process::scan, [&] {

@@ -115,7 +115,7 @@ private:
     // The logoff time stands after "Logged off at", a blank, the date and a blank.
     void logoff(std::string_view text);
 
-    void hand(const std::function<void(RunContext&, const std::string&)>& hook, std::string_view text);
+    void hand(const std::function<void(RunContext&, std::string_view)>& hook, std::string_view text);
 
     void countTallyItems(std::span<const std::uint32_t> tallyItems);
 
@@ -133,7 +133,6 @@ private:
     MatchedLog::Notes ownNotes_{};
     std::string loggedOnAs_;  // the name before the logon text of the open call
     std::vector<std::uint32_t> keptTallyItems_;
-    std::string handedLine_;  // the line handed to a hook
     std::string shown_;       // the console line being put together
 };
 

@@ -311,7 +311,7 @@ void reportUnknownFile(RunContext& context, const std::string& name) {
 
 }  // namespace
 
-void recordDownload(RunContext& context, const std::string& logLine) {
+void recordDownload(RunContext& context, std::string_view logLine) {
     context.stats.downloadsRecorded = true;
     std::string name = downloadName(logLine);
     if (name.empty()) return;

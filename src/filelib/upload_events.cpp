@@ -31,12 +31,12 @@ struct GatheredUploads {
 
 // The word after the upload text (after character 14 of the line when the
 // text is missing), whatever blanks come before it, without a final ".".
-std::string uploadName(const std::string& line) {
+std::string uploadName(std::string_view line) {
     auto at = line.find(uploadText);
-    std::size_t start = (at == std::string::npos ? 0 : at) + textWidth;
+    std::size_t start = (at == std::string_view::npos ? 0 : at) + textWidth;
     start = line.find_first_not_of(' ', std::min(start, line.size()));
-    if (start == std::string::npos) return {};
-    std::string name = line.substr(start, line.find(' ', start) - start);
+    if (start == std::string_view::npos) return {};
+    std::string name(line.substr(start, line.find(' ', start) - start));
     if (!name.empty() && name.back() == '.') name.pop_back();
     return name;
 }
@@ -133,7 +133,7 @@ bool isExcluded(const RunContext& context, const std::string& callerName) {
 
 }  // namespace
 
-void handleUpload(RunContext& context, const std::string& logLine) {
+void handleUpload(RunContext& context, std::string_view logLine) {
     const CallerRecord& call = context.callers.current();
     const std::string& callerName = call[field::name];
     std::string name = uploadName(logLine);
