@@ -37,16 +37,18 @@ bool replaced(std::string_view text, std::size_t at) {
 constexpr std::uint64_t eachByte = 0x0101010101010101ull;
 constexpr std::uint64_t highBits = 0x8080808080808080ull;
 
-// Whether any of eight bytes is a zero byte (exact, bit tricks on the word).
-constexpr bool holdsZeroByte(std::uint64_t word) { return ((word - eachByte) & ~word & highBits) != 0; }
+// The high bit of each of eight bytes below limit (at most 0x80), and maybe
+// of some bytes after the first such byte: exact as to whether there is one.
+constexpr std::uint64_t bytesBelow(std::uint64_t word, std::uint64_t limit) {
+    return (word - limit * eachByte) & ~word & highBits;
+}
 
 // Whether a rule other than kept may apply to one of eight bytes: a control
-// byte, DEL, "@" or a C1 lead. Exact for the first three tests; the word is
-// then looked at byte by byte.
+// byte, DEL, "@" or a C1 lead; tested without a branch, then the word is
+// looked at byte by byte.
 constexpr bool mayNeedRule(std::uint64_t word) {
-    bool control = ((word - 0x20 * eachByte) & ~word & highBits) != 0;
-    return control || holdsZeroByte(word ^ (0x7F * eachByte)) || holdsZeroByte(word ^ ('@' * eachByte)) ||
-           holdsZeroByte(word ^ (c1Lead * eachByte));
+    return (bytesBelow(word, 0x20) | bytesBelow(word ^ (0x7F * eachByte), 1) | bytesBelow(word ^ ('@' * eachByte), 1) |
+            bytesBelow(word ^ (c1Lead * eachByte), 1)) != 0;
 }
 
 // The first byte from a place on that a rule other than kept applies to, or

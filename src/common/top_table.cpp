@@ -142,7 +142,6 @@ void TopIndex::appended(std::size_t k, std::uint32_t hash) {
 }
 
 void TopIndex::replaced(std::size_t k, std::int32_t countBefore, std::string_view nameBefore, std::uint32_t hash) {
-    unmark(countBefore, k);
     if (removeName(k) && duplicateNames_) {
         // With the same name further down, that entry now comes first.
         for (std::size_t later = k + 1; later < owner_->size(); ++later) {
@@ -154,7 +153,7 @@ void TopIndex::replaced(std::size_t k, std::int32_t countBefore, std::string_vie
     }
     hashes_[k] = hash;
     insertName(k);
-    mark((*owner_)[k].count, k);
+    countChanged(k, countBefore, (*owner_)[k].count);
 }
 
 TopIndex::Bits* TopIndex::bitsFor(std::int32_t count, bool create) {

@@ -46,9 +46,9 @@ public:
     std::size_t firstOfSmallestCount() const;
 
     // Entry k went from one count to another. Counts of 10 and more are not
-    // marked: most changes are between them.
+    // marked: most changes are between them, or from a count to the same.
     void countChanged(std::size_t k, std::int32_t from, std::int32_t to) {
-        if (from >= replaceableBelow && to >= replaceableBelow) return;
+        if (from == to || (from >= replaceableBelow && to >= replaceableBelow)) return;
         unmark(from, k);
         mark(to, k);
     }

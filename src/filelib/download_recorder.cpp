@@ -25,14 +25,16 @@ constexpr std::size_t nameFieldWidth = 13;
 
 // The name field of a download line without its blanks and a final ".".
 std::string downloadName(std::string_view logLine) {
-    std::string name;
+    char name[nameFieldWidth];
+    std::size_t length = 0;
     if (logLine.size() >= nameColumn) {
         for (char c : logLine.substr(nameColumn - 1, nameFieldWidth)) {
-            if (c != ' ') name.push_back(c);
+            name[length] = c;
+            length += c != ' ' ? 1 : 0;
         }
     }
-    if (!name.empty() && name.back() == '.') name.pop_back();
-    return name;
+    if (length > 0 && name[length - 1] == '.') --length;
+    return std::string(name, length);
 }
 
 const std::string& callerName(RunContext& context) { return context.callers.current()[field::name]; }
@@ -255,13 +257,11 @@ KnownName& findDownload(RunContext& context, const std::string& name) {
 // On a fresh whole-log scan a file the areas do not know may since have been
 // repacked into the BBS's archive type.
 std::optional<std::string> archiveTypeName(const RunContext& context, const std::string& name) {
+    if (context.state.incremental() || !context.state.freshStart) return std::nullopt;
     const std::string& extension = context.host.archiveExtension;
     auto dot = name.find('.');
-    std::string lastThree = name.substr(name.size() < 3 ? 0 : name.size() - 3);
-    if (context.state.incremental() || !context.state.freshStart || dot == std::string::npos ||
-        lastThree == extension) {
-        return std::nullopt;
-    }
+    std::string_view lastThree = std::string_view(name).substr(name.size() < 3 ? 0 : name.size() - 3);
+    if (dot == std::string::npos || lastThree == extension) return std::nullopt;
     return name.substr(0, dot + 1) + extension;
 }
 
