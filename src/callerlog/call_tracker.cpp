@@ -153,7 +153,8 @@ void CallTracker::callEvents(std::string_view text, std::span<const std::uint32_
 std::string_view CallTracker::withoutCallerName(std::string_view text, std::span<const std::uint32_t>& tallyItems) {
     // Most call lines begin with blanks: their first byte tells, without
     // reading the line's bytes.
-    if (loggedOnAs_.empty() || text.empty() || facts_.first != loggedOnAs_[0] || !text.starts_with(loggedOnAs_)) {
+    if (loggedOnAs_.empty() || text.empty() || facts_.first != loggedOnAs_[0] ||
+        !sameBytes(text.substr(0, loggedOnAs_.size()), loggedOnAs_)) {
         return text;
     }
     // A plain logoff line, whose logoff text comes after the name, holds

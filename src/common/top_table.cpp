@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/bytes.h"
+
 namespace korvex {
 namespace {
 
@@ -86,7 +88,7 @@ std::size_t TopIndex::find(std::string_view name, std::uint32_t hash) const {
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
         const Slot& slot = slots_[at];
         if (slot.entry == 0) return none;
-        if (slot.hash == hash && (*owner_)[slot.entry - 1].name == name) return slot.entry - 1;
+        if (slot.hash == hash && sameBytes((*owner_)[slot.entry - 1].name, name)) return slot.entry - 1;
     }
 }
 

@@ -316,7 +316,7 @@ void recordDownload(RunContext& context, std::string_view logLine) {
     std::string name = downloadName(logLine);
     if (name.empty()) return;
     KnownName* found = &findDownload(context, name);
-    if (found->area == 0) {
+    if (found->area == 0 && !context.fileAreas.areas.empty()) {
         // The repacked name counts only where an area holds it; a name found
         // nowhere stays as the log gives it. The answer for the first name
         // may move when the second is kept: only the second is used on.
