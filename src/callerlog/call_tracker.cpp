@@ -126,7 +126,7 @@ void CallTracker::logonLine(std::string_view text) {
     if (counting_) countLogonHour(stamp);
     callers_.callOpen = true;
     callers_.callLineCount = 0;
-    loggedOnAs_.assign(logonName);
+    if (context_.options.useUserFileNames) loggedOnAs_.assign(logonName);
 }
 
 void CallTracker::countLogonHour(const std::string& stamp) {
@@ -153,17 +153,18 @@ void CallTracker::callEvents(std::string_view text, std::span<const std::uint32_
 std::string_view CallTracker::withoutCallerName(std::string_view text, std::span<const std::uint32_t>& tallyItems) {
     // Most call lines begin with blanks: their first byte tells, without
     // reading the line's bytes.
-    if (loggedOnAs_.empty() || text.empty() || facts_.first != loggedOnAs_[0] ||
-        !sameBytes(text.substr(0, loggedOnAs_.size()), loggedOnAs_)) {
+    std::string_view loggedOnAs = loggedOnAsName();
+    if (loggedOnAs.empty() || text.empty() || facts_.first != loggedOnAs[0] ||
+        !sameBytes(text.substr(0, loggedOnAs.size()), loggedOnAs)) {
         return text;
     }
     // A plain logoff line, whose logoff text comes after the name, holds
     // no event in the name.
     bool onlyLogoff = (facts_.texts & eventsFromDownload) == (1u << eventText(event::logoff));
-    if (onlyLogoff && position((*notes_)[textStart]) >= loggedOnAs_.size()) return text;
+    if (onlyLogoff && position((*notes_)[textStart]) >= loggedOnAs.size()) return text;
     keptTallyItems_.assign(tallyItems.begin(), tallyItems.end());
     tallyItems = keptTallyItems_;
-    std::string_view rest = text.substr(loggedOnAs_.size());
+    std::string_view rest = text.substr(loggedOnAs.size());
     LineMatcher::Found found = matcher_.match(rest);
     facts_.texts = found.mask;
     if ((found.mask & notedMask) != 0) {

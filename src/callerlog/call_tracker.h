@@ -73,6 +73,12 @@ private:
 
     CallerRecord& row() { return callers_.current(); }
 
+    // The name before the logon text of the open call: the row's own name
+    // unless "/R" replaced it.
+    std::string_view loggedOnAsName() {
+        return context_.options.useUserFileNames ? std::string_view(loggedOnAs_) : std::string_view(row()[field::name]);
+    }
+
     // Console lines of logons and logoffs, in incremental runs only; the
     // text is put together only then.
     template <class... Parts>
@@ -131,7 +137,7 @@ private:
     log_vocabulary::LineFacts facts_;
     const MatchedLog::Notes* notes_ = nullptr;
     MatchedLog::Notes ownNotes_{};
-    std::string loggedOnAs_;  // the name before the logon text of the open call
+    std::string loggedOnAs_;  // with "/R": the name before the logon text of the open call
     std::vector<std::uint32_t> keptTallyItems_;
     std::string shown_;       // the console line being put together
 };

@@ -137,11 +137,14 @@ void handleUpload(RunContext& context, std::string_view logLine) {
     const CallerRecord& call = context.callers.current();
     const std::string& callerName = call[field::name];
     std::string name = uploadName(logLine);
+    // The lines below hold these texts between blanks and letters of their
+    // own: when each is in its shown form, so are the lines.
+    bool shownAlready = isShownForm(name) && isShownForm(callerName) && isShownForm(call[field::logonStamp]);
     std::string shown = "Upload:        ";
     shown.reserve(shown.size() + 17 + callerName.size());
     appendFixedWidth(shown, name, 14);
     shown.append("by ").append(callerName);
-    makeCallerText(shown);
+    if (!shownAlready) makeCallerText(shown);
     context.console.line(shown);
     if (context.options.checkUploads) queueForChecking(context, name);
     GatheredUploads& gathered = context.layerStates.of<GatheredUploads>();
@@ -151,7 +154,7 @@ void handleUpload(RunContext& context, std::string_view logLine) {
     lines.append(" by ");
     appendFixedWidth(lines, callerName, 21);
     lines.append(" ").append(call[field::logonStamp]);
-    makeCallerText(lines, lineStart);
+    if (!shownAlready) makeCallerText(lines, lineStart);
     lines.append(crlf);
     if (++gathered.count >= uploadBatch) appendGatheredUploads(context);
     if (isExcluded(context, callerName)) return;
