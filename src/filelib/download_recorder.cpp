@@ -227,10 +227,6 @@ int firstAreaHolding(RunContext& context, const std::string& name) {
 // the error trap's file label where the search would have left it.
 KnownName& searchAreas(RunContext& context, const std::string& name) {
     KnownDownloads& known = knownDownloads(context);
-    if (context.fileAreas.areas.empty()) {  // nothing to search, nothing worth keeping
-        known.search = KnownName{};
-        return known.search;
-    }
     if (KnownName* answer = known.names.find(name)) {
         if (answer->lastArea >= 0) {
             const FileArea& area = context.fileAreas.areas[static_cast<std::size_t>(answer->lastArea)];
@@ -309,14 +305,13 @@ void reportUnknownFile(RunContext& context, const std::string& name) {
     reportProblem(context, " " + shown + " Was not found in any area!", " No file area listing was found for " + shown);
 }
 
-}  // namespace
-
-void recordDownload(RunContext& context, std::string_view logLine) {
-    context.stats.downloadsRecorded = true;
-    std::string name = downloadName(logLine);
-    if (name.empty()) return;
+// The answer of the areas for the download, for the name as the log gives
+// it or, where only that is found, under the archive type (then the name);
+// null when there are no file areas to search.
+KnownName* searchedDownload(RunContext& context, std::string& name) {
+    if (context.fileAreas.areas.empty()) return nullptr;
     KnownName* found = &findDownload(context, name);
-    if (found->area == 0 && !context.fileAreas.areas.empty()) {
+    if (found->area == 0) {
         // The repacked name counts only where an area holds it; a name found
         // nowhere stays as the log gives it. The answer for the first name
         // may move when the second is kept: only the second is used on.
@@ -325,7 +320,17 @@ void recordDownload(RunContext& context, std::string_view logLine) {
             if (found->area != 0) name = *retried;
         }
     }
-    int area = found->area;
+    return found;
+}
+
+}  // namespace
+
+void recordDownload(RunContext& context, std::string_view logLine) {
+    context.stats.downloadsRecorded = true;
+    std::string name = downloadName(logLine);
+    if (name.empty()) return;
+    KnownName* found = searchedDownload(context, name);
+    int area = found == nullptr ? 0 : found->area;
     if (area != 0 || context.state.freshStart) countInTopTables(context, name, area);
     if (!context.state.incremental() && !context.options.forceDownloadRecording) return;
     if (area == 0) {
