@@ -139,25 +139,8 @@ void CallTracker::countLogonHour(const std::string& stamp) {
     context_.trap.step(process::hourlyCounting, [&] { addOneTo(stats.hourlyTotal); });
 }
 
-void CallTracker::callEvents(std::string_view text, std::span<const std::uint32_t>& tallyItems) {
-    std::string_view searched = withoutCallerName(text, tallyItems);
-    std::uint32_t events = facts_.texts & eventsFromDownload;
-    while (events != 0) {
-        int k = std::countr_zero(events) + 1;
-        events &= events - 1;
-        callEvent(k, text, searched);
-        if (k <= event::lastExclusive) return;
-    }
-}
-
 std::string_view CallTracker::withoutCallerName(std::string_view text, std::span<const std::uint32_t>& tallyItems) {
-    // Most call lines begin with blanks: their first byte tells, without
-    // reading the line's bytes.
     std::string_view loggedOnAs = loggedOnAsName();
-    if (loggedOnAs.empty() || text.empty() || facts_.first != loggedOnAs[0] ||
-        !sameBytes(text.substr(0, loggedOnAs.size()), loggedOnAs)) {
-        return text;
-    }
     // A plain logoff line, whose logoff text comes after the name, holds
     // no event in the name.
     bool onlyLogoff = (facts_.texts & eventsFromDownload) == (1u << eventText(event::logoff));

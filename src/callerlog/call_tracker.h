@@ -3,6 +3,7 @@
 // order with what the matcher found in it, opens, counts or closes a call in
 // the caller table, counts the logon hours and the tally items, and hands
 // downloads and uploads to the scan's hooks.
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -15,6 +16,7 @@
 #include "callerlog/scan.h"
 #include "common/caller_text.h"
 #include "common/run_context.h"
+#include "platform/bytes.h"
 
 namespace korvex {
 
@@ -105,13 +107,33 @@ private:
         if ((facts_.texts & log_vocabulary::eventsFromDownload) != 0) callEvents(text, tallyItems);
     }
 
-    // The events a call line holds, in their order.
-    void callEvents(std::string_view text, std::span<const std::uint32_t>& tallyItems);
+    // The events a call line holds, in their order: built into the scan
+    // loop, as most call lines hold one.
+    void callEvents(std::string_view text, std::span<const std::uint32_t>& tallyItems) {
+        using namespace log_vocabulary;
+        std::string_view searched = beginsWithCallerName(text) ? withoutCallerName(text, tallyItems) : text;
+        std::uint32_t events = facts_.texts & eventsFromDownload;
+        while (events != 0) {
+            int k = std::countr_zero(events) + 1;
+            events &= events - 1;
+            callEvent(k, text, searched);
+            if (k <= event::lastExclusive) return;
+        }
+    }
 
-    // A call line that begins with the caller's name as the logon line gave
-    // it (the logoff line) is searched for event texts after the name only: a
-    // name is never taken for an event. Tally items count on the whole line,
-    // kept here before the matcher is used again.
+    // Whether a call line begins with the caller's name as the logon line
+    // gave it. Most call lines begin with blanks: their first byte tells,
+    // without reading the line's bytes.
+    bool beginsWithCallerName(std::string_view text) {
+        std::string_view loggedOnAs = loggedOnAsName();
+        return !loggedOnAs.empty() && !text.empty() && facts_.first == loggedOnAs[0] &&
+               sameBytes(text.substr(0, loggedOnAs.size()), loggedOnAs);
+    }
+
+    // A call line that begins with the caller's name (the logoff line) is
+    // searched for event texts after the name only: a name is never taken for
+    // an event. Tally items count on the whole line, kept here before the
+    // matcher is used again.
     std::string_view withoutCallerName(std::string_view text, std::span<const std::uint32_t>& tallyItems);
 
     // The whole line goes to the hooks; searched is the part after the

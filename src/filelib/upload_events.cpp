@@ -27,6 +27,7 @@ constexpr std::size_t uploadBatch = 4096;  // UPLOAD.DAT lines appended at once 
 struct GatheredUploads {
     std::string lines;
     std::size_t count = 0;
+    std::string shown;  // the console line being put together
 };
 
 // The word after the upload text (after character 14 of the line when the
@@ -140,14 +141,14 @@ void handleUpload(RunContext& context, std::string_view logLine) {
     // The lines below hold these texts between blanks and letters of their
     // own: when each is in its shown form, so are the lines.
     bool shownAlready = isShownForm(name) && isShownForm(callerName) && isShownForm(call[field::logonStamp]);
-    std::string shown = "Upload:        ";
-    shown.reserve(shown.size() + 17 + callerName.size());
+    GatheredUploads& gathered = context.layerStates.of<GatheredUploads>();
+    std::string& shown = gathered.shown;
+    shown.assign("Upload:        ");
     appendFixedWidth(shown, name, 14);
     shown.append("by ").append(callerName);
     if (!shownAlready) makeCallerText(shown);
     context.console.line(shown);
     if (context.options.checkUploads) queueForChecking(context, name);
-    GatheredUploads& gathered = context.layerStates.of<GatheredUploads>();
     std::string& lines = gathered.lines;
     std::size_t lineStart = lines.size();
     appendFixedWidth(lines, name, 15);
