@@ -269,7 +269,7 @@ inline void LineMatcher::endLine(Stream& stream, std::size_t lineBegin, std::siz
     char first = length > 0 ? static_cast<char>(stream.bytes[lineBegin]) : '\0';
     stream.lines.push_back({static_cast<std::uint32_t>(lineBegin), static_cast<std::uint32_t>(length), mask,
                             firstFound, static_cast<std::uint32_t>(stream.found.size()) - firstFound, holdsNul,
-                            first});
+                            first, 0});
 }
 
 // The lines of the walked part with what was found on each, from its

@@ -57,9 +57,52 @@ public:
     template <class Visit>
     void forEachLine(Visit&& visit) const {
         for (const Stream& stream : streams_) {
-            for (const LineSpan& span : stream.lines) {
-                visit(Line{std::string_view(block_.data() + span.begin, span.length), span.holdsNul,
-                           {span.mask, {stream.found.data() + span.firstFound, span.foundCount}}, span.first});
+            for (const LineSpan& span : stream.lines) visit(lineOf(stream, span));
+        }
+    }
+
+    // Marks the runs of lines of the last block for which plain(line)
+    // holds, each at its first line; a run lies within one part of the block
+    // and holds at most 65,535 lines.
+    template <class Plain>
+    void markRuns(Plain&& plain) {
+        for (Stream& stream : streams_) {
+            LineSpan* runStart = nullptr;
+            for (LineSpan& span : stream.lines) {
+                span.plainRun = 0;
+                if (!plain(lineOf(stream, span))) {
+                    runStart = nullptr;
+                } else if (runStart != nullptr && runStart->plainRun < 0xFFFF) {
+                    ++runStart->plainRun;
+                } else {
+                    runStart = &span;
+                    span.plainRun = 1;
+                }
+            }
+        }
+    }
+    // As forEachLine, except that each marked run goes to run in one call:
+    // its number of lines, the other texts found in them in their order, and
+    // the bytes they take in the block, line ends included.
+    template <class Visit, class Run>
+    void forEachLineOrRun(Visit&& visit, Run&& run) const {
+        for (const Stream& stream : streams_) {
+            const LineSpan* spans = stream.lines.data();
+            for (std::size_t k = 0, count = stream.lines.size(); k < count;) {
+                const LineSpan& span = spans[k];
+                if (span.plainRun == 0) {
+                    visit(lineOf(stream, span));
+                    ++k;
+                    continue;
+                }
+                const LineSpan& last = spans[k + span.plainRun - 1];
+                std::size_t end = k + span.plainRun < count ? spans[k + span.plainRun].begin : stream.end;
+                auto bytes = static_cast<std::int64_t>(end - span.begin);
+                run(std::size_t{span.plainRun},
+                    std::span<const std::uint32_t>(stream.found.data() + span.firstFound,
+                                                   last.firstFound + last.foundCount - span.firstFound),
+                    bytes);
+                k += span.plainRun;
             }
         }
     }
@@ -88,7 +131,8 @@ private:
         std::uint32_t firstFound;
         std::uint32_t foundCount;
         bool holdsNul;
-        char first;  // the line's first byte, taken while the walker has it at hand
+        char first;              // the line's first byte, taken while the walker has it at hand
+        std::uint16_t plainRun;  // the lines of the marked run that starts here, or 0
     };
     // A step of a walk whose next state was flagged: where, and the state.
     struct Flagged {
@@ -115,6 +159,10 @@ private:
         std::size_t flaggedCount = 0;
     };
 
+    Line lineOf(const Stream& stream, const LineSpan& span) const {
+        return Line{std::string_view(block_.data() + span.begin, span.length), span.holdsNul,
+                    {span.mask, {stream.found.data() + span.firstFound, span.foundCount}}, span.first};
+    }
     void start(Stream& stream, std::string_view bytes, std::size_t begin, std::size_t end);
     void walkSideBySide(std::size_t steps);
     void walk(Stream& stream, std::size_t steps);

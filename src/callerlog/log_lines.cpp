@@ -228,42 +228,19 @@ void MatchedLog::readLongLine(Block& block, LineMatcher& windowMatcher) {
 
 void MatchedLog::sortLines(Block& block) {
     block.notes.clear();
-    block.steps.clear();
-    block.plainOthers.clear();
-    if (!shape_.plainRuns) {
-        if (notes_.notedMask == 0) return;
+    if (notes_.notedMask != 0) {
         block.matcher->forEachLine([&](const LineMatcher::Line& line) {
             if (line.bytes.size() <= shape_.longLine && noted(line)) {
                 block.notes.push_back(notes_.take(line.bytes, line.found.mask));
             }
         });
-        return;
     }
+    if (!shape_.plainRuns) return;
     const char* stopLine = block.stopLine == noStop ? nullptr : block.bytes.data() + block.stopLine;
-    Step step;
-    block.matcher->forEachLine([&](const LineMatcher::Line& line) {
-        bool whole = line.bytes.size() <= shape_.longLine;
-        if (whole && line.found.mask == 0 && !line.holdsNul && line.bytes.data() != stopLine) {
-            ++step.plainLines;
-            step.plainBytes += static_cast<std::int64_t>(line.bytes.size()) + 2;
-            block.plainOthers.insert(block.plainOthers.end(), line.found.others.begin(), line.found.others.end());
-            return;
-        }
-        step.otherCount = block.plainOthers.size() - step.firstOther;
-        step.line = line;
-        if (whole && noted(line)) {
-            step.notes = static_cast<std::uint32_t>(block.notes.size());
-            block.notes.push_back(notes_.take(line.bytes, line.found.mask));
-        }
-        block.steps.push_back(step);
-        step = Step{};
-        step.firstOther = block.plainOthers.size();
+    block.matcher->markRuns([&](const LineMatcher::Line& line) {
+        return line.found.mask == 0 && !line.holdsNul && line.bytes.size() <= shape_.longLine &&
+               line.bytes.data() != stopLine;
     });
-    if (step.plainLines > 0) {
-        step.otherCount = block.plainOthers.size() - step.firstOther;
-        step.endsBlock = true;
-        block.steps.push_back(step);
-    }
 }
 
 LineMatcher::Line MatchedLog::cut(const LineMatcher::Line& line) {

@@ -77,8 +77,8 @@ public:
 
     // A run of plain lines: lines kept whole, without NUL bytes, in which no
     // masked text was found. What matters of them: how many they are, the
-    // other texts found in them in their order, and their bytes, each line
-    // with a CR LF.
+    // other texts found in them in their order, and the bytes they take in
+    // the log, line ends included.
     struct PlainRun {
         std::size_t lines = 0;
         std::span<const std::uint32_t> others;
@@ -92,14 +92,15 @@ public:
     bool nextBlock(Visit&& visit, Run&& run) {
         if (!shape_.plainRuns) return nextBlock(visit);
         return nextBlockOf(visit, [&](const Block& block) {
-            for (const Step& step : block.steps) {
-                if (step.plainLines > 0) {
-                    run(PlainRun{step.plainLines, {block.plainOthers.data() + step.firstOther, step.otherCount},
-                                 step.plainBytes});
-                }
-                if (step.endsBlock) break;
-                visitWhole(block, step.line, step.notes == noNotes ? nullptr : &block.notes[step.notes], visit);
-            }
+            const Notes* nextNotes = block.notes.data();
+            block.matcher->forEachLineOrRun(
+                [&](const LineMatcher::Line& line) {
+                    bool hasNotes = line.bytes.size() <= shape_.longLine && noted(line);
+                    visitWhole(block, line, hasNotes ? nextNotes++ : nullptr, visit);
+                },
+                [&](std::size_t lines, std::span<const std::uint32_t> others, std::int64_t bytes) {
+                    run(PlainRun{lines, others, bytes});
+                });
         });
     }
 
@@ -114,18 +115,6 @@ public:
 
 private:
     static constexpr std::size_t noStop = std::string_view::npos;
-    static constexpr std::uint32_t noNotes = 0xFFFFFFFFu;
-    // A line that is not plain, with the run of plain lines before it; the
-    // last step of a block may hold only a run.
-    struct Step {
-        std::size_t plainLines = 0;
-        std::int64_t plainBytes = 0;
-        std::size_t firstOther = 0;  // of the run's other texts in plainOthers
-        std::size_t otherCount = 0;
-        bool endsBlock = false;      // no line after the run
-        std::uint32_t notes = noNotes;
-        LineMatcher::Line line{};
-    };
     struct Block {
         std::unique_ptr<LineMatcher> matcher;
         std::vector<char> bytes;
@@ -140,8 +129,6 @@ private:
         std::uint32_t longMask = 0;
         std::vector<std::uint32_t> longOthers;
         std::vector<Notes> notes;  // of the noted lines, in order
-        std::vector<Step> steps;   // the lines in runs of plain lines and the others
-        std::vector<std::uint32_t> plainOthers;
     };
 
     // The next block: a long line goes to visit, a block of whole lines to
@@ -188,7 +175,8 @@ private:
     bool noted(const LineMatcher::Line& line) const {
         return (line.found.mask & notes_.notedMask) != 0 && !line.holdsNul;
     }
-    // The notes of the block's lines and its steps.
+    // The notes of the block's lines, and with plainRuns its runs of plain
+    // lines marked.
     void sortLines(Block& block);
 
     void work(LineMatcher& windowMatcher);

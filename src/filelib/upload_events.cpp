@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::string_view uploadText = "Uploaded file:";
 constexpr std::size_t textWidth = 14;     // where the name may start: after the upload text
-constexpr std::size_t uploadBatch = 4096;  // UPLOAD.DAT lines appended at once (about 250 KB)
+constexpr std::size_t uploadBatch = 1024;  // UPLOAD.DAT lines appended at once (about 60 KB)
 
 // UPLOAD.DAT lines of the scan not appended yet, each with its CR LF.
 struct GatheredUploads {
