@@ -41,8 +41,12 @@ std::int64_t countOf(std::string_view countField) {
 }
 
 void incrementField(std::string& countField) {
-    // A count without leading zeros whose last digit is below 9 only needs
-    // that digit raised.
+    // An empty field or a check mark becomes 1; a count without leading
+    // zeros whose last digit is below 9 only needs that digit raised.
+    if (countField.empty() || (countField.size() == 1 && countField[0] == checkMark)) {
+        countField.assign(1, '1');
+        return;
+    }
     if (countField.size() < 18 && !countField.starts_with('0') && allDigits(countField) && countField.back() != '9') {
         ++countField.back();
         return;
