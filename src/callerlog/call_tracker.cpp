@@ -41,8 +41,12 @@ std::int64_t countOf(std::string_view countField) {
 }
 
 void incrementField(std::string& countField) {
-    // A count without leading zeros whose last digit is below 9 only needs
-    // that digit raised.
+    // An empty field or a check mark becomes 1; a count without leading
+    // zeros whose last digit is below 9 only needs that digit raised.
+    if (countField.empty() || (countField.size() == 1 && countField[0] == checkMark)) {
+        countField.assign(1, '1');
+        return;
+    }
     if (countField.size() < 18 && !countField.starts_with('0') && allDigits(countField) && countField.back() != '9') {
         ++countField.back();
         return;
@@ -95,22 +99,24 @@ void CallTracker::closeCall() {
 void CallTracker::logonLine(std::string_view text) {
     closeCall();
     std::size_t at = position((*notes_)[textStart]);
-    std::string name(text.substr(0, at));
-    if (refusedName(name)) {
-        context_.state.skippedLogons.note(name);
+    std::string_view logonName = text.substr(0, at);
+    if (refusedName(logonName)) {
+        context_.state.skippedLogons.note(std::string(logonName));
         return;
     }
+    std::string lookedUp;
     if (context_.options.useUserFileNames) {
-        name = nameLookup(context_, name);
-        if (name.empty()) return;
+        lookedUp = nameLookup(context_, std::string(logonName));
+        if (lookedUp.empty()) return;
     }
+    std::string_view name = context_.options.useUserFileNames ? std::string_view(lookedUp) : logonName;
     if (++callers_.rowPointer > callerRows) {
         callers_.rowPointer = 1;
         callers_.wrapped = true;
     }
     CallerRecord& caller = row();
     for (auto& value : caller) value.clear();
-    caller[field::name] = name;
+    caller[field::name].assign(name);
     caller[field::logonStamp].assign(text.substr(std::min(at + 13, text.size()), 14));
     context_.trap.step(process::scan, [&] {
         std::size_t start = (*notes_)[speedStart];
@@ -124,7 +130,7 @@ void CallTracker::logonLine(std::string_view text) {
     if (counting_) countLogonHour(stamp);
     callers_.callOpen = true;
     callers_.callLineCount = 0;
-    loggedOnAs_.assign(text.substr(0, at));
+    if (context_.options.useUserFileNames) loggedOnAs_.assign(logonName);
 }
 
 void CallTracker::countLogonHour(const std::string& stamp) {
@@ -137,29 +143,15 @@ void CallTracker::countLogonHour(const std::string& stamp) {
     context_.trap.step(process::hourlyCounting, [&] { addOneTo(stats.hourlyTotal); });
 }
 
-void CallTracker::callEvents(std::string_view text, std::span<const std::uint32_t>& tallyItems) {
-    std::string_view searched = withoutCallerName(text, tallyItems);
-    std::uint32_t events = facts_.texts & eventsFromDownload;
-    while (events != 0) {
-        int k = std::countr_zero(events) + 1;
-        events &= events - 1;
-        callEvent(k, text, searched);
-        if (k <= event::lastExclusive) return;
-    }
-}
-
 std::string_view CallTracker::withoutCallerName(std::string_view text, std::span<const std::uint32_t>& tallyItems) {
-    // Most call lines begin with blanks: their first byte tells.
-    if (loggedOnAs_.empty() || text.empty() || text[0] != loggedOnAs_[0] || !text.starts_with(loggedOnAs_)) {
-        return text;
-    }
+    std::string_view loggedOnAs = loggedOnAsName();
     // A plain logoff line, whose logoff text comes after the name, holds
     // no event in the name.
     bool onlyLogoff = (facts_.texts & eventsFromDownload) == (1u << eventText(event::logoff));
-    if (onlyLogoff && position((*notes_)[textStart]) >= loggedOnAs_.size()) return text;
+    if (onlyLogoff && position((*notes_)[textStart]) >= loggedOnAs.size()) return text;
     keptTallyItems_.assign(tallyItems.begin(), tallyItems.end());
     tallyItems = keptTallyItems_;
-    std::string_view rest = text.substr(loggedOnAs_.size());
+    std::string_view rest = text.substr(loggedOnAs.size());
     LineMatcher::Found found = matcher_.match(rest);
     facts_.texts = found.mask;
     if ((found.mask & notedMask) != 0) {
@@ -177,7 +169,7 @@ void CallTracker::callEvent(int number, std::string_view text, std::string_view 
             if (recordingDownloads_) hand(hooks_.download, text);
             break;
         case event::fileMenu:
-            if (caller[field::downloads].empty()) caller[field::downloads] = std::string(1, checkMark);
+            if (caller[field::downloads].empty()) caller[field::downloads].assign(1, checkMark);
             break;
         case event::upload:
             incrementField(caller[field::uploads]);
@@ -187,13 +179,13 @@ void CallTracker::callEvent(int number, std::string_view text, std::string_view 
             incrementField(caller[field::messages]);
             break;
         case event::messageMenu:
-            if (caller[field::messages].empty()) caller[field::messages] = std::string(1, checkMark);
+            if (caller[field::messages].empty()) caller[field::messages].assign(1, checkMark);
             break;
         case event::logoff:
             logoff(searched);
             break;
         case event::newUser:
-            caller[field::newUser] = std::string(1, checkMark);
+            caller[field::newUser].assign(1, checkMark);
             if (counting_) recordNewCaller(context_);
             break;
         case event::carrier:
@@ -203,7 +195,7 @@ void CallTracker::callEvent(int number, std::string_view text, std::string_view 
             }
             break;
         default:
-            caller[static_cast<std::size_t>(field::event1 + number - event::custom1)] = std::string(1, checkMark);
+            caller[static_cast<std::size_t>(field::event1 + number - event::custom1)].assign(1, checkMark);
             break;
     }
 }
@@ -211,18 +203,30 @@ void CallTracker::callEvent(int number, std::string_view text, std::string_view 
 void CallTracker::logoff(std::string_view text) {
     std::size_t at = position((*notes_)[textStart]);
     std::string& time = row()[field::logoffTime];
-    time = std::string(text.substr(std::min(at + 23, text.size()), 5));
+    time.assign(text.substr(std::min(at + 23, text.size()), 5));
     callers_.callOpen = false;
     show("Logged off at ", time);
 }
 
-void CallTracker::hand(const std::function<void(RunContext&, const std::string&)>& hook, std::string_view text) {
+void CallTracker::hand(const std::function<void(RunContext&, std::string_view)>& hook, std::string_view text) {
     if (!hook) return;
-    handedLine_.assign(text);
-    context_.trap.step(process::scan, [&] { hook(context_, handedLine_); });
+    context_.trap.step(process::scan, [&] { hook(context_, text); });
 }
 
 void CallTracker::countTallyItems(std::span<const std::uint32_t> tallyItems) {
+    if (tallyItems.empty()) return;
+    // Where no count can fail, each is one step more, without a step of the
+    // error trap each.
+    auto& counts = context_.stats.tallyCounts;
+    std::int64_t room = std::numeric_limits<std::int32_t>::max() - static_cast<std::int64_t>(tallyItems.size());
+    if (std::all_of(tallyItems.begin(), tallyItems.end(), [&](std::uint32_t text) {
+            std::size_t item = text - firstTallyText;
+            return item < counts.size() && counts[item] <= room;
+        })) {
+        for (std::uint32_t text : tallyItems) ++counts[text - firstTallyText];
+        context_.stats.tallyChanged = true;
+        return;
+    }
     for (std::uint32_t text : tallyItems) {
         std::size_t item = text - firstTallyText;
         context_.trap.step(process::scan, [&] {

@@ -3,6 +3,7 @@
 // order with what the matcher found in it, opens, counts or closes a call in
 // the caller table, counts the logon hours and the tally items, and hands
 // downloads and uploads to the scan's hooks.
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -15,6 +16,7 @@
 #include "callerlog/scan.h"
 #include "common/caller_text.h"
 #include "common/run_context.h"
+#include "platform/bytes.h"
 
 namespace korvex {
 
@@ -32,12 +34,13 @@ public:
           noteTexts_{context.config.eventTexts[log_vocabulary::event::logon],
                      context.config.eventTexts[log_vocabulary::event::logoff]} {}
 
-    // One line with what the matcher found in it, and its notes when the
-    // workers took them. Taken for every line with a text found in it: kept
-    // here, to be built into the scan loop.
-    void line(std::string_view text, const LineMatcher::Found& found, const MatchedLog::Notes* notes) {
+    // One line with what the matcher found in it, its first byte, and its
+    // notes when the workers took them. Taken for every line with a text
+    // found in it: kept here, to be built into the scan loop.
+    void line(std::string_view text, const LineMatcher::Found& found, char first, const MatchedLog::Notes* notes) {
         using namespace log_vocabulary;
         facts_.texts = found.mask;
+        facts_.first = first;
         if (notes == nullptr && (found.mask & notedMask) != 0) ownNotes_ = noteTexts_.notesOn(text, found.mask);
         notes_ = notes != nullptr ? notes : &ownNotes_;
         bool logon = facts_.has(eventText(event::logon));
@@ -52,14 +55,14 @@ public:
         if (callers_.callOpen && tallying_ && !tallyItems.empty()) countTallyItems(tallyItems);
     }
 
-    // A line in which the matcher found no event text and no star row:
-    // within a call it only counts as one of the call's lines, with the
-    // tally items it holds. Most lines are such lines: this is kept here, to
-    // be built into the scan loop.
-    void lineWithoutEvents(std::span<const std::uint32_t> tallyItems) {
+    // Lines in a row in which the matcher found no event text and no star
+    // row: within a call each only counts as one of the call's lines, with
+    // the tally items it holds (given for all of them, in their order). Most
+    // lines are such lines: the workers hand them on in runs.
+    void linesWithoutEvents(std::size_t lines, std::span<const std::uint32_t> tallyItems) {
         if (!callers_.callOpen) return;
         facts_.texts = 0;
-        callLine({}, tallyItems);
+        callers_.callLineCount += static_cast<int>(lines);
         if (tallying_ && !tallyItems.empty()) countTallyItems(tallyItems);
     }
 
@@ -71,6 +74,12 @@ public:
 private:
 
     CallerRecord& row() { return callers_.current(); }
+
+    // The name before the logon text of the open call: the row's own name
+    // unless "/R" replaced it.
+    std::string_view loggedOnAsName() {
+        return context_.options.useUserFileNames ? std::string_view(loggedOnAs_) : std::string_view(row()[field::name]);
+    }
 
     // Console lines of logons and logoffs, in incremental runs only; the
     // text is put together only then.
@@ -98,13 +107,33 @@ private:
         if ((facts_.texts & log_vocabulary::eventsFromDownload) != 0) callEvents(text, tallyItems);
     }
 
-    // The events a call line holds, in their order.
-    void callEvents(std::string_view text, std::span<const std::uint32_t>& tallyItems);
+    // The events a call line holds, in their order: built into the scan
+    // loop, as most call lines hold one.
+    void callEvents(std::string_view text, std::span<const std::uint32_t>& tallyItems) {
+        using namespace log_vocabulary;
+        std::string_view searched = beginsWithCallerName(text) ? withoutCallerName(text, tallyItems) : text;
+        std::uint32_t events = facts_.texts & eventsFromDownload;
+        while (events != 0) {
+            int k = std::countr_zero(events) + 1;
+            events &= events - 1;
+            callEvent(k, text, searched);
+            if (k <= event::lastExclusive) return;
+        }
+    }
 
-    // A call line that begins with the caller's name as the logon line gave
-    // it (the logoff line) is searched for event texts after the name only: a
-    // name is never taken for an event. Tally items count on the whole line,
-    // kept here before the matcher is used again.
+    // Whether a call line begins with the caller's name as the logon line
+    // gave it. Most call lines begin with blanks: their first byte tells,
+    // without reading the line's bytes.
+    bool beginsWithCallerName(std::string_view text) {
+        std::string_view loggedOnAs = loggedOnAsName();
+        return !loggedOnAs.empty() && !text.empty() && facts_.first == loggedOnAs[0] &&
+               sameBytes(text.substr(0, loggedOnAs.size()), loggedOnAs);
+    }
+
+    // A call line that begins with the caller's name (the logoff line) is
+    // searched for event texts after the name only: a name is never taken for
+    // an event. Tally items count on the whole line, kept here before the
+    // matcher is used again.
     std::string_view withoutCallerName(std::string_view text, std::span<const std::uint32_t>& tallyItems);
 
     // The whole line goes to the hooks; searched is the part after the
@@ -114,7 +143,7 @@ private:
     // The logoff time stands after "Logged off at", a blank, the date and a blank.
     void logoff(std::string_view text);
 
-    void hand(const std::function<void(RunContext&, const std::string&)>& hook, std::string_view text);
+    void hand(const std::function<void(RunContext&, std::string_view)>& hook, std::string_view text);
 
     void countTallyItems(std::span<const std::uint32_t> tallyItems);
 
@@ -130,9 +159,8 @@ private:
     log_vocabulary::LineFacts facts_;
     const MatchedLog::Notes* notes_ = nullptr;
     MatchedLog::Notes ownNotes_{};
-    std::string loggedOnAs_;  // the name before the logon text of the open call
+    std::string loggedOnAs_;  // with "/R": the name before the logon text of the open call
     std::vector<std::uint32_t> keptTallyItems_;
-    std::string handedLine_;  // the line handed to a hook
     std::string shown_;       // the console line being put together
 };
 

@@ -391,17 +391,19 @@ void LineMatcher::settle(Stream& stream) {
     std::uint32_t mask = 0;
     bool holdsNul = false;
     // The line from lineBegin up to at, written as three words, with nothing
-    // found on it yet; a line that holds bytes that were worked out holds the
-    // empty texts.
+    // found on it yet and its first byte (NUL when it is empty), in no run;
+    // a line that holds bytes that were worked out holds the empty texts.
     static_assert(offsetof(LineSpan, length) == 4 && offsetof(LineSpan, mask) == 8 &&
                   offsetof(LineSpan, firstFound) == 12 && offsetof(LineSpan, foundCount) == 16 &&
-                  offsetof(LineSpan, holdsNul) == 20 && sizeof(LineSpan) == 24);
+                  offsetof(LineSpan, holdsNul) == 20 && offsetof(LineSpan, first) == 21 &&
+                  offsetof(LineSpan, plainRun) == 22 && sizeof(LineSpan) == 24);
     auto write = [&](std::uint32_t at) {
         const std::uint32_t length = at - lineBegin;
         const std::uint32_t worked = withEmptyTexts && length > 0 && !holdsNul;
         const std::uint64_t where = std::uint64_t{length} << 32 | lineBegin;
         const std::uint64_t what = mask | (emptyMask & (0 - worked));
-        const std::uint64_t nul = withEmptyTexts ? std::uint64_t{holdsNul} << 32 : 0;
+        const std::uint64_t first = std::uint64_t{bytes[lineBegin]} & (0 - std::uint64_t{length > 0});
+        const std::uint64_t nul = (withEmptyTexts ? std::uint64_t{holdsNul} << 32 : 0) | first << 40;
         auto* to = reinterpret_cast<unsigned char*>(line);
         std::memcpy(to, &where, 8);
         std::memcpy(to + 8, &what, 8);

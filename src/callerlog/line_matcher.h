@@ -48,6 +48,7 @@ public:
         std::string_view bytes;
         bool holdsNul;  // its bytes still hold NUL bytes, and nothing was worked out
         Found found;
+        char first = '\0';  // its first byte (NUL when it has none), known without reading its bytes again
     };
 
     // Splits bytes into lines and matches them. Unless they end the input,
@@ -57,9 +58,55 @@ public:
     template <class Visit>
     void forEachLine(Visit&& visit) const {
         for (const Stream& stream : streams_) {
-            for (const LineSpan& span : stream.lines) {
-                visit(Line{block_.substr(span.begin, span.length), span.holdsNul,
-                           {span.mask, {stream.found.data() + span.firstFound, span.foundCount}}});
+            for (const LineSpan& span : stream.lines) visit(lineOf(stream, span));
+        }
+    }
+
+    // Marks the runs of lines of the last block for which plain(line)
+    // holds, each at its first line, which then also gives the other texts
+    // found in the whole run; a run lies within one part of the block and
+    // holds at most 65,535 lines.
+    template <class Plain>
+    void markRuns(Plain&& plain) {
+        for (Stream& stream : streams_) {
+            LineSpan* runStart = nullptr;
+            for (LineSpan& span : stream.lines) {
+                bool inRun = plain(lineOf(stream, span));
+                span.plainRun = 0;
+                if (!inRun) {
+                    runStart = nullptr;
+                } else if (runStart == nullptr || runStart->plainRun == 0xFFFF) {
+                    runStart = &span;
+                    span.plainRun = 1;
+                } else {
+                    ++runStart->plainRun;
+                    // A line's texts follow those of the lines before it.
+                    if (span.foundCount == 0) continue;
+                    if (runStart->foundCount == 0) runStart->firstFound = span.firstFound;
+                    runStart->foundCount = span.firstFound + span.foundCount - runStart->firstFound;
+                }
+            }
+        }
+    }
+    // As forEachLine, except that each marked run goes to run in one call:
+    // its number of lines, the other texts found in them in their order, and
+    // the bytes they take in the block, line ends included.
+    template <class Visit, class Run>
+    void forEachLineOrRun(Visit&& visit, Run&& run) const {
+        for (const Stream& stream : streams_) {
+            const LineSpan* spans = stream.lines.data();
+            for (std::size_t k = 0, count = stream.lines.size(); k < count;) {
+                const LineSpan& span = spans[k];
+                if (span.plainRun == 0) {
+                    visit(lineOf(stream, span));
+                    ++k;
+                    continue;
+                }
+                std::size_t end = k + span.plainRun < count ? spans[k + span.plainRun].begin : stream.end;
+                auto bytes = static_cast<std::int64_t>(end - span.begin);
+                run(std::size_t{span.plainRun},
+                    std::span<const std::uint32_t>(stream.found.data() + span.firstFound, span.foundCount), bytes);
+                k += span.plainRun;
             }
         }
     }
@@ -88,6 +135,8 @@ private:
         std::uint32_t firstFound;
         std::uint32_t foundCount;
         bool holdsNul;
+        char first;              // the line's first byte, taken while the walker has it at hand
+        std::uint16_t plainRun;  // the lines of the marked run that starts here, or 0
     };
     // A step of a walk whose next state was flagged: where (from the
     // beginning of the walked part) and the state, in one word, so that the
@@ -163,6 +212,10 @@ private:
         std::array<const Row*, 256> column{};
     };
 
+    Line lineOf(const Stream& stream, const LineSpan& span) const {
+        return Line{std::string_view(block_.data() + span.begin, span.length), span.holdsNul,
+                    {span.mask, {stream.found.data() + span.firstFound, span.foundCount}}, span.first};
+    }
     void start(Stream& stream, std::string_view bytes, std::size_t begin, std::size_t end);
     template <class Row>
     void walkSideBySide(const Transitions<Row>& transitions, std::size_t steps);

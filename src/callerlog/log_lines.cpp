@@ -106,7 +106,7 @@ bool MatchedLog::produce(LineMatcher& windowMatcher, bool forScan) {
     if (!block->failure && !block->isLong && !block->end) {
         std::string_view bytes(block->bytes.data(), block->size);
         block->matcher->matchBlock(bytes);
-        takeNotes(*block);
+        sortLines(*block);
     }
     bool wake = false;
     {
@@ -226,13 +226,20 @@ void MatchedLog::readLongLine(Block& block, LineMatcher& windowMatcher) {
     if (unmatched > 0) matchWindow();
 }
 
-void MatchedLog::takeNotes(Block& block) {
+void MatchedLog::sortLines(Block& block) {
     block.notes.clear();
-    if (notes_.notedMask == 0) return;
-    block.matcher->forEachLine([&](const LineMatcher::Line& line) {
-        if (line.bytes.size() <= shape_.longLine && noted(line)) {
-            block.notes.push_back(notes_.take(line.bytes, line.found.mask));
-        }
+    if (notes_.notedMask != 0) {
+        block.matcher->forEachLine([&](const LineMatcher::Line& line) {
+            if (line.bytes.size() <= shape_.longLine && noted(line)) {
+                block.notes.push_back(notes_.take(line.bytes, line.found.mask));
+            }
+        });
+    }
+    if (!shape_.plainRuns) return;
+    const char* stopLine = block.stopLine == noStop ? nullptr : block.bytes.data() + block.stopLine;
+    block.matcher->markRuns([&](const LineMatcher::Line& line) {
+        return line.found.mask == 0 && !line.holdsNul && line.bytes.size() <= shape_.longLine &&
+               line.bytes.data() != stopLine;
     });
 }
 
@@ -247,6 +254,7 @@ LineMatcher::Line MatchedLog::cut(const LineMatcher::Line& line) {
         cutLine.found = cutMatcher_->match(cutText_);
         cutLine.holdsNul = false;
         cutLine.bytes = std::string_view(cutText_).substr(0, shape_.longLine);
+        cutLine.first = cutText_.empty() ? '\0' : cutText_[0];
     } else {
         cutLine.bytes = line.bytes.substr(0, shape_.longLine);
     }

@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -48,6 +49,7 @@ public:
         std::size_t longLine = longestWholeLine;    // longest line handed out whole
         std::size_t blockSize = bytesPerBlock;      // bytes read at a time (at least longLine + 2 are)
         bool stopAtLineFeedTail = false;            // leave out a last line of LF-ended lines
+        bool plainRuns = false;                     // the workers find the runs of plain lines
     };
 
     using Notes = LineNotes;
@@ -64,30 +66,42 @@ public:
     // to read is raised here, and again on every later call.
     template <class Visit>
     bool nextBlock(Visit&& visit) {
-        if (lineFeedStop_) return false;
-        const Block* block = take();
-        if (block == nullptr) return false;
-        if (block->isLong && block->stopLine != noStop) {
-            lineFeedStop_ = block->start;
-        } else if (block->isLong) {
-            ++longLines_;
-            visit(LineMatcher::Line{block->longText, false, {block->longMask, block->longOthers}},
-                  static_cast<const Notes*>(nullptr));
-        } else {
-            const Notes* nextNotes = block->notes.data();
-            const char* stopLine = block->stopLine == noStop ? nullptr : block->bytes.data() + block->stopLine;
-            block->matcher->forEachLine([&](const LineMatcher::Line& line) {
-                if (line.bytes.data() == stopLine) {
-                    lineFeedStop_ = block->start + static_cast<std::int64_t>(block->stopLine);
-                } else if (line.bytes.size() > shape_.longLine) {
-                    visit(cut(line), static_cast<const Notes*>(nullptr));
-                } else {
-                    visit(line, noted(line) ? nextNotes++ : nullptr);
-                }
+        return nextBlockOf(visit, [&](const Block& block) {
+            const Notes* nextNotes = block.notes.data();
+            block.matcher->forEachLine([&](const LineMatcher::Line& line) {
+                bool hasNotes = line.bytes.size() <= shape_.longLine && noted(line);
+                visitWhole(block, line, hasNotes ? nextNotes++ : nullptr, visit);
             });
-        }
-        release();
-        return true;
+        });
+    }
+
+    // A run of plain lines: lines kept whole, without NUL bytes, in which no
+    // masked text was found. What matters of them: how many they are, the
+    // other texts found in them in their order, and the bytes they take in
+    // the log, line ends included.
+    struct PlainRun {
+        std::size_t lines = 0;
+        std::span<const std::uint32_t> others;
+        std::int64_t bytes = 0;
+    };
+
+    // As nextBlock(visit), except that with plainRuns each run of plain
+    // lines goes to run in one call, before the line that follows it. The
+    // workers find the runs, so that the lines are taken in fewer steps.
+    template <class Visit, class Run>
+    bool nextBlock(Visit&& visit, Run&& run) {
+        if (!shape_.plainRuns) return nextBlock(visit);
+        return nextBlockOf(visit, [&](const Block& block) {
+            const Notes* nextNotes = block.notes.data();
+            block.matcher->forEachLineOrRun(
+                [&](const LineMatcher::Line& line) {
+                    bool hasNotes = line.bytes.size() <= shape_.longLine && noted(line);
+                    visitWhole(block, line, hasNotes ? nextNotes++ : nullptr, visit);
+                },
+                [&](std::size_t lines, std::span<const std::uint32_t> others, std::int64_t bytes) {
+                    run(PlainRun{lines, others, bytes});
+                });
+        });
     }
 
     // Lines longer than longLine so far.
@@ -117,10 +131,53 @@ private:
         std::vector<Notes> notes;  // of the noted lines, in order
     };
 
+    // The next block: a long line goes to visit, a block of whole lines to
+    // wholeLines.
+    template <class Visit, class WholeLines>
+    bool nextBlockOf(Visit& visit, WholeLines&& wholeLines) {
+        if (lineFeedStop_) return false;
+        const Block* block = take();
+        if (block == nullptr) return false;
+        if (block->isLong) {
+            visitLong(*block, visit);
+        } else {
+            wholeLines(*block);
+        }
+        release();
+        return true;
+    }
+
+    template <class Visit>
+    void visitLong(const Block& block, Visit& visit) {
+        if (block.stopLine != noStop) {
+            lineFeedStop_ = block.start;
+            return;
+        }
+        ++longLines_;
+        const std::string& text = block.longText;
+        visit(LineMatcher::Line{text, false, {block.longMask, block.longOthers}, text.empty() ? '\0' : text[0]},
+              static_cast<const Notes*>(nullptr));
+    }
+
+    // A line of a block of whole lines: left out when it is the last line
+    // of LF-ended lines, cut when it is long.
+    template <class Visit>
+    void visitWhole(const Block& block, const LineMatcher::Line& line, const Notes* notes, Visit& visit) {
+        if (block.stopLine != noStop && line.bytes.data() == block.bytes.data() + block.stopLine) {
+            lineFeedStop_ = block.start + static_cast<std::int64_t>(block.stopLine);
+        } else if (line.bytes.size() > shape_.longLine) {
+            visit(cut(line), static_cast<const Notes*>(nullptr));
+        } else {
+            visit(line, notes);
+        }
+    }
+
     bool noted(const LineMatcher::Line& line) const {
         return (line.found.mask & notes_.notedMask) != 0 && !line.holdsNul;
     }
-    void takeNotes(Block& block);
+    // The notes of the block's lines, and with plainRuns its runs of plain
+    // lines marked.
+    void sortLines(Block& block);
 
     void work(LineMatcher& windowMatcher);
     bool produce(LineMatcher& windowMatcher, bool forScan);

@@ -45,6 +45,7 @@ inline constexpr std::uint32_t notedMask = (1u << eventText(event::logon)) | (1u
 // What the matcher found on one line.
 struct LineFacts {
     std::uint32_t texts = 0;  // bit n: text n (events and star rows)
+    char first = '\0';        // the line's first byte
     bool has(std::uint32_t number) const { return (texts >> number) & 1u; }
 };
 

@@ -13,6 +13,7 @@ namespace korvex {
 namespace {
 
 constexpr int ctrlC = 3;
+constexpr unsigned workersFindingRuns = 3;
 
 std::string callerLogPath(const RunContext& context) { return context.config.bbsDir + "MWORK\\CALLERS.LOG"; }
 
@@ -36,38 +37,83 @@ void reportLogShape(RunContext& context, const MatchedLog& log) {
     }
 }
 
+// What the scan does with each line, in log order. Most lines hold no event
+// text: they come in runs, each taken at once; the others go out of the
+// loop, so that the loop stays small.
+class LineVisit {
+public:
+    LineVisit(RunContext& context, CallTracker& scanner)
+        : context_(context), scanner_(scanner), keyWaiting_(context.keyboard.waitingFlag()) {}
+
+    void operator()(const LineMatcher::Line& line, const MatchedLog::Notes* notes) {
+        blockBytes_ += static_cast<std::int64_t>(line.bytes.size()) + 2;
+        if (ctrlCPressed()) throw RunEnded{RunEnd::interrupted};
+        if (line.found.mask == 0 && !line.holdsNul) {
+            scanner_.linesWithoutEvents(1, line.found.others);
+        } else {
+            lineWithTexts(line, notes);
+        }
+    }
+
+    // A keyboard that raises no flag is polled once for each line of the run,
+    // as for any line.
+    void operator()(const MatchedLog::PlainRun& run) {
+        blockBytes_ += run.bytes;
+        std::size_t polls = keyWaiting_ != nullptr ? 1 : run.lines;
+        for (std::size_t k = 0; k < polls; ++k) {
+            if (ctrlCPressed()) throw RunEnded{RunEnd::interrupted};
+        }
+        scanner_.linesWithoutEvents(run.lines, run.others);
+    }
+
+    // Bytes of the lines visited since the last call, each with its CR LF.
+    std::int64_t takeBytes() { return std::exchange(blockBytes_, 0); }
+
+private:
+    // The host keyboard raises a flag while a key waits: only then is it polled.
+    bool ctrlCPressed() {
+        return (keyWaiting_ == nullptr || keyWaiting_->load(std::memory_order_relaxed)) &&
+               context_.keyboard.poll() == ctrlC;
+    }
+
+    [[gnu::noinline]] void lineWithTexts(const LineMatcher::Line& line, const MatchedLog::Notes* notes) {
+        if (line.holdsNul) {
+            withoutNul_.clear();
+            for (char c : line.bytes) {
+                if (c != '\0') withoutNul_.push_back(c);
+            }
+            LineMatcher::Found found = scanner_.matcher().match(withoutNul_);
+            char first = withoutNul_.empty() ? '\0' : withoutNul_[0];
+            context_.trap.step(process::scan, [&] { scanner_.line(withoutNul_, found, first, nullptr); });
+        } else {
+            context_.trap.step(process::scan, [&] { scanner_.line(line.bytes, line.found, line.first, notes); });
+        }
+    }
+
+    RunContext& context_;
+    CallTracker& scanner_;
+    const std::atomic<bool>* const keyWaiting_;
+    std::int64_t blockBytes_ = 0;
+    std::string withoutNul_;
+};
+
 void scanLines(RunContext& context, const ScanHooks& hooks) {
     CallTracker scanner(context, hooks);
     LineMatcher& matcher = scanner.matcher();
     std::int64_t start = context.state.scanStart();
     // The workers take the notes: even the one worker of two processors
-    // matches faster than the scan takes the lines.
+    // matches faster than the scan takes the lines. Runs of plain lines
+    // gain only where three or more workers have time to spare.
     MatchedLog::Shape shape{MatchedLog::workersFor(usableProcessors())};
     shape.stopAtLineFeedTail = true;
+    shape.plainRuns = shape.workers >= workersFindingRuns;
     MatchedLog log(*openedCallerLog(context), start, context.state.callerLogLength, matcher, shape,
                    scanner.noteTaker());
     ProgressReport progress(context.console, "Scanning CALLERS.LOG", context.state.callerLogLength - start);
-    std::int64_t blockBytes = 0;  // bytes of the lines visited in this block, each with its CR LF
-    std::string withoutNul;
-    auto visit = [&](const LineMatcher::Line& line, const MatchedLog::Notes* notes) {
-        blockBytes += static_cast<std::int64_t>(line.bytes.size()) + 2;
-        if (context.keyboard.poll() == ctrlC) throw RunEnded{RunEnd::interrupted};
-        if (line.holdsNul) {
-            withoutNul.clear();
-            for (char c : line.bytes) {
-                if (c != '\0') withoutNul.push_back(c);
-            }
-            LineMatcher::Found found = matcher.match(withoutNul);
-            context.trap.step(process::scan, [&] { scanner.line(withoutNul, found, nullptr); });
-        } else if (line.found.mask == 0) {
-            scanner.lineWithoutEvents(line.found.others);
-        } else {
-            context.trap.step(process::scan, [&] { scanner.line(line.bytes, line.found, notes); });
-        }
-    };
+    LineVisit visit(context, scanner);
     for (bool more = true; more;) {
-        if (!context.trap.step(process::scan, [&] { more = log.nextBlock(visit); })) break;
-        progress.advance(std::exchange(blockBytes, 0));
+        if (!context.trap.step(process::scan, [&] { more = log.nextBlock(visit, visit); })) break;
+        progress.advance(visit.takeBytes());
     }
     // The lines from a LF line end on wait, uncounted, for the next run.
     if (auto stop = log.lineFeedStop()) context.state.callerLogLength = *stop;

@@ -1,16 +1,17 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "common/run_context.h"
 
 namespace korvex {
 
-// What the scan hands on for downloads and uploads: the log line as read;
-// and what it calls when it ends, however it ends.
+// What the scan hands on for downloads and uploads: the log line as read
+// (valid during the call); and what it calls when it ends, however it ends.
 struct ScanHooks {
-    std::function<void(RunContext&, const std::string&)> download;
-    std::function<void(RunContext&, const std::string&)> upload;
+    std::function<void(RunContext&, std::string_view)> download;
+    std::function<void(RunContext&, std::string_view)> upload;
     std::function<void(RunContext&)> finish{};
 };
 

@@ -201,33 +201,39 @@ void loadOrDeleteTopTables(RunContext& context) {
 // table has room, else over the first entry of the smallest count below 10,
 // or over entry N when no count is below 10. The index finds both entries
 // without a search. A name is counted in its shown form, so that the same
-// caller or file is one entry in this run and the next.
-void addOne(TopTable& table, const std::string& name) {
+// caller or file is one entry in this run and the next; the entries hold
+// only shown forms, so a name found among them is one already.
+void addOne(TopTable& table, std::string_view name) {
     if (name.size() > tableTextLimit) {
         addOne(table, name.substr(0, tableTextLimit));
+        return;
+    }
+    auto& entries = table.entries;
+    TopIndex& index = table.index;
+    if (!index.fits(entries)) index.build(entries);
+    std::uint32_t hash = TopIndex::hashOf(name);
+    if (std::size_t k = index.find(name, hash); k != TopIndex::none) {
+        std::int32_t before = entries[k].count++;
+        index.countChanged(k, before, entries[k].count);
         return;
     }
     if (!isShownForm(name)) {
         addOne(table, callerText(name));
         return;
     }
-    auto& entries = table.entries;
-    TopIndex& index = table.index;
-    if (!index.fits(entries)) index.build(entries);
-    if (std::size_t k = index.find(name); k != TopIndex::none) {
-        std::int32_t before = entries[k].count++;
-        index.countChanged(k, before, entries[k].count);
-        return;
-    }
     if (entries.size() < table.capacity) {
-        entries.push_back({name, 1});
-        index.appended(entries.size() - 1);
+        entries.push_back({std::string(name), 1});
+        index.appended(entries.size() - 1, hash);
         return;
     }
     std::size_t k = index.firstOfSmallestCount();
     if (k == TopIndex::none) k = table.capacity - 1;
-    TopEntry before = std::exchange(entries[k], {name, 1});
-    index.replaced(k, before);
+    // The entry takes the name in its own storage.
+    TopEntry& entry = entries[k];
+    std::int32_t countBefore = std::exchange(entry.count, 1);
+    std::string nameBefore = index.holdsDuplicateNames() ? entry.name : std::string();
+    entry.name.assign(name);
+    index.replaced(k, countBefore, nameBefore, hash);
 }
 
 }  // namespace korvex

@@ -1,6 +1,7 @@
 #pragma once
 // The statistics files kept between runs: loading, resetting and saving.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/run_context.h"
@@ -17,7 +18,7 @@ inline constexpr std::size_t tableTextLimit = 4096;
 
 // The add-one rule of the three top tables; the name is taken to its first
 // tableTextLimit bytes.
-void addOne(TopTable& table, const std::string& name);
+void addOne(TopTable& table, std::string_view name);
 
 // KORVEX.WRK: callerLogLength, then the given caller rows (process 8).
 void saveWorkFile(RunContext& context, const std::vector<int>& shownRows);

@@ -111,28 +111,37 @@ std::string userFileName(InFile& file, const std::string& key, const std::string
 // error trap, and so does a search found kept.
 constexpr std::size_t lookupsKept = 4096;
 
+// The kept answer for a key, with the file name left with the error trap;
+// null when the key was not searched yet. A kept answer was found in the
+// file, so it is taken without asking again whether the file is there.
+const std::string* keptAnswer(RunContext& context, const std::unordered_map<std::string, std::string>& kept,
+                              const std::string& key) {
+    auto known = kept.find(key);
+    if (known == kept.end()) return nullptr;
+    LabelledFile(context, FileLabel::second, "USERS.DAT").keptOpen();
+    return &known->second;
+}
+
 template <class Search>
 std::string keptLookup(RunContext& context, int process, std::unordered_map<std::string, std::string>& kept,
                        const std::string& key, std::string result, Search&& search) {
-    LabelledFile usersFile(context, FileLabel::second, "USERS.DAT");
-    if (auto known = kept.find(key); known != kept.end()) {
-        usersFile.keptOpen();
-        return known->second;
-    }
-    bool completed = context.trap.step(process, [&] { usersFile.opening([&] { search(result); }); });
+    bool completed = context.trap.step(process, [&] {
+        LabelledFile(context, FileLabel::second, "USERS.DAT").opening([&] { search(result); });
+    });
     if (completed && kept.size() < lookupsKept) kept.emplace(key, result);
     return result;
 }
 }  // namespace
 
 std::string fromLookup(RunContext& context, const std::string& callerName) {
+    std::string name = trimRight(callerName);
+    if (const std::string* known = keptAnswer(context, context.state.fromTexts, name)) return *known;
     std::string from(fromWidth, ' ');
     if (!context.files.exists(usersFile(context))) {
         context.console.line(std::string(noUsersFile) + bell, LineKind::warning);
         reportPathOnce(context, usersFile(context), PathReport::consoleOnly);
         return from;
     }
-    std::string name = trimRight(callerName);
     return keptLookup(context, process::userFileLookUp, context.state.fromTexts, name, from, [&](std::string& found) {
         auto file = context.files.openRead(usersFile(context));
         auto records = static_cast<std::size_t>(file->size()) / userRecordSize;
@@ -170,6 +179,7 @@ void recordNewCaller(RunContext& context) {
 }
 
 std::string nameLookup(RunContext& context, const std::string& logonName) {
+    if (const std::string* known = keptAnswer(context, context.state.userFileNames, logonName)) return *known;
     if (!context.files.exists(usersFile(context))) {
         context.console.line(std::string(noUsersFile) + bell, LineKind::warning);
         reportPathOnce(context, usersFile(context), PathReport::consoleOnly);

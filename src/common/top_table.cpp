@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/bytes.h"
+
 namespace korvex {
 namespace {
 
@@ -11,7 +13,7 @@ namespace {
 // the low bits used for a slot depend on every byte. The last word is the
 // last eight bytes, overlapping the one before; a name shorter than that is
 // read byte by byte.
-std::uint64_t hashOf(std::string_view name) {
+std::uint64_t wideHashOf(std::string_view name) {
     std::uint64_t hash = (name.size() + 1) * 0x9e3779b97f4a7c15ull;
     auto mixIn = [&](std::uint64_t word) {
         hash = (hash ^ word) * 0xff51afd7ed558ccdull;
@@ -43,11 +45,14 @@ std::size_t firstBit(const std::vector<std::uint64_t>& bits) {
 
 }  // namespace
 
+std::uint32_t TopIndex::hashOf(std::string_view name) { return static_cast<std::uint32_t>(wideHashOf(name)); }
+
 void TopIndex::clear() {
     owner_ = nullptr;
     size_ = 0;
     duplicateNames_ = false;
     slots_.clear();
+    hashes_.clear();
     for (Bits& bits : countsFrom0_) bits.clear();
     holding_.fill(0);
     negativeCounts_.clear();
@@ -66,8 +71,10 @@ void TopIndex::build(const std::vector<TopEntry>& entries) {
 void TopIndex::rehash() {
     std::size_t room = std::bit_ceil(std::max<std::size_t>(4 * owner_->size(), 64));
     slots_.assign(room, Slot{});
+    hashes_.resize(owner_->size());
     for (std::size_t k = 0; k < owner_->size(); ++k) {
-        if (find((*owner_)[k].name) == none) {
+        hashes_[k] = hashOf((*owner_)[k].name);
+        if (find((*owner_)[k].name, hashes_[k]) == none) {
             insertName(k);
         } else {
             duplicateNames_ = true;
@@ -75,14 +82,13 @@ void TopIndex::rehash() {
     }
 }
 
-std::size_t TopIndex::find(std::string_view name) const {
+std::size_t TopIndex::find(std::string_view name, std::uint32_t hash) const {
     if (slots_.empty()) return none;
     std::size_t mask = slots_.size() - 1;
-    auto hash = static_cast<std::uint32_t>(hashOf(name));
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
         const Slot& slot = slots_[at];
         if (slot.entry == 0) return none;
-        if (slot.hash == hash && (*owner_)[slot.entry - 1].name == name) return slot.entry - 1;
+        if (slot.hash == hash && sameBytes((*owner_)[slot.entry - 1].name, name)) return slot.entry - 1;
     }
 }
 
@@ -92,7 +98,7 @@ void TopIndex::insertName(std::size_t k) {
         return;
     }
     std::size_t mask = slots_.size() - 1;
-    auto hash = static_cast<std::uint32_t>(hashOf((*owner_)[k].name));
+    std::uint32_t hash = hashes_[k];
     std::size_t at = hash & mask;
     while (slots_[at].entry != 0) at = (at + 1) & mask;
     slots_[at] = Slot{static_cast<std::uint32_t>(k + 1), hash};
@@ -101,9 +107,9 @@ void TopIndex::insertName(std::size_t k) {
 // The slot is emptied and the slots after it in its run moved back where
 // their searches would pass the emptied one, so that no search stops early
 // and no marker of a freed slot is needed.
-bool TopIndex::removeName(std::string_view name, std::size_t k) {
+bool TopIndex::removeName(std::size_t k) {
     std::size_t mask = slots_.size() - 1;
-    std::size_t at = static_cast<std::uint32_t>(hashOf(name)) & mask;
+    std::size_t at = hashes_[k] & mask;
     for (; slots_[at].entry != k + 1; at = (at + 1) & mask) {
         if (slots_[at].entry == 0) return false;
     }
@@ -130,30 +136,26 @@ std::size_t TopIndex::firstOfSmallestCount() const {
     return none;
 }
 
-void TopIndex::countChanged(std::size_t k, std::int32_t from, std::int32_t to) {
-    unmark(from, k);
-    mark(to, k);
-}
-
-void TopIndex::appended(std::size_t k) {
+void TopIndex::appended(std::size_t k, std::uint32_t hash) {
     ++size_;
+    hashes_.push_back(hash);
     insertName(k);
     mark((*owner_)[k].count, k);
 }
 
-void TopIndex::replaced(std::size_t k, const TopEntry& before) {
-    unmark(before.count, k);
-    if (removeName(before.name, k) && duplicateNames_) {
+void TopIndex::replaced(std::size_t k, std::int32_t countBefore, std::string_view nameBefore, std::uint32_t hash) {
+    if (removeName(k) && duplicateNames_) {
         // With the same name further down, that entry now comes first.
         for (std::size_t later = k + 1; later < owner_->size(); ++later) {
-            if ((*owner_)[later].name == before.name) {
+            if ((*owner_)[later].name == nameBefore) {
                 insertName(later);
                 break;
             }
         }
     }
+    hashes_[k] = hash;
     insertName(k);
-    mark((*owner_)[k].count, k);
+    countChanged(k, countBefore, (*owner_)[k].count);
 }
 
 TopIndex::Bits* TopIndex::bitsFor(std::int32_t count, bool create) {

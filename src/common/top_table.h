@@ -37,17 +37,30 @@ public:
     bool fits(const std::vector<TopEntry>& entries) const { return owner_ == &entries && size_ == entries.size(); }
     void build(const std::vector<TopEntry>& entries);
 
-    // The first entry holding the name, or none.
-    std::size_t find(std::string_view name) const;
+    // The hash the index keeps a name under.
+    static std::uint32_t hashOf(std::string_view name);
+    // The first entry holding the name, or none; hash is the name's hash.
+    std::size_t find(std::string_view name, std::uint32_t hash) const;
+    std::size_t find(std::string_view name) const { return find(name, hashOf(name)); }
     // The first entry of the smallest count below 10, or none.
     std::size_t firstOfSmallestCount() const;
 
-    // Entry k went from one count to another.
-    void countChanged(std::size_t k, std::int32_t from, std::int32_t to);
-    // Entry k was added after the others, with a name no other entry holds.
-    void appended(std::size_t k);
-    // Entry k took the place of another entry, with a name no other entry holds.
-    void replaced(std::size_t k, const TopEntry& before);
+    // Entry k went from one count to another. Counts of 10 and more are not
+    // marked: most changes are between them, or from a count to the same.
+    void countChanged(std::size_t k, std::int32_t from, std::int32_t to) {
+        if (from == to || (from >= replaceableBelow && to >= replaceableBelow)) return;
+        unmark(from, k);
+        mark(to, k);
+    }
+    // Entry k was added after the others, with a name no other entry holds,
+    // whose hash is given.
+    void appended(std::size_t k, std::uint32_t hash);
+    // Entry k took the place of another entry, of the count given, with a
+    // name of the given hash that no other entry holds. The name it held is
+    // needed only while holdsDuplicateNames().
+    void replaced(std::size_t k, std::int32_t countBefore, std::string_view nameBefore, std::uint32_t hash);
+    // Some name stands in more than one entry (a hand-edited file).
+    bool holdsDuplicateNames() const { return duplicateNames_; }
 
 private:
     using Bits = std::vector<std::uint64_t>;  // one bit per entry, in table order
@@ -63,13 +76,14 @@ private:
     void unmark(std::int32_t count, std::size_t k);
     Bits* bitsFor(std::int32_t count, bool create);
     void insertName(std::size_t k);
-    bool removeName(std::string_view name, std::size_t k);  // false: k did not hold it first
+    bool removeName(std::size_t k);  // false: k did not hold its name first
     void rehash();
 
     const std::vector<TopEntry>* owner_ = nullptr;
     std::size_t size_ = 0;
     bool duplicateNames_ = false;
     std::vector<Slot> slots_;
+    std::vector<std::uint32_t> hashes_;  // of each entry's name
     std::array<Bits, replaceableBelow> countsFrom0_;    // counts 0 to 9
     std::array<std::size_t, replaceableBelow> holding_{};  // entries in each of them
     std::map<std::int32_t, Bits> negativeCounts_;      // as a hand-edited file may hold them

@@ -116,7 +116,7 @@ void readRunSwitches(RunContext& context) { context.options = readSwitches(conte
 
 // The calls and downloads the scan counts go into the run's summary.
 void scan(RunContext& context) {
-    auto countedDownload = [](RunContext& c, const std::string& line) {
+    auto countedDownload = [](RunContext& c, std::string_view line) {
         ++c.tally.downloads;
         recordDownload(c, line);
     };

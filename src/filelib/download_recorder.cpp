@@ -21,15 +21,21 @@
 namespace korvex {
 namespace {
 
-constexpr std::int64_t nameColumn = 22;
-constexpr std::int64_t nameFieldWidth = 13;
+constexpr std::size_t nameColumn = 22;
+constexpr std::size_t nameFieldWidth = 13;
 
 // The name field of a download line without its blanks and a final ".".
-std::string downloadName(const std::string& logLine) {
-    std::string name = mid(logLine, nameColumn, nameFieldWidth);
-    std::erase(name, ' ');
-    if (!name.empty() && name.back() == '.') name.pop_back();
-    return name;
+std::string downloadName(std::string_view logLine) {
+    char name[nameFieldWidth];
+    std::size_t length = 0;
+    if (logLine.size() >= nameColumn) {
+        for (char c : logLine.substr(nameColumn - 1, nameFieldWidth)) {
+            name[length] = c;
+            length += c != ' ' ? 1 : 0;
+        }
+    }
+    if (length > 0 && name[length - 1] == '.') --length;
+    return std::string(name, length);
 }
 
 const std::string& callerName(RunContext& context) { return context.callers.current()[field::name]; }
@@ -227,10 +233,6 @@ int firstAreaHolding(RunContext& context, const std::string& name) {
 // the error trap's file label where the search would have left it.
 KnownName& searchAreas(RunContext& context, const std::string& name) {
     KnownDownloads& known = knownDownloads(context);
-    if (context.fileAreas.areas.empty()) {  // nothing to search, nothing worth keeping
-        known.search = KnownName{};
-        return known.search;
-    }
     if (KnownName* answer = known.names.find(name)) {
         if (answer->lastArea >= 0) {
             const FileArea& area = context.fileAreas.areas[static_cast<std::size_t>(answer->lastArea)];
@@ -257,13 +259,11 @@ KnownName& findDownload(RunContext& context, const std::string& name) {
 // On a fresh whole-log scan a file the areas do not know may since have been
 // repacked into the BBS's archive type.
 std::optional<std::string> archiveTypeName(const RunContext& context, const std::string& name) {
+    if (context.state.incremental() || !context.state.freshStart) return std::nullopt;
     const std::string& extension = context.host.archiveExtension;
     auto dot = name.find('.');
-    std::string lastThree = name.substr(name.size() < 3 ? 0 : name.size() - 3);
-    if (context.state.incremental() || !context.state.freshStart || dot == std::string::npos ||
-        lastThree == extension) {
-        return std::nullopt;
-    }
+    std::string_view lastThree = std::string_view(name).substr(name.size() < 3 ? 0 : name.size() - 3);
+    if (dot == std::string::npos || lastThree == extension) return std::nullopt;
     return name.substr(0, dot + 1) + extension;
 }
 
@@ -277,7 +277,7 @@ void countInTopTables(RunContext& context, const std::string& name, int area) {
     const auto& exclusionList = context.lists.exclusionList;
     if (!exclusionList.empty() && anyOccursIn(exclusionList, upper(callerName(context)))) return;
     addOne(context.stats.topFiles, name);
-    addOne(context.stats.topDownloaders, trimRight(callerName(context)));
+    addOne(context.stats.topDownloaders, withoutTrailingBlanks(callerName(context)));
 }
 
 // The listing is checked now, so that every report comes while the scan shows
@@ -312,12 +312,11 @@ void reportUnknownFile(RunContext& context, const std::string& name) {
     reportProblem(context, " " + shown + " Was not found in any area!", " No file area listing was found for " + shown);
 }
 
-}  // namespace
-
-void recordDownload(RunContext& context, const std::string& logLine) {
-    context.stats.downloadsRecorded = true;
-    std::string name = downloadName(logLine);
-    if (name.empty()) return;
+// The answer of the areas for the download, for the name as the log gives
+// it or, where only that is found, under the archive type (then the name);
+// null when there are no file areas to search.
+KnownName* searchedDownload(RunContext& context, std::string& name) {
+    if (context.fileAreas.areas.empty()) return nullptr;
     KnownName* found = &findDownload(context, name);
     if (found->area == 0) {
         // The repacked name counts only where an area holds it; a name found
@@ -328,7 +327,17 @@ void recordDownload(RunContext& context, const std::string& logLine) {
             if (found->area != 0) name = *retried;
         }
     }
-    int area = found->area;
+    return found;
+}
+
+}  // namespace
+
+void recordDownload(RunContext& context, std::string_view logLine) {
+    context.stats.downloadsRecorded = true;
+    std::string name = downloadName(logLine);
+    if (name.empty()) return;
+    KnownName* found = searchedDownload(context, name);
+    int area = found == nullptr ? 0 : found->area;
     if (area != 0 || context.state.freshStart) countInTopTables(context, name, area);
     if (!context.state.incremental() && !context.options.forceDownloadRecording) return;
     if (area == 0) {

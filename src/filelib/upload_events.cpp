@@ -22,22 +22,23 @@ namespace {
 
 constexpr std::string_view uploadText = "Uploaded file:";
 constexpr std::size_t textWidth = 14;     // where the name may start: after the upload text
-constexpr std::size_t uploadBatch = 512;  // UPLOAD.DAT lines appended at once
+constexpr std::size_t uploadBatch = 1024;  // UPLOAD.DAT lines appended at once (about 60 KB)
 
 // UPLOAD.DAT lines of the scan not appended yet, each with its CR LF.
 struct GatheredUploads {
     std::string lines;
     std::size_t count = 0;
+    std::string shown;  // the console line being put together
 };
 
 // The word after the upload text (after character 14 of the line when the
 // text is missing), whatever blanks come before it, without a final ".".
-std::string uploadName(const std::string& line) {
+std::string uploadName(std::string_view line) {
     auto at = line.find(uploadText);
-    std::size_t start = (at == std::string::npos ? 0 : at) + textWidth;
+    std::size_t start = (at == std::string_view::npos ? 0 : at) + textWidth;
     start = line.find_first_not_of(' ', std::min(start, line.size()));
-    if (start == std::string::npos) return {};
-    std::string name = line.substr(start, line.find(' ', start) - start);
+    if (start == std::string_view::npos) return {};
+    std::string name(line.substr(start, line.find(' ', start) - start));
     if (!name.empty() && name.back() == '.') name.pop_back();
     return name;
 }
@@ -134,30 +135,33 @@ bool isExcluded(const RunContext& context, const std::string& callerName) {
 
 }  // namespace
 
-void handleUpload(RunContext& context, const std::string& logLine) {
+void handleUpload(RunContext& context, std::string_view logLine) {
     const CallerRecord& call = context.callers.current();
     const std::string& callerName = call[field::name];
     std::string name = uploadName(logLine);
-    std::string shown = "Upload:        ";
-    shown.reserve(shown.size() + 17 + callerName.size());
+    // The lines below hold these texts between blanks and letters of their
+    // own: when each is in its shown form, so are the lines.
+    bool shownAlready = isShownForm(name) && isShownForm(callerName) && isShownForm(call[field::logonStamp]);
+    GatheredUploads& gathered = context.layerStates.of<GatheredUploads>();
+    std::string& shown = gathered.shown;
+    shown.assign("Upload:        ");
     appendFixedWidth(shown, name, 14);
     shown.append("by ").append(callerName);
-    makeCallerText(shown);
+    if (!shownAlready) makeCallerText(shown);
     context.console.line(shown);
     if (context.options.checkUploads) queueForChecking(context, name);
-    GatheredUploads& gathered = context.layerStates.of<GatheredUploads>();
     std::string& lines = gathered.lines;
     std::size_t lineStart = lines.size();
     appendFixedWidth(lines, name, 15);
     lines.append(" by ");
     appendFixedWidth(lines, callerName, 21);
     lines.append(" ").append(call[field::logonStamp]);
-    makeCallerText(lines, lineStart);
+    if (!shownAlready) makeCallerText(lines, lineStart);
     lines.append(crlf);
     if (++gathered.count >= uploadBatch) appendGatheredUploads(context);
     if (isExcluded(context, callerName)) return;
     context.stats.uploadsTallied = true;
-    addOne(context.stats.topUploaders, trimRight(callerName));
+    addOne(context.stats.topUploaders, withoutTrailingBlanks(callerName));
 }
 
 void appendGatheredUploads(RunContext& context) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "common/run_context.h"
 
@@ -7,7 +8,7 @@ namespace korvex {
 
 // One upload line of the caller log, in a counting run (process 7).
 // Its UPLOAD.DAT line is gathered with others and appended in a batch.
-void handleUpload(RunContext& context, const std::string& logLine);
+void handleUpload(RunContext& context, std::string_view logLine);
 // Appends the gathered UPLOAD.DAT lines (at the end of the scan, and
 // whenever a batch is full).
 void appendGatheredUploads(RunContext& context);

@@ -44,11 +44,13 @@ std::size_t findUpperCased(std::string_view line, std::string_view upperText, st
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-std::string trimRight(std::string_view text) {
+std::string_view withoutTrailingBlanks(std::string_view text) {
     std::size_t end = text.size();
     while (end > 0 && text[end - 1] == ' ') --end;
-    return std::string(text.substr(0, end));
+    return text.substr(0, end);
 }
+
+std::string trimRight(std::string_view text) { return std::string(withoutTrailingBlanks(text)); }
 
 std::string trimLeft(std::string_view text) {
     std::size_t start = 0;

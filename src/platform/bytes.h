@@ -2,6 +2,7 @@
 // Byte-string helpers. Texts are code page 437 bytes; nothing here depends on
 // the locale. Upper-casing changes only the letters a to z.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -16,12 +17,26 @@ inline char upperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char
 std::string upper(std::string_view text);
 // Equal texts once a to z are upper-cased.
 bool equalFolded(std::string_view a, std::string_view b);
+// a == b, with the short texts of names compared in place: a library call
+// costs more than such a comparison.
+inline bool sameBytes(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    if (a.size() < 8 || a.size() > 16) return a == b;
+    std::uint64_t wordsA[2];
+    std::uint64_t wordsB[2];
+    std::memcpy(&wordsA[0], a.data(), 8);
+    std::memcpy(&wordsA[1], a.data() + a.size() - 8, 8);
+    std::memcpy(&wordsB[0], b.data(), 8);
+    std::memcpy(&wordsB[1], b.data() + b.size() - 8, 8);
+    return ((wordsA[0] ^ wordsB[0]) | (wordsA[1] ^ wordsB[1])) == 0;
+}
 // Where upper(line) first holds upperText from the place from on, as
 // std::string_view::find tells it, without the upper-cased copy.
 std::size_t findUpperCased(std::string_view line, std::string_view upperText, std::size_t from = 0);
 
 bool contains(std::string_view text, std::string_view part);
 std::string trimRight(std::string_view text);  // trailing blanks
+std::string_view withoutTrailingBlanks(std::string_view text);  // trimRight without a copy
 std::string trimLeft(std::string_view text);   // leading blanks
 std::string trim(std::string_view text);
 

@@ -30,6 +30,7 @@ public:
     int poll() override {
         return interruptPending.load(std::memory_order_relaxed) && interruptPending.exchange(false) ? 3 : -1;
     }
+    const std::atomic<bool>* waitingFlag() const override { return &interruptPending; }
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // The host services the run uses besides files: clock, console and keyboard.
 // Each has one real implementation (host_*.cpp) and fakes in the tests.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -89,6 +90,10 @@ public:
     virtual ~Keyboard() = default;
     // A waiting character, or -1 when none is waiting. Never blocks.
     virtual int poll() = 0;
+    // A flag that is set whenever poll() may give a character, for a caller
+    // that polls at every line: it reads the flag and polls only when it is
+    // set. Null: only poll() tells.
+    virtual const std::atomic<bool>* waitingFlag() const { return nullptr; }
 };
 
 std::unique_ptr<Clock> makeHostClock();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 
 #include "callerlog/line_matcher.h"
@@ -347,6 +348,105 @@ TEST(MatchedLog, NotesOfALineOfTheLongestWholeLengthAndOfTheLinesAfterIt) {
     }
     EXPECT_EQ(k, lines.size());
     EXPECT_EQ(matched.longLines(), 0u);
+}
+
+// The workers' runs of plain lines against the same log read line by line:
+// each run stands for the lines in a row that are kept whole, hold no NUL
+// byte and no masked text (their number, their other texts in order, their
+// bytes), and every other line comes as before, with its notes; on random
+// logs with long lines, NUL bytes, LF-ended tails, from 3 or 4 workers and
+// small or large blocks.
+TEST(MatchedLog, RunsOfPlainLinesAsTheLinesOneByOne) {
+    RandomTexts random(2022);
+    TempTree tree;
+    auto files = makeHostFileSystem(tree.root().string());
+    struct Taken {
+        std::string bytes;          // a line, or empty for a run
+        std::vector<std::uint32_t> found;
+        std::optional<MatchedLog::Notes> notes;
+        std::size_t runLines = 0;   // 0 for a line
+        std::int64_t runBytes = 0;
+        bool operator==(const Taken&) const = default;
+    };
+    for (int round = 0; round < 40; ++round) {
+        auto texts = random.texts();
+        LineMatcher reference(texts, random.next() % 4);
+        std::size_t longLine = 16 + random.next() % 300;
+        std::string log;
+        while (log.size() < 20000) {
+            int kind = static_cast<int>(random.next() % 20);
+            std::string line = kind == 0   ? random.text(2000, random.next() % 2 == 0 ? "" : std::string(1, '\0'))
+                               : kind == 1 ? random.text(60, std::string(1, '\0'))
+                               : kind < 8  ? std::string(random.next() % 30, '-')
+                                           : random.text(60);
+            log += line + (random.next() % 7 == 0 ? "\r" : "\r\n");
+        }
+        if (round % 3 == 1) log += std::string(20, '-') + "\nLF ended\n";
+        tree.write("CALLERS.LOG", log);
+        std::uint32_t notedMask = static_cast<std::uint32_t>(random.next());
+        auto notesOn = [](std::string_view line, std::uint32_t mask) {
+            return MatchedLog::Notes{static_cast<std::uint32_t>(line.size()), mask, 7};
+        };
+        MatchedLog::Shape shape{3 + random.next() % 2, longLine, random.next() % 2 == 0 ? 0 : random.next() % 5000,
+                                round % 2 == 0};
+        auto takeLine = [](std::vector<Taken>& taken, const LineMatcher::Line& line, const MatchedLog::Notes* notes) {
+            taken.push_back({std::string(line.bytes), sorted(line.found), {}, 0, 0});
+            if (notes != nullptr) taken.back().notes = *notes;
+        };
+
+        // Line by line, with the plain lines gathered into runs here.
+        std::vector<Taken> expected;
+        {
+            auto file = files->openRead("CALLERS.LOG");
+            MatchedLog lines(*file, 0, static_cast<std::int64_t>(log.size()), reference, shape, {notedMask, notesOn});
+            std::size_t longSeen = 0;
+            auto visit = [&](const LineMatcher::Line& line, const MatchedLog::Notes* notes) {
+                bool cut = lines.longLines() != longSeen;
+                longSeen = lines.longLines();
+                if (cut || line.holdsNul || line.found.mask != 0) {
+                    takeLine(expected, line, notes);
+                    return;
+                }
+                if (expected.empty() || expected.back().runLines == 0) expected.push_back({});
+                Taken& run = expected.back();
+                ++run.runLines;
+                run.runBytes += static_cast<std::int64_t>(line.bytes.size()) + 2;
+                run.found.insert(run.found.end(), line.found.others.begin(), line.found.others.end());
+            };
+            while (lines.nextBlock(visit)) {
+            }
+        }
+        // A run may end at a block's end and the next start the next block:
+        // those come as two runs; joined here to compare.
+        shape.plainRuns = true;
+        std::vector<Taken> taken;
+        auto file = files->openRead("CALLERS.LOG");
+        MatchedLog runs(*file, 0, static_cast<std::int64_t>(log.size()), reference, shape, {notedMask, notesOn});
+        auto visit = [&](const LineMatcher::Line& line, const MatchedLog::Notes* notes) { takeLine(taken, line, notes); };
+        auto run = [&](const MatchedLog::PlainRun& plain) {
+            ASSERT_GT(plain.lines, 0u);
+            if (taken.empty() || taken.back().runLines == 0) taken.push_back({});
+            Taken& joined = taken.back();
+            joined.runLines += plain.lines;
+            joined.runBytes += plain.bytes;
+            joined.found.insert(joined.found.end(), plain.others.begin(), plain.others.end());
+        };
+        while (runs.nextBlock(visit, run)) {
+        }
+        ASSERT_EQ(taken.size(), expected.size()) << "round " << round;
+        for (std::size_t k = 0; k < taken.size(); ++k) {
+            // A run's bytes hold its line ends as the log has them (a CR LF,
+            // a CR alone, none at the end of the input), where the lines are
+            // counted with two each.
+            Taken& t = taken[k];
+            auto lines = static_cast<std::int64_t>(t.runLines);
+            EXPECT_GE(t.runBytes, expected[k].runBytes - 2 * lines) << "round " << round << " at " << k;
+            EXPECT_LE(t.runBytes, expected[k].runBytes) << "round " << round << " at " << k;
+            t.runBytes = expected[k].runBytes;
+            ASSERT_EQ(t, expected[k]) << "round " << round << " at " << k;
+        }
+        EXPECT_EQ(runs.lineFeedStop().has_value(), round % 3 == 1 && round % 2 == 0) << "round " << round;
+    }
 }
 
 TEST(LineMatcher, CaseOfTheTexts) {

@@ -71,11 +71,11 @@ void ScanRun::readConfigurationOnly() {
 }
 
 bool ScanRun::runThroughScan() {
-    ScanHooks scanHooks{[this](RunContext&, const std::string& line) {
-                            hooks.downloads.push_back(line);
-                            if (onDownload) onDownload(line);
+    ScanHooks scanHooks{[this](RunContext&, std::string_view line) {
+                            hooks.downloads.emplace_back(line);
+                            if (onDownload) onDownload(std::string(line));
                         },
-                        [this](RunContext&, const std::string& line) { hooks.uploads.push_back(line); }};
+                        [this](RunContext&, std::string_view line) { hooks.uploads.emplace_back(line); }};
     struct Stage {
         int process;
         std::function<void()> run;

@@ -41,6 +41,20 @@ TEST(Bytes, FindUpperCasedAgreesWithFindInTheUpperCasedCopy) {
     EXPECT_EQ(findUpperCased("Kat Atwood Logged ON at 10:00, aT 9600", " AT ", 21), 30u);
 }
 
+// Texts of every length up to 20 that differ in one byte at any place, or
+// in length, or not at all.
+TEST(Bytes, SameBytesAsEquality) {
+    std::mt19937 random(22);
+    for (int round = 0; round < 20000; ++round) {
+        std::string a(random() % 21, ' ');
+        for (char& c : a) c = static_cast<char>(random() % 4);
+        std::string b = a;
+        if (random() % 3 == 0 && !b.empty()) b[random() % b.size()] ^= static_cast<char>(1 + random() % 255);
+        if (random() % 7 == 0) b.push_back(a.empty() ? '\0' : a.back());
+        ASSERT_EQ(sameBytes(a, b), a == b) << a.size() << " " << b.size();
+    }
+}
+
 TEST(Bytes, FixedWidthFieldsAndTrimming) {
     EXPECT_EQ(fixedWidth("Mary Quill", 5), "Mary ");
     EXPECT_EQ(fixedWidth("Tom", 6), "Tom   ");
