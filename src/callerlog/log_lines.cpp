@@ -108,13 +108,11 @@ bool MatchedLog::produce(LineMatcher& windowMatcher, bool forScan) {
         block->matcher->matchBlock(bytes);
         sortLines(*block);
     }
-    bool wake = false;
-    {
-        std::lock_guard lock(state_);
-        block->ready = true;
-        wake = scanWaiting_;
+    block->ready = true;
+    if (scanWaiting_) {
+        std::lock_guard lock(state_);  // the scan is waiting or about to
+        blockReady_.notify_one();
     }
-    if (wake) blockReady_.notify_one();
     return true;
 }
 
@@ -266,14 +264,11 @@ LineMatcher::Line MatchedLog::cut(const LineMatcher::Line& line) {
 // matching is then what the scan waits for.
 const MatchedLog::Block* MatchedLog::take() {
     Block& block = blocks_[nextToTake_ % blocks_.size()];
-    std::unique_lock lock(state_);
     while (!block.ready) {
-        lock.unlock();
-        bool took = produce(*cutMatcher_, true);
-        lock.lock();
-        if (took || block.ready) continue;
+        if (produce(*cutMatcher_, true) || block.ready) continue;
+        std::unique_lock lock(state_);
         scanWaiting_ = true;
-        blockReady_.wait_for(lock, std::chrono::microseconds(200), [&] { return block.ready; });
+        blockReady_.wait_for(lock, std::chrono::microseconds(200), [&] { return block.ready.load(); });
         scanWaiting_ = false;
     }
     if (block.failure) std::rethrow_exception(block.failure);
@@ -282,16 +277,14 @@ const MatchedLog::Block* MatchedLog::take() {
 }
 
 void MatchedLog::release() {
-    bool wake = false;
-    {
-        std::lock_guard lock(state_);
-        blocks_[nextToTake_ % blocks_.size()].ready = false;
-        ++nextToTake_;
-        // A waiting worker is woken once half the blocks are free, so that it
-        // fills several on one wake-up rather than one per block taken.
-        wake = workersWaiting_ > 0 && nextToFill_ + blocks_.size() / 2 <= nextToTake_ + blocks_.size();
+    blocks_[nextToTake_ % blocks_.size()].ready = false;
+    std::uint64_t taken = ++nextToTake_;
+    // A waiting worker is woken once half the blocks are free, so that it
+    // fills several on one wake-up rather than one per block taken.
+    if (workersWaiting_ > 0 && nextToFill_ + blocks_.size() / 2 <= taken + blocks_.size()) {
+        std::lock_guard lock(state_);  // the worker is waiting or about to
+        blockFree_.notify_one();
     }
-    if (wake) blockFree_.notify_one();
 }
 
 }  // namespace korvex

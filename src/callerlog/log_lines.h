@@ -16,6 +16,7 @@
 // NUL bytes in which a noted text was found, a few numbers worked out from
 // the line alone, handed out with it.
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -121,7 +122,7 @@ private:
         std::size_t size = 0;
         std::int64_t start = 0;                      // offset of its first byte in the log
         std::size_t stopLine = noStop;  // offset of a last line left out
-        bool ready = false;
+        std::atomic<bool> ready = false;  // filled and matched; set and cleared without the lock
         bool isLong = false;
         bool end = false;
         std::exception_ptr failure;
@@ -204,11 +205,13 @@ private:
     bool inputEnded_ = false;
 
     std::vector<Block> blocks_;
-    std::uint64_t nextToFill_ = 0;  // number of the next block a worker fills
-    std::uint64_t nextToTake_ = 0;  // number of the next block handed out
+    // The scan takes a ready block and hands it back without the lock; the
+    // lock is taken only to wait, or to wake one who waits.
+    std::atomic<std::uint64_t> nextToFill_ = 0;  // number of the next block a worker fills
+    std::atomic<std::uint64_t> nextToTake_ = 0;  // number of the next block handed out
     bool stopping_ = false;
-    unsigned workersWaiting_ = 0;  // for a block to fill (the one reading)
-    bool scanWaiting_ = false;     // for the block it needs to be ready
+    std::atomic<unsigned> workersWaiting_ = 0;  // for a block to fill (the one reading)
+    std::atomic<bool> scanWaiting_ = false;     // for the block it needs to be ready
     std::mutex reading_;  // one worker reads at a time, in block order
     std::mutex state_;
     std::condition_variable blockFree_;

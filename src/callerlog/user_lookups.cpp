@@ -16,7 +16,7 @@ constexpr std::size_t userRecordSize = 256;
 constexpr std::size_t fromWidth = 23;
 constexpr std::size_t fromOffset = 47;
 constexpr std::size_t nameOffset = 0;
-constexpr std::size_t recordsPerRead = 64;
+constexpr std::size_t recordsPerRead = 1024;
 constexpr const char* noUsersFile = "No USERS.DAT file found!";
 
 std::string usersFile(const RunContext& context) { return context.config.bbsDir + "MWORK\\USERS.DAT"; }
@@ -146,8 +146,8 @@ std::string fromLookup(RunContext& context, const std::string& callerName) {
         auto file = context.files.openRead(usersFile(context));
         auto records = static_cast<std::size_t>(file->size()) / userRecordSize;
         // From the last record to the first, a block of records at a time,
-        // each read into the same buffer.
-        std::string buffer(recordsPerRead * userRecordSize, '\0');
+        // each read into the same buffer (most user files in one read).
+        std::string buffer(std::min(records, recordsPerRead) * userRecordSize, '\0');
         for (std::size_t end = records; end > 0;) {
             std::size_t first = end > recordsPerRead ? end - recordsPerRead : 0;
             file->seek(static_cast<std::int64_t>(first * userRecordSize));
