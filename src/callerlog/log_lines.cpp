@@ -9,6 +9,9 @@ namespace korvex {
 namespace {
 
 constexpr unsigned mostWorkers = 4;  // more would only wait for the scan
+// Blocks in flight: two for each worker and two more, at most eight; with
+// four workers more would only take memory, as the scan is what they wait for.
+constexpr unsigned mostBlocks = 8;
 
 // One past the last line end of the bytes: a CR, or a CR and its LF. A CR
 // that is the last byte does not count: more input may bring its LF.
@@ -44,7 +47,7 @@ MatchedLog::MatchedLog(InFile& file, std::int64_t start, std::int64_t limit, con
       start_(start),
       remaining_(std::max<std::int64_t>(limit - start, 0)),
       pending_(capacity_),
-      blocks_(2 * std::max(shape.workers, 1u) + 2),
+      blocks_(std::min(2 * std::max(shape.workers, 1u) + 2, mostBlocks)),
       cutMatcher_(matcher.another()) {
     file_.seek(start);
     for (Block& block : blocks_) {
