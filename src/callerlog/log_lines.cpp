@@ -248,14 +248,11 @@ LineMatcher::Line MatchedLog::cut(const LineMatcher::Line& line) {
     ++longLines_;
     LineMatcher::Line cutLine = line;
     if (line.holdsNul) {
-        cutText_.clear();
-        for (char c : line.bytes) {
-            if (c != '\0') cutText_.push_back(c);
-        }
+        copyWithoutNuls(line.bytes, cutText_);
         cutLine.found = cutMatcher_->match(cutText_);
         cutLine.holdsNul = false;
         cutLine.bytes = std::string_view(cutText_).substr(0, shape_.longLine);
-        cutLine.first = cutText_.empty() ? '\0' : cutText_[0];
+        cutLine.first = firstByte(cutText_);
     } else {
         cutLine.bytes = line.bytes.substr(0, shape_.longLine);
     }

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "callerlog/line_matcher.h"
+#include "platform/bytes.h"
 #include "platform/file_system.h"
 
 namespace korvex {
@@ -156,7 +157,7 @@ private:
         }
         ++longLines_;
         const std::string& text = block.longText;
-        visit(LineMatcher::Line{text, false, {block.longMask, block.longOthers}, text.empty() ? '\0' : text[0]},
+        visit(LineMatcher::Line{text, false, {block.longMask, block.longOthers}, firstByte(text)},
               static_cast<const Notes*>(nullptr));
     }
 

@@ -78,13 +78,10 @@ private:
 
     [[gnu::noinline]] void lineWithTexts(const LineMatcher::Line& line, const MatchedLog::Notes* notes) {
         if (line.holdsNul) {
-            withoutNul_.clear();
-            for (char c : line.bytes) {
-                if (c != '\0') withoutNul_.push_back(c);
-            }
+            copyWithoutNuls(line.bytes, withoutNul_);
             LineMatcher::Found found = scanner_.matcher().match(withoutNul_);
-            char first = withoutNul_.empty() ? '\0' : withoutNul_[0];
-            context_.trap.step(process::scan, [&] { scanner_.line(withoutNul_, found, first, nullptr); });
+            context_.trap.step(process::scan,
+                               [&] { scanner_.line(withoutNul_, found, firstByte(withoutNul_), nullptr); });
         } else {
             context_.trap.step(process::scan, [&] { scanner_.line(line.bytes, line.found, line.first, notes); });
         }

@@ -74,8 +74,7 @@ bool forEachOccurrence(InFile& file, const std::string& key, Visit&& visit) {
 }
 
 char byteAt(InFile& file, std::int64_t offset) {
-    std::string byte = file.readAt(offset, 1);
-    return byte.empty() ? '\0' : byte[0];
+    return firstByte(file.readAt(offset, 1));
 }
 
 // The text from an offset to the first NUL byte (or the end of the file),

@@ -24,9 +24,10 @@ namespace korvex {
 class LabelledFile {
 public:
     // name: what the label line shows for the file (its name, or the path
-    // the run opens it by).
-    LabelledFile(RunContext& context, FileLabel slot, std::string name)
-        : context_(context), slot_(slot), name_(std::move(name)) {}
+    // the run opens it by). It is not copied: the object lives no longer
+    // than the opening it names.
+    LabelledFile(RunContext& context, FileLabel slot, std::string_view name)
+        : context_(context), slot_(slot), name_(name) {}
 
     // Named, then opened.
     std::unique_ptr<InFile> openRead(std::string_view path) const;
@@ -77,7 +78,7 @@ private:
 
     RunContext& context_;
     FileLabel slot_;
-    std::string name_;
+    std::string_view name_;
 };
 
 }  // namespace korvex

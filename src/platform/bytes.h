@@ -34,6 +34,16 @@ inline bool sameBytes(std::string_view a, std::string_view b) {
 // std::string_view::find tells it, without the upper-cased copy.
 std::size_t findUpperCased(std::string_view line, std::string_view upperText, std::size_t from = 0);
 
+// The first byte, NUL when there is none.
+inline char firstByte(std::string_view text) { return text.empty() ? '\0' : text[0]; }
+// The text without its NUL bytes, put into kept (emptied first).
+inline void copyWithoutNuls(std::string_view text, std::string& kept) {
+    kept.clear();
+    for (char c : text) {
+        if (c != '\0') kept.push_back(c);
+    }
+}
+
 bool contains(std::string_view text, std::string_view part);
 std::string trimRight(std::string_view text);  // trailing blanks
 std::string_view withoutTrailingBlanks(std::string_view text);  // trimRight without a copy
