@@ -22,13 +22,21 @@ std::size_t lastLineEnd(const char* bytes, std::size_t size) {
     return 0;
 }
 
-// Offset of the last line of the bytes when it has no line end of its own
-// and holds a LF (lines whose ends were turned into LF alone), or npos.
-std::size_t lineFeedTail(const char* bytes, std::size_t size) {
+// Offset of the last line of the bytes when no line end of its own ends it
+// (a CR, or a CR and its LF), or npos.
+std::size_t unendedTailOf(const char* bytes, std::size_t size) {
     std::string_view text(bytes, size);
     std::size_t cr = text.rfind('\r');
     std::size_t tail = cr == std::string_view::npos ? 0 : cr + 1 + (cr + 1 < size && text[cr + 1] == '\n' ? 1 : 0);
-    return text.find('\n', tail) == std::string_view::npos ? std::string_view::npos : tail;
+    return tail < size ? tail : std::string_view::npos;
+}
+
+bool holdsLineFeed(const char* bytes, std::size_t size) { return std::memchr(bytes, '\n', size) != nullptr; }
+
+// One past a LF at start that ends the line end begun by a CR before it.
+std::int64_t pastSplitLineEnd(InFile& file, std::int64_t start) {
+    if (start < 1) return start;
+    return file.readAt(start - 1, 2) == "\r\n" ? start + 1 : start;
 }
 
 }  // namespace
@@ -44,12 +52,12 @@ MatchedLog::MatchedLog(InFile& file, std::int64_t start, std::int64_t limit, con
       notes_(std::move(notes)),
       capacity_(std::max(shape.blockSize, shape.longLine + 2)),
       overlap_(std::max<std::size_t>(matcher.longestText(), 1) - 1),
-      start_(start),
-      remaining_(std::max<std::int64_t>(limit - start, 0)),
+      start_(pastSplitLineEnd(file, start)),
+      remaining_(std::max<std::int64_t>(limit - start_, 0)),
       pending_(capacity_),
       blocks_(std::min(2 * std::max(shape.workers, 1u) + 2, mostBlocks)),
       cutMatcher_(matcher.another()) {
-    file_.seek(start);
+    file_.seek(start_);
     for (Block& block : blocks_) {
         block.matcher = matcher.another();
         block.bytes.resize(capacity_);
@@ -136,6 +144,7 @@ std::size_t MatchedLog::readInto(char* to, std::size_t size) {
 bool MatchedLog::fill(Block& block, LineMatcher& windowMatcher) {
     block.start = start_ + read_ - static_cast<std::int64_t>(pendingSize_);
     block.stopLine = noStop;
+    block.stopHeldLineFeed = false;
     block.isLong = false;
     block.end = false;
     block.failure = nullptr;
@@ -145,7 +154,11 @@ bool MatchedLog::fill(Block& block, LineMatcher& windowMatcher) {
     size += readInto(block.bytes.data() + size, capacity_ - size);
     bool ended = remaining_ == 0;
     std::size_t whole = ended ? size : lastLineEnd(block.bytes.data(), size);
-    if (ended && shape_.stopAtLineFeedTail) block.stopLine = lineFeedTail(block.bytes.data(), size);
+    if (ended && shape_.leaveUnendedTail) {
+        block.stopLine = unendedTailOf(block.bytes.data(), size);
+        block.stopHeldLineFeed =
+            block.stopLine != noStop && holdsLineFeed(block.bytes.data() + block.stopLine, size - block.stopLine);
+    }
     if (whole == 0 && ended) {
         block.end = true;
         inputEnded_ = true;
@@ -210,7 +223,10 @@ void MatchedLog::readLongLine(Block& block, LineMatcher& windowMatcher) {
             size = readInto(bytes, capacity_);
             if (size != 0) continue;
             // The input ends within the line.
-            if (heldLineFeed && shape_.stopAtLineFeedTail) block.stopLine = 0;
+            if (shape_.leaveUnendedTail) {
+                block.stopLine = 0;
+                block.stopHeldLineFeed = heldLineFeed;
+            }
             break;
         }
         take(bytes, static_cast<std::size_t>(cr - bytes));

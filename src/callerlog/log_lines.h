@@ -10,7 +10,9 @@
 // first longLine bytes without NUL bytes.
 //
 // The reading can leave out the last line when no line end of its own ends
-// it and it holds a LF: lines whose line ends were turned into LF alone.
+// it: the BBS may still be writing it, or it holds a LF (lines whose line
+// ends were turned into LF alone). A LF at the start offset right after a CR
+// is the rest of the line end before it.
 //
 // The workers can also take notes for the scan: for each whole line without
 // NUL bytes in which a noted text was found, a few numbers worked out from
@@ -50,7 +52,7 @@ public:
         unsigned workers = 1;                       // threads that read and match
         std::size_t longLine = longestWholeLine;    // longest line handed out whole
         std::size_t blockSize = bytesPerBlock;      // bytes read at a time (at least longLine + 2 are)
-        bool stopAtLineFeedTail = false;            // leave out a last line of LF-ended lines
+        bool leaveUnendedTail = false;              // leave out a last line without its line end
         bool plainRuns = false;                     // the workers find the runs of plain lines
     };
 
@@ -108,9 +110,13 @@ public:
 
     // Lines longer than longLine so far.
     std::size_t longLines() const { return longLines_; }
-    // With stopAtLineFeedTail: the offset of the last line when it was left
-    // out.
-    std::optional<std::int64_t> lineFeedStop() const { return lineFeedStop_; }
+    // With leaveUnendedTail: the last line when it was left out.
+    struct Unended {
+        std::int64_t at = 0;        // offset of its first byte
+        bool heldLineFeed = false;  // a LF in it: the log has LF line ends there
+        bool operator==(const Unended&) const = default;
+    };
+    std::optional<Unended> unendedTail() const { return unended_; }
 
     // Threads worth running beside the scan on this machine.
     static unsigned workersFor(unsigned processors);
@@ -123,6 +129,7 @@ private:
         std::size_t size = 0;
         std::int64_t start = 0;                      // offset of its first byte in the log
         std::size_t stopLine = noStop;  // offset of a last line left out
+        bool stopHeldLineFeed = false;
         std::atomic<bool> ready = false;  // filled and matched; set and cleared without the lock
         bool isLong = false;
         bool end = false;
@@ -137,7 +144,7 @@ private:
     // wholeLines.
     template <class Visit, class WholeLines>
     bool nextBlockOf(Visit& visit, WholeLines&& wholeLines) {
-        if (lineFeedStop_) return false;
+        if (unended_) return false;
         const Block* block = take();
         if (block == nullptr) return false;
         if (block->isLong) {
@@ -152,7 +159,7 @@ private:
     template <class Visit>
     void visitLong(const Block& block, Visit& visit) {
         if (block.stopLine != noStop) {
-            lineFeedStop_ = block.start;
+            unended_ = Unended{block.start, block.stopHeldLineFeed};
             return;
         }
         ++longLines_;
@@ -161,12 +168,12 @@ private:
               static_cast<const Notes*>(nullptr));
     }
 
-    // A line of a block of whole lines: left out when it is the last line
-    // of LF-ended lines, cut when it is long.
+    // A line of a block of whole lines: left out when it is a last line
+    // without its line end, cut when it is long.
     template <class Visit>
     void visitWhole(const Block& block, const LineMatcher::Line& line, const Notes* notes, Visit& visit) {
         if (block.stopLine != noStop && line.bytes.data() == block.bytes.data() + block.stopLine) {
-            lineFeedStop_ = block.start + static_cast<std::int64_t>(block.stopLine);
+            unended_ = Unended{block.start + static_cast<std::int64_t>(block.stopLine), block.stopHeldLineFeed};
         } else if (line.bytes.size() > shape_.longLine) {
             visit(cut(line), static_cast<const Notes*>(nullptr));
         } else {
@@ -222,7 +229,7 @@ private:
     std::unique_ptr<LineMatcher> cutMatcher_;  // the scan's own: long lines, blocks it reads itself
     std::string cutText_;
     std::size_t longLines_ = 0;
-    std::optional<std::int64_t> lineFeedStop_;
+    std::optional<Unended> unended_;
 };
 
 }  // namespace korvex

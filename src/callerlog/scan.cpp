@@ -18,7 +18,8 @@ constexpr unsigned workersFindingRuns = 3;
 std::string callerLogPath(const RunContext& context) { return context.config.bbsDir + "MWORK\\CALLERS.LOG"; }
 
 // What the reading met that the sysop should know: lines too long to be
-// kept whole, and LF line ends, at which the scan stopped.
+// kept whole, LF line ends and a last line without its line end, at which
+// the scan stopped.
 void reportLogShape(RunContext& context, const MatchedLog& log) {
     if (log.longLines() > 0) {
         std::string limit = digits(static_cast<std::int64_t>(MatchedLog::longestWholeLine));
@@ -28,12 +29,18 @@ void reportLogShape(RunContext& context, const MatchedLog& log) {
                                                      " bytes were used"));
         });
     }
-    if (auto stop = log.lineFeedStop()) {
-        std::string text = " " + callerLogPath(context) + " has LF line ends from byte " + digits(*stop + 1) +
+    auto tail = log.unendedTail();
+    if (tail && tail->heldLineFeed) {
+        std::string text = " " + callerLogPath(context) + " has LF line ends from byte " + digits(tail->at + 1) +
                            " on, so its lines cannot be told apart there: they were not counted; convert it to"
                            " CR LF line ends (for example with unix2dos) and the next run counts them";
         context.console.line(text.substr(1), LineKind::warning);
         context.trap.step(process::scan, [&] { context.log.message(text); });
+    } else if (tail) {
+        context.trap.step(process::scan, [&] {
+            context.log.message(" The last line of " + callerLogPath(context) + " (from byte " + digits(tail->at + 1) +
+                                ") has no line end yet, as while the BBS writes it: the next run counts it");
+        });
     }
 }
 
@@ -102,7 +109,7 @@ void scanLines(RunContext& context, const ScanHooks& hooks) {
     // matches faster than the scan takes the lines. Runs of plain lines
     // gain only where three or more workers have time to spare.
     MatchedLog::Shape shape{MatchedLog::workersFor(usableProcessors())};
-    shape.stopAtLineFeedTail = true;
+    shape.leaveUnendedTail = true;
     shape.plainRuns = shape.workers >= workersFindingRuns;
     MatchedLog log(*openedCallerLog(context), start, context.state.callerLogLength, matcher, shape,
                    scanner.noteTaker());
@@ -112,8 +119,9 @@ void scanLines(RunContext& context, const ScanHooks& hooks) {
         if (!context.trap.step(process::scan, [&] { more = log.nextBlock(visit, visit); })) break;
         progress.advance(visit.takeBytes());
     }
-    // The lines from a LF line end on wait, uncounted, for the next run.
-    if (auto stop = log.lineFeedStop()) context.state.callerLogLength = *stop;
+    // A last line without its line end, and the lines from a LF line end
+    // on, wait uncounted for the next run.
+    if (auto tail = log.unendedTail()) context.state.callerLogLength = tail->at;
     reportLogShape(context, log);
 }
 

@@ -262,15 +262,17 @@ TEST(MatchedLog, GivesWhatMatchingEachWholeLineGives) {
         tree.write("CALLERS.LOG", log);
         std::size_t start = round % 3 == 0 ? 0 : random.next() % 500;
         std::size_t limit = round % 4 == 0 ? log.size() : log.size() - random.next() % 500;
-        // With stopAtLineFeedTail a last line without CR that holds a LF is
-        // left out.
+        // A LF at the start right after a CR belongs to the line end before
+        // it. With leaveUnendedTail a last line without CR is left out.
         const bool stopAtTail = round % 5 < 3;
+        if (start > 0 && start < limit && log[start - 1] == '\r' && log[start] == '\n') ++start;
         std::string part = log.substr(start, limit - start);
         std::vector<std::string> raws = rawLinesOf(part);
-        std::optional<std::int64_t> stop;
+        std::optional<MatchedLog::Unended> stop;
         bool endsInLineEnd = part.ends_with('\r') || part.ends_with("\r\n");
-        if (stopAtTail && !raws.empty() && !endsInLineEnd && raws.back().find('\n') != std::string::npos) {
-            stop = static_cast<std::int64_t>(limit - raws.back().size());
+        if (stopAtTail && !raws.empty() && !endsInLineEnd) {
+            stop = MatchedLog::Unended{static_cast<std::int64_t>(limit - raws.back().size()),
+                                       raws.back().find('\n') != std::string::npos};
             raws.pop_back();
         }
 
@@ -312,7 +314,7 @@ TEST(MatchedLog, GivesWhatMatchingEachWholeLineGives) {
         ASSERT_EQ(lines.size(), expected.size()) << "round " << round;
         for (std::size_t k = 0; k < lines.size(); ++k) ASSERT_EQ(lines[k], expected[k]) << "round " << round << " line " << k;
         EXPECT_EQ(matched.longLines(), expectedLong) << "round " << round;
-        EXPECT_EQ(matched.lineFeedStop(), stop) << "round " << round;
+        EXPECT_EQ(matched.unendedTail(), stop) << "round " << round;
     }
 }
 
@@ -445,7 +447,7 @@ TEST(MatchedLog, RunsOfPlainLinesAsTheLinesOneByOne) {
             t.runBytes = expected[k].runBytes;
             ASSERT_EQ(t, expected[k]) << "round " << round << " at " << k;
         }
-        EXPECT_EQ(runs.lineFeedStop().has_value(), round % 3 == 1 && round % 2 == 0) << "round " << round;
+        EXPECT_EQ(runs.unendedTail().has_value(), round % 3 == 1 && round % 2 == 0) << "round " << round;
     }
 }
 

@@ -369,7 +369,8 @@ TEST(Scan, RunThatIsNotCounting) {
 }
 
 // Lines end at CR (a LF right after it goes with it); a lone LF belongs to
-// the line; NUL bytes are dropped; the last line may lack its CR.
+// the line; NUL bytes are dropped; a last line without its CR, which the BBS
+// may be writing still, waits uncounted for the next run.
 TEST(Scan, LineEnds) {
     ScanBoard bbs;
     bbs.config({"NONE", "NONE", "NONE"}, {"AB"});
@@ -378,13 +379,17 @@ TEST(Scan, LineEnds) {
                  "    A\nB\r"
                  "    A\0B Downloaded\0 file\r\n"
                  "    Down\rloaded file\r\n"
-                 "    Entered message"s);
+                 "    Entered mess"s);
     ScanRun run(bbs, "");
     ASSERT_TRUE(run.runThroughScan());
     EXPECT_EQ(run.context.stats.tallyCounts, (std::vector<std::int32_t>{1}));
     EXPECT_EQ(run.hooks.downloads, (std::vector<std::string>{"    AB Downloaded file"}));
-    EXPECT_EQ(run.context.callers.rows[1][field::messages], "1");
-    EXPECT_EQ(run.context.callers.callLineCount, 5);
+    EXPECT_EQ(run.context.callers.callLineCount, 4);
+    const std::int64_t unended = static_cast<std::int64_t>(bbs.logContent().size()) - 16;
+    EXPECT_EQ(run.context.state.callerLogLength, unended);
+    EXPECT_NE(run.activityLog().find("(from byte " + std::to_string(unended + 1) + ") has no line end yet"),
+              std::string::npos)
+        << run.activityLog();
 }
 
 // A line longer than 64 KiB (NUL bytes count for its length, though they
@@ -474,8 +479,9 @@ TEST(Scan, LinesWithLfLineEndsAtTheEndWaitUncountedForTheConversion) {
         EXPECT_NE(run.activityLog().find(warning), std::string::npos) << run.activityLog();
     }
 
-    for (const std::string& log : {logon + "\r\n    Read\nbulletin\r\n    Read\r\n", logon + "\r    Read\r",
-                                  "Ann Lee Logged on"s, ""s}) {
+    const std::vector<std::pair<std::string, std::size_t>> plainLogs = {
+        {logon + "\r\n    Read\nbulletin\r\n    Read\r\n", 0}, {logon + "\r    Read\r", 0}, {"Ann Lee Logged on"s, 17}, {""s, 0}};
+    for (const auto& [log, unended] : plainLogs) {
         ScanBoard plain;
         plain.config({"NONE", "NONE", "NONE"}, {"Read bulletin"});
         plain.doors({});
@@ -484,7 +490,7 @@ TEST(Scan, LinesWithLfLineEndsAtTheEndWaitUncountedForTheConversion) {
         ASSERT_TRUE(clean.runThroughScan());
         EXPECT_EQ(clean.transcript().find("LF line ends"), std::string::npos);
         EXPECT_EQ(clean.activityLog().find("LF line ends"), std::string::npos);
-        EXPECT_EQ(clean.context.state.callerLogLength, static_cast<std::int64_t>(log.size()));
+        EXPECT_EQ(clean.context.state.callerLogLength, static_cast<std::int64_t>(log.size() - unended));
     }
 }
 

@@ -86,7 +86,8 @@ TEST_F(Trim, CutInsideASeparatorRow) {
 }
 
 // The kept part is copied byte for byte: a line of 100000 bytes, a lone CR,
-// a lone LF, NUL bytes and a last line without CR come out as they went in.
+// a lone LF, NUL bytes and a last line without CR come out as they went in;
+// that last line waits uncounted for the next run.
 TEST_F(Trim, KeptPartIsCopiedByteForByte) {
     using namespace std::string_literals;
     std::vector<int> separators;
@@ -97,7 +98,7 @@ TEST_F(Trim, KeptPartIsCopiedByteForByte) {
     ScanRun run(bbs, "/T101");
     ASSERT_TRUE(run.runThroughScan());
     EXPECT_TRUE(bbs.logContent() == kept);
-    EXPECT_EQ(run.context.state.callerLogLength, static_cast<std::int64_t>(kept.size()));
+    EXPECT_EQ(run.context.state.callerLogLength, static_cast<std::int64_t>(kept.size() - 20));
 }
 
 // With "/ST" whole lines are read from the start; the line that takes the

@@ -26,6 +26,7 @@ using namespace e2e;
 const std::string logPath = "c/BBS/MWORK/CALLERS.LOG";
 const std::string trimPath = "c/BBS/MWORK/CALLERS.TRM";
 const std::string listingPath = "c/BBS/FILES/GAMES.LST";
+const std::string workPath = "work/KORVEX.WRK";
 // An upload's entry that the BBS adds to a listing while korvex works.
 const std::string addedEntry = entry("ADDED.ZIP", "4242", "12-21-93", "Added while korvex ran");
 
@@ -171,11 +172,51 @@ TEST_P(BbsWriting, CallsAppendedLineByLineDuringTheRun) {
         waitFor(writer);
         waitFor(startBinary(copy.root(), {switches, "", false, {}}));
         Snapshot files = boardFiles(copy);
-        EXPECT_TRUE(everyLine(files.at(trimPath).substr(trimBefore), files.at(logPath)) == expectedLines);
+        EXPECT_EQ(everyLine(files.at(trimPath).substr(trimBefore), files.at(logPath)), expectedLines);
         for (const char* name : {"c/BBS/FILES/GAMES.LST", "c/BBS/FILES/UTILS.LST", "work/KORVEX.TIM", "work/KORVEX.DLD",
                                  "work/KORVEX.FIL", "work/KORVEX.GUY"}) {
             EXPECT_EQ(files.at(name), reference.at(name)) << name;
         }
+    }
+}
+
+// A run that finds the BBS half-way through writing a line, at any byte of
+// it, leaves that line for the next run: after the next one the board is as
+// after two runs that met only whole lines.
+TEST_F(ConcurrentRun, ALineHalfWrittenAtTheRunIsCountedWholeByTheNext) {
+    const Lines calls = laterCalls(2);
+    Snapshot reference = afterRuns(nightlySwitches, 2, calls);
+    const std::size_t trimBefore = board.read(trimPath).size();
+    const std::string appended = test::crlfLines(calls);
+    const std::vector<std::pair<const char*, std::size_t>> cuts = {
+        {"in the entry boundary", 20},
+        {"in the caller's name", appended.find("Late Cal") + 8},
+        {"in a file name", appended.find("DOOM.Z") + 6},
+        {"between a CR and its LF", appended.find('\r') + 1},
+    };
+    for (const auto& [where, cut] : cuts) {
+        SCOPED_TRACE(where);
+        auto owned = copyOfBoard();
+        test::TempTree& copy = *owned;
+        copy.write(logPath, copy.read(logPath) + appended.substr(0, cut));
+        EXPECT_EQ(waitFor(startBinary(copy.root(), {nightlySwitches, "", false, {}})), 0);
+        copy.write(logPath, copy.read(logPath) + appended.substr(cut));
+        copy.write(listingPath, copy.read(listingPath) + addedEntry);
+        EXPECT_EQ(waitFor(startBinary(copy.root(), {nightlySwitches, "", false, {}})), 0);
+        Snapshot files = boardFiles(copy);
+        EXPECT_EQ(everyLine(files.at(trimPath).substr(trimBefore), files.at(logPath)),
+                  everyLine(reference.at(trimPath).substr(trimBefore), reference.at(logPath)));
+        // Where the trims cut differs; KORVEX.WRK begins with the log's
+        // length, which the next run reads on from.
+        const std::string position = std::to_string(files.at(logPath).size());
+        EXPECT_EQ(files.at(workPath).substr(0, files.at(workPath).find('\r')), " " + position + " ");
+        Snapshot expected = reference;
+        for (Snapshot* snapshot : {&files, &expected}) {
+            std::string& work = snapshot->at(workPath);
+            work.erase(0, work.find('\r'));
+            for (const std::string& cutOrKept : {trimPath, logPath, std::string("work/KORVEX.FPR")}) snapshot->erase(cutOrKept);
+        }
+        EXPECT_EQ(differences(expected, files), "");
     }
 }
 
