@@ -25,6 +25,13 @@ public:
     // True while the file is open for writing, by this process or another;
     // false where the host cannot tell.
     virtual bool openForWriting() { return false; }
+    // Keeps others from opening the file for writing (an opening waits) until
+    // letWritersIn; only while no one has it open for writing.
+    enum class WritersOut { kept, writerHasItOpen, cannotTell };
+    virtual WritersOut keepWritersOut() { return WritersOut::cannotTell; }
+    // While kept out: whether someone waits to open it for writing.
+    virtual bool writerWaiting() { return false; }
+    virtual void letWritersIn() {}
 };
 
 class OutFile {
@@ -37,6 +44,11 @@ public:
     virtual void flush() = 0;
     // Pushes everything written so far to the disk itself.
     virtual void flushToDisk() = 0;
+    // Keeps others from opening the file (an opening waits) until
+    // letOthersIn or the file closes; false where the host cannot. Only this
+    // handle may write to the file meanwhile.
+    virtual bool keepOthersOut() { return false; }
+    virtual void letOthersIn() {}
     // Starts pushing what was handed to the operating system to the disk and
     // returns at once, so that a later flushToDisk has less to wait for. Only
     // flushToDisk makes the bytes sure to be there.

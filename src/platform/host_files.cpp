@@ -36,15 +36,51 @@ constexpr ErrnoSituation errnoSituations[] = {
 // writing, and is given back at once. Its break signal is one that is
 // ignored by default, so that a writer opening the file meanwhile cannot end
 // the run.
-bool heldOpenForWriting(int descriptor) {
+// A read lease: granted only while no one has the file open for writing,
+// and while it is held an opening for writing waits for it to go. The signal
+// that tells the holder of such an opening is one ignored by default.
+InFile::WritersOut takeReadLease(int descriptor) {
 #if defined(__linux__)
-    if (fcntl(descriptor, F_SETSIG, SIGURG) != 0) return false;
-    if (fcntl(descriptor, F_SETLEASE, F_RDLCK) != 0) return errno == EAGAIN;
+    if (fcntl(descriptor, F_SETSIG, SIGURG) != 0) return InFile::WritersOut::cannotTell;
+    if (fcntl(descriptor, F_SETLEASE, F_RDLCK) == 0) return InFile::WritersOut::kept;
+    return errno == EAGAIN ? InFile::WritersOut::writerHasItOpen : InFile::WritersOut::cannotTell;
+#else
+    (void)descriptor;
+    return InFile::WritersOut::cannotTell;
+#endif
+}
+
+bool leaseBreaking(int descriptor) {
+#if defined(__linux__)
+    return fcntl(descriptor, F_GETLEASE) != F_RDLCK;
+#else
+    (void)descriptor;
+    return false;
+#endif
+}
+
+void dropLease(int descriptor) {
+#if defined(__linux__)
     fcntl(descriptor, F_SETLEASE, F_UNLCK);
 #else
     (void)descriptor;
 #endif
+}
+
+// A write lease: granted only while no other handle has the file open.
+bool takeWriteLease(int descriptor) {
+#if defined(__linux__)
+    return fcntl(descriptor, F_SETSIG, SIGURG) == 0 && fcntl(descriptor, F_SETLEASE, F_WRLCK) == 0;
+#else
+    (void)descriptor;
     return false;
+#endif
+}
+
+bool heldOpenForWriting(int descriptor) {
+    InFile::WritersOut out = takeReadLease(descriptor);
+    if (out == InFile::WritersOut::kept) dropLease(descriptor);
+    return out == InFile::WritersOut::writerHasItOpen;
 }
 
 std::FILE* openStream(const fs::path& host, const char* mode) {
@@ -72,6 +108,9 @@ public:
         return static_cast<std::int64_t>(st.st_size);
     }
     bool openForWriting() override { return heldOpenForWriting(fileno(file_)); }
+    WritersOut keepWritersOut() override { return takeReadLease(fileno(file_)); }
+    bool writerWaiting() override { return leaseBreaking(fileno(file_)); }
+    void letWritersIn() override { dropLease(fileno(file_)); }
 
 private:
     std::FILE* file_;
@@ -91,6 +130,14 @@ public:
     void flushToDisk() override {
         flush();
         if (path_ != nullDevice && fsync(fileno(file_)) != 0 && errno != EINVAL) failFromErrno(errno, path_);
+    }
+    bool keepOthersOut() override {
+        flush();
+        return path_ != nullDevice && takeWriteLease(fileno(file_));
+    }
+    void letOthersIn() override {
+        flush();
+        dropLease(fileno(file_));
     }
     // A hint to the host; a failure to write shows at flushToDisk.
     void startFlushToDisk() override {

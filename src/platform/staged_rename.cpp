@@ -53,9 +53,7 @@ void finishRename(FileSystem& host, const CommitEntry& entry, const std::string&
     }
     auto old = host.openRead(entry.target);
     std::int64_t reached = entry.from + (host.length(staged) - entry.stagedLength);
-    reached = carryOver(host, *old, reached, staged);
-    host.renameOver(staged, entry.target);
-    carryLateWrites(host, *old, reached, entry.target);
+    renameCarrying(host, *old, reached, staged, entry.target);
 }
 
 }  // namespace korvex

@@ -155,7 +155,7 @@ TEST_P(BbsWriting, CallsAppendedLineByLineDuringTheRun) {
     Snapshot reference = afterRuns(switches, 2, calls);
     const std::size_t trimBefore = board.read(trimPath).size();
     std::string expectedLines = everyLine(reference.at(trimPath).substr(trimBefore), reference.at(logPath));
-    for (useconds_t pause : {0u, 50u, 200u}) {
+    for (useconds_t pause : {0u, 50u, 200u, 2000u}) {
         SCOPED_TRACE("a pause of " + std::to_string(pause) + " us after each line");
         auto owned = copyOfBoard();
         test::TempTree& copy = *owned;

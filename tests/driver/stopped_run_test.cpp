@@ -49,6 +49,11 @@ protected:
         operations = once.operations;
         firstCommitRename = test::firstOperation(once.trail, "renameOver", ".KVJ ");
         trail = once.trail;
+        // The commit record is whole once the journal's flush after it is.
+        for (commitFlush = firstCommitRename; commitFlush > 0; --commitFlush) {
+            const std::string& operation = trail[static_cast<std::size_t>(commitFlush - 1)];
+            if (operation.starts_with("flushToDisk") && operation.ends_with("KORVEX.JNL")) break;
+        }
         reference = boardFiles(uninterrupted);
         FaultyRun again;
         again.switches = switches;
@@ -73,7 +78,7 @@ protected:
     }
 
     Lines stoppedDeadThenRun(int at) {
-        return expectRecovered(at, at >= firstCommitRename, [&](const std::filesystem::path& root) {
+        return expectRecovered(at, at > commitFlush, [&](const std::filesystem::path& root) {
             EXPECT_TRUE(stoppedAt(root, at, switches));
         });
     }
@@ -85,6 +90,7 @@ protected:
     int operations = 0;
     int polls = 0;
     int firstCommitRename = 0;
+    int commitFlush = 0;  // the flush that makes the commit record whole
     std::vector<std::string> trail;
 };
 
@@ -101,6 +107,7 @@ TEST_F(StoppedRun, TheBoardChangesInTheUninterruptedRun) {
     }
     EXPECT_GT(operations, 50);
     EXPECT_GT(firstCommitRename, 50);
+    EXPECT_GT(commitFlush, 50);
     EXPECT_FALSE(stoppedAt(before.root(), operations + 1, switches));
 }
 
@@ -153,7 +160,7 @@ protected:
         int stride = std::get<0>(GetParam()).strideBeforeCommit;
         for (int at = shard() + 1; at <= operations; at += shards) {
             int round = (at - 1) / shards;
-            bool swept = at >= firstCommitRename - 1 || round % stride == 0;
+            bool swept = at >= commitFlush || round % stride == 0;
             if (swept && round % sanitizerStride == 0) chosen.push_back(at);
         }
         return chosen;
@@ -171,7 +178,7 @@ TEST_P(StoppedRunSweep, FailingFromAnyOperationOn) {
     for (int at : operationsToStopAt()) {
         if (HasFailure()) return;
         // The commit record is handed to the system when its flush fails.
-        expectRecovered(at, at >= firstCommitRename - 1, [&](const std::filesystem::path& root) {
+        expectRecovered(at, at >= commitFlush, [&](const std::filesystem::path& root) {
             FaultyRun failing;
             failing.switches = switches;
             failing.fault = test::Fault::failFromThenOn;
@@ -217,7 +224,7 @@ const std::string stamp = "12-21-1993 07:05:09";
 TEST_F(StoppedRun, TheNextStartFinishesUndoesOrRemovesTheJournal) {
     EXPECT_EQ(stoppedDeadThenRun(firstCommitRename),
               Lines{stamp + " KORVEX.JNL of a stopped run held a whole commit: the commit was finished"});
-    int recordWrite = firstCommitRename - 2;
+    int recordWrite = commitFlush - 1;
     ASSERT_EQ(trail[static_cast<std::size_t>(recordWrite - 1)].rfind("write", 0), 0U);
     Lines undone = stoppedDeadThenRun(recordWrite);
     ASSERT_FALSE(undone.empty());

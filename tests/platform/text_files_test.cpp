@@ -1,6 +1,7 @@
 #include "platform/text_files.h"
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -306,10 +307,10 @@ TEST_F(TextBoard, ARewriteFromTheFirstBytesCarriesLaterAppendsOver) {
     EXPECT_FALSE(tree.exists("L.LST.$$$"));
 }
 
-// A writer that opened the file before the rename and writes after it (a
-// BBS node between its open and its write) writes into the old file: its
-// line is carried into the new one once the writer has closed the old one.
-TEST_F(TextBoard, ALineWrittenToTheOldFileAfterTheRenameIsCarriedOver) {
+// A writer that has the file open as the rename comes (a BBS node between
+// its open and its write) gets the old file: its line is carried into the
+// new one once the writer has closed the old one.
+TEST_F(TextBoard, ALineOfAWriterThatHasTheFileOpenIsCarriedOver) {
     tree.write("L.LST", "one\r\n");
     std::thread writer;
     replaceFile(*fs, "L.LST", [&](OutFile& out) {
@@ -324,6 +325,32 @@ TEST_F(TextBoard, ALineWrittenToTheOldFileAfterTheRenameIsCarriedOver) {
     }, {}, 5);
     writer.join();
     EXPECT_EQ(tree.read("L.LST"), "ONE\r\nlate line\r\n");
+}
+
+// Another process appends numbered lines without a pause, each opening and
+// closing the file, while the file is rewritten from its first bytes again
+// and again: every line is there once, in the order written.
+TEST_F(TextBoard, EveryLineOfAWriterAppendingThroughRewritesStaysOnceInOrder) {
+    tree.write("L.LST", "head\r\n");
+    constexpr int lines = 4000;
+    std::string expected = "HEAD\r\n";
+    for (int k = 0; k < lines; ++k) expected += "line " + std::to_string(k) + "\r\n";
+    pid_t writer = ::fork();
+    if (writer == 0) {
+        for (int k = 0; k < lines; ++k) {
+            std::string line = "line " + std::to_string(k) + "\r\n";
+            int out = ::open(tree.path("L.LST").c_str(), O_WRONLY | O_APPEND);
+            if (out < 0 || ::write(out, line.data(), line.size()) != static_cast<ssize_t>(line.size())) ::_exit(1);
+            ::close(out);
+        }
+        ::_exit(0);
+    }
+    int rewrites = 0;
+    for (int status = 0; ::waitpid(writer, &status, WNOHANG) == 0; ++rewrites) {
+        replaceFile(*fs, "L.LST", [&](OutFile& out) { out.write("HEAD\r\n"); }, {}, 6);
+    }
+    EXPECT_GT(rewrites, 0);
+    EXPECT_TRUE(tree.read("L.LST") == expected);
 }
 
 }  // namespace
