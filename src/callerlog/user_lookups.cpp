@@ -1,6 +1,7 @@
 #include "callerlog/user_lookups.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "common/caller_text.h"
 #include "common/labelled_file.h"
@@ -105,6 +106,47 @@ std::string userFileName(InFile& file, const std::string& key, const std::string
     return result;
 }
 
+// A copy of USERS.DAT taken at a run's first search for a caller's from
+// text, searched again while the file keeps its length and time: hundreds
+// of new callers in one run read the file once.
+struct UserFileCopy {
+    std::string bytes;
+    std::int64_t length = -1;
+    std::int64_t modified = 0;
+};
+constexpr std::int64_t largestCopy = 4 << 20;
+
+// The last record whose name or second name is the caller's, read from the
+// copy where the file fits one; from the last record to the first, a block
+// of records at a time, otherwise.
+std::optional<std::string> lastRecordOf(RunContext& context, InFile& file, std::string_view name) {
+    const std::int64_t length = file.size();
+    UserFileCopy& copy = context.layerStates.of<UserFileCopy>();
+    const std::int64_t modified = context.files.modificationTime(usersFile(context));
+    if (length <= largestCopy && (length != copy.length || modified != copy.modified)) {
+        copy.bytes = file.readAt(0, static_cast<std::size_t>(length));
+        copy.length = static_cast<std::int64_t>(copy.bytes.size());
+        copy.modified = modified;
+    }
+    const bool copied = length == copy.length;
+    auto records = static_cast<std::size_t>(length) / userRecordSize;
+    std::string buffer(copied ? 0 : std::min(records, recordsPerRead) * userRecordSize, '\0');
+    for (std::size_t end = records; end > 0;) {
+        std::size_t first = copied || end <= recordsPerRead ? 0 : end - recordsPerRead;
+        std::string_view block = copy.bytes;
+        if (!copied) {
+            file.seek(static_cast<std::int64_t>(first * userRecordSize));
+            block = std::string_view(buffer.data(), file.read(buffer.data(), (end - first) * userRecordSize));
+        }
+        for (std::size_t r = end - first; r-- > 0;) {
+            std::string_view record = block.substr(std::min(block.size(), r * userRecordSize), userRecordSize);
+            if (isRecordOf(record, name)) return std::string(record);
+        }
+        end = first;
+    }
+    return std::nullopt;
+}
+
 // A search of USERS.DAT that completed is kept for the rest of the run, up
 // to a bounded number of names; the search leaves its file name with the
 // error trap, and so does a search found kept.
@@ -143,22 +185,7 @@ std::string fromLookup(RunContext& context, const std::string& callerName) {
     }
     return keptLookup(context, process::userFileLookUp, context.state.fromTexts, name, from, [&](std::string& found) {
         auto file = context.files.openRead(usersFile(context));
-        auto records = static_cast<std::size_t>(file->size()) / userRecordSize;
-        // From the last record to the first, a block of records at a time,
-        // each read into the same buffer (most user files in one read).
-        std::string buffer(std::min(records, recordsPerRead) * userRecordSize, '\0');
-        for (std::size_t end = records; end > 0;) {
-            std::size_t first = end > recordsPerRead ? end - recordsPerRead : 0;
-            file->seek(static_cast<std::int64_t>(first * userRecordSize));
-            std::string_view block(buffer.data(), file->read(buffer.data(), (end - first) * userRecordSize));
-            for (std::size_t r = end - first; r-- > 0;) {
-                std::string_view record = block.substr(std::min(block.size(), r * userRecordSize), userRecordSize);
-                if (!isRecordOf(record, name)) continue;
-                found = fromTextOf(record);
-                return;
-            }
-            end = first;
-        }
+        if (auto record = lastRecordOf(context, *file, name)) found = fromTextOf(*record);
     });
 }
 

@@ -1,5 +1,6 @@
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <unistd.h>
 
@@ -17,6 +18,19 @@ std::string ansiColour(int colourNumber) {
 double steadySeconds() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// A clock of a few milliseconds' grain, which costs less to read than the
+// fine one: enough to tell a tenth of a second.
+std::int64_t coarseMilliseconds() {
+#if defined(CLOCK_MONOTONIC_COARSE)
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+#else
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+#endif
 }
 
 constexpr double quietSeconds = 1.0;    // work shorter than this shows no progress
@@ -58,11 +72,14 @@ public:
 
     void write(std::string_view text, int colourNumber) override {
         eraseProgress();
-        bool coloured = terminal_ && colourNumber != colour::green;
-        if (coloured) put(ansiColour(colourNumber));
-        put(text);
-        if (coloured) put(ansiColour(colour::green));
-        put("\n");
+        if (terminal_ && colourNumber != colour::green) {
+            put(ansiColour(colourNumber) + std::string(text) + ansiColour(colour::green) + "\n");
+        } else {
+            // One write for the line and its end: a run shows thousands.
+            line_.assign(text);
+            line_ += '\n';
+            put(line_);
+        }
         flushNowAndThen();
     }
 
@@ -91,8 +108,8 @@ private:
     // batches, at least every tenth of a second, so that thousands of lines
     // do not cost a write each.
     void flushNowAndThen() {
-        auto now = std::chrono::steady_clock::now();
-        if (!terminal_ && now - lastFlush_ < std::chrono::milliseconds(100)) return;
+        std::int64_t now = coarseMilliseconds();
+        if (!terminal_ && now - lastFlush_ < 100) return;
         std::fflush(stdout);
         lastFlush_ = now;
     }
@@ -107,7 +124,8 @@ private:
     }
 
     bool terminal_;
-    std::chrono::steady_clock::time_point lastFlush_{};
+    std::int64_t lastFlush_ = 0;  // milliseconds
+    std::string line_;
     std::function<double()> seconds_;
     bool working_ = false;  // a piece of work is being reported
     bool shown_ = false;    // its line is on the screen

@@ -89,6 +89,23 @@ TEST_F(Lookups, SearchesAskedAgain) {
     EXPECT_EQ(fromLookup(context, "Ray Dunmore"), "Eugene                 ");
 }
 
+// A user file of a few records is searched in a copy kept for the run, one
+// of over four megabytes block by block from its end: both give the record
+// nearest the end, wherever it stands.
+TEST_F(Lookups, FromTextInSmallAndLargeUserFiles) {
+    for (std::size_t fillers : {std::size_t(3), std::size_t(17000)}) {
+        SCOPED_TRACE(std::to_string(fillers) + " filler records");
+        std::string file = userRecord("Mary Quill", "Portland, OR") + userRecord("Tom Ashgrove", "Salem");
+        for (std::size_t k = 0; k < fillers; ++k) file += userRecord("Filler " + std::to_string(k));
+        users(file + userRecord("Tom Ashgrove", "Eugene") + userRecord("Lena Voss", "Bend"));
+        context.state.fromTexts.clear();
+        EXPECT_EQ(fromLookup(context, "Mary Quill"), "Portland, OR           ");
+        EXPECT_EQ(fromLookup(context, "Tom Ashgrove"), "Eugene                 ");
+        EXPECT_EQ(fromLookup(context, "Lena Voss"), "Bend                   ");
+        EXPECT_EQ(fromLookup(context, "Nobody"), std::string(23, ' '));
+    }
+}
+
 TEST_F(Lookups, WithoutUserFile) {
     EXPECT_EQ(fromLookup(context, "Mary Quill"), std::string(23, ' '));
     EXPECT_EQ(nameLookup(context, "Mary Quill "), "Mary Quill ");
