@@ -106,7 +106,7 @@ std::string userFileName(InFile& file, const std::string& key, const std::string
     return result;
 }
 
-// A copy of USERS.DAT taken at a run's first search for a caller's from
+// A copy of USERS.DAT taken at a run's first search for a caller's From
 // text, searched again while the file keeps its length and time: hundreds
 // of new callers in one run read the file once.
 struct UserFileCopy {

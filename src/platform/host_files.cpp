@@ -32,13 +32,10 @@ constexpr ErrnoSituation errnoSituations[] = {
     {ENODEV, situation::deviceUnavailable}, {ENOMEM, situation::outOfMemory},
 };
 
-// A read lease is granted only while no process has the file open for
-// writing, and is given back at once. Its break signal is one that is
-// ignored by default, so that a writer opening the file meanwhile cannot end
-// the run.
 // A read lease: granted only while no one has the file open for writing,
-// and while it is held an opening for writing waits for it to go. The signal
-// that tells the holder of such an opening is one ignored by default.
+// and while it is held an opening for writing waits for it to go. Its break
+// signal is one that is ignored by default, so that a writer opening the
+// file meanwhile cannot end the run.
 InFile::WritersOut takeReadLease(int descriptor) {
 #if defined(__linux__)
     if (fcntl(descriptor, F_SETSIG, SIGURG) != 0) return InFile::WritersOut::cannotTell;
@@ -77,6 +74,8 @@ bool takeWriteLease(int descriptor) {
 #endif
 }
 
+// Whether someone has the file open for writing: a read lease taken and
+// given back at once.
 bool heldOpenForWriting(int descriptor) {
     InFile::WritersOut out = takeReadLease(descriptor);
     if (out == InFile::WritersOut::kept) dropLease(descriptor);
