@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/text_files.h"
+#include "platform/carried_rename.h"
 
 namespace korvex {
 namespace {
