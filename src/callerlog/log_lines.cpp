@@ -200,7 +200,7 @@ void MatchedLog::readLongLine(Block& block, LineMatcher& windowMatcher) {
     const std::size_t windowSize = shape_.longLine + overlap_;
     bool heldLineFeed = false;
     auto take = [&](const char* bytes, std::size_t size) {
-        heldLineFeed = heldLineFeed || std::memchr(bytes, '\n', size) != nullptr;
+        heldLineFeed = heldLineFeed || holdsLineFeed(bytes, size);
         for (std::size_t at = 0; at < size;) {
             const void* nul = std::memchr(bytes + at, '\0', size - at);
             std::size_t segmentEnd = nul == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(nul) - bytes);

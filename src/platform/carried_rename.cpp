@@ -39,9 +39,6 @@ constexpr std::chrono::seconds lateWriterWait{3};
 // the old name is waited for to show.
 constexpr std::chrono::milliseconds settlingTime{2};
 constexpr std::chrono::microseconds pollPause{100};
-// A few rounds of catching up with a writer; one that keeps writing has its
-// last lines carried at the rename.
-constexpr int carryRounds = 8;
 
 // The old file's bytes past carried, appended to the new one.
 struct Carry {
@@ -112,28 +109,14 @@ void renameCarrying(FileSystem& fs, InFile& old, std::int64_t carried, std::stri
     if (guarded) next->letOthersIn();
 }
 
-namespace {
-
-// Carries what the target gained past carried to the end of the new content.
-std::int64_t carryGrowth(FileSystem& fs, InFile& target, std::int64_t carried, std::string_view content) {
-    for (int round = 0; round < carryRounds; ++round) {
-        std::int64_t size = target.size();
-        if (size < carried) fail(situation::pathFileAccessError, "the file was changed while it was rewritten");
-        if (size == carried) break;
-        carried = appendRest(fs, target, carried, content);
-    }
-    return carried;
-}
-
-}  // namespace
-
 void FileSystem::replaceWith(std::string_view from, std::string_view to, std::int64_t basis) {
     if (basis < 0 || !exists(to)) {
         renameOver(from, to);
         return;
     }
     auto old = openRead(to);
-    renameCarrying(*this, *old, carryGrowth(*this, *old, basis, from), from, to);
+    if (old->size() < basis) fail(situation::pathFileAccessError, "the file was changed while it was rewritten");
+    renameCarrying(*this, *old, basis, from, to);
 }
 
 }  // namespace korvex
