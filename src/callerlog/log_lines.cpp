@@ -103,6 +103,7 @@ bool MatchedLog::produce(LineMatcher& windowMatcher, bool forScan) {
             ++workersWaiting_;
             blockFree_.wait(lock, [&] { return stopping_ || nextToFill_ < nextToTake_ + blocks_.size(); });
             --workersWaiting_;
+            wakeSent_ = false;
             if (stopping_) return false;
         }
         block = &blocks_[nextToFill_++ % blocks_.size()];
@@ -297,9 +298,12 @@ void MatchedLog::release() {
     std::uint64_t taken = ++nextToTake_;
     // A waiting worker is woken once half the blocks are free, so that it
     // fills several on one wake-up rather than one per block taken.
-    if (workersWaiting_ > 0 && nextToFill_ + blocks_.size() / 2 <= taken + blocks_.size()) {
+    if (workersWaiting_ > 0 && !wakeSent_ && nextToFill_ + blocks_.size() / 2 <= taken + blocks_.size()) {
         std::lock_guard lock(state_);  // the worker is waiting or about to
-        blockFree_.notify_one();
+        if (workersWaiting_ > 0 && !wakeSent_) {
+            wakeSent_ = true;
+            blockFree_.notify_one();
+        }
     }
 }
 

@@ -220,6 +220,7 @@ private:
     bool stopping_ = false;
     std::atomic<unsigned> workersWaiting_ = 0;  // for a block to fill (the one reading)
     std::atomic<bool> scanWaiting_ = false;     // for the block it needs to be ready
+    std::atomic<bool> wakeSent_ = false;        // to the worker waiting for a block to fill
     std::mutex reading_;  // one worker reads at a time, in block order
     std::mutex state_;
     std::condition_variable blockFree_;
