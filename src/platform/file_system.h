@@ -53,6 +53,9 @@ public:
     // returns at once, so that a later flushToDisk has less to wait for. Only
     // flushToDisk makes the bytes sure to be there.
     virtual void startFlushToDisk() {}
+    // Whether flushToDisk touches nothing but this handle's own open file, so
+    // that it may run on another thread while the run goes on.
+    virtual bool forcesAlone() const { return false; }
 };
 
 // An exclusive lock on a file, held until it goes or the process ends,
@@ -93,6 +96,9 @@ public:
     virtual void discard(std::string_view path) noexcept = 0;
     // Cuts a file back to its first `length` bytes.
     virtual void truncate(std::string_view path, std::int64_t length) = 0;
+    // A file the run has done appending to: where the host can, it is forced
+    // to disk beside the run from now on, and the commit finds it there.
+    virtual void forceAhead(std::string_view) {}
     // Pushes a folder's entries (new names, renames, removals) to the disk.
     virtual void syncDirectory(std::string_view path) = 0;
     virtual void makeDirectory(std::string_view path) = 0;

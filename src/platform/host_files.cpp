@@ -144,6 +144,7 @@ public:
         if (path_ != nullDevice) ::sync_file_range(fileno(file_), 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
     }
+    bool forcesAlone() const override { return true; }
 
 private:
     std::FILE* file_;
