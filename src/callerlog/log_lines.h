@@ -212,6 +212,10 @@ private:
     bool lineFeedMaySkip_ = false;  // the last block ended in a CR whose next byte was not read yet
     bool inputEnded_ = false;
 
+    // With two workers or more, each has a processor of its own: a worker
+    // waiting for a free block looks again now and then rather than be
+    // woken, so that the scan's thread makes no call to wake it.
+    const bool workersPoll_;
     std::vector<Block> blocks_;
     // The scan takes a ready block and hands it back without the lock; the
     // lock is taken only to wait, or to wake one who waits.
