@@ -154,15 +154,20 @@ std::optional<std::string> lastRecordReading(InFile& file, std::int64_t length, 
 }
 
 // The last record whose name or second name is the caller's, found in the
-// copy where the file fits one, read from the file otherwise.
-std::optional<std::string> lastRecordOf(RunContext& context, InFile& file, std::string_view name) {
-    const std::int64_t length = file.size();
+// copy where the file fits one, read from the file otherwise. While the
+// file keeps the copy's length and time it is not opened again.
+std::optional<std::string> lastRecordOf(RunContext& context, std::string_view name) {
+    const std::string path = usersFile(context);
     UserFileCopy& copy = context.layerStates.of<UserFileCopy>();
-    const std::int64_t modified = context.files.modificationTime(usersFile(context));
-    if (length <= largestCopy && (length != copy.length || modified != copy.modified)) {
-        copy.take(file.readAt(0, static_cast<std::size_t>(length)), modified);
+    const std::int64_t length = context.files.length(path);
+    const std::int64_t modified = context.files.modificationTime(path);
+    if (length > largestCopy || length != copy.length || modified != copy.modified) {
+        auto file = context.files.openRead(path);
+        const std::int64_t size = file->size();
+        if (size > largestCopy) return lastRecordReading(*file, size, name);
+        copy.take(file->readAt(0, static_cast<std::size_t>(size)), modified);
+        if (copy.length != size) return lastRecordReading(*file, size, name);
     }
-    if (length != copy.length) return lastRecordReading(file, length, name);
     auto found = copy.lastRecordNamed.find(name);
     if (found == copy.lastRecordNamed.end()) return std::nullopt;
     return copy.bytes.substr(found->second, userRecordSize);
@@ -205,8 +210,7 @@ std::string fromLookup(RunContext& context, const std::string& callerName) {
         return from;
     }
     return keptLookup(context, process::userFileLookUp, context.state.fromTexts, name, from, [&](std::string& found) {
-        auto file = context.files.openRead(usersFile(context));
-        if (auto record = lastRecordOf(context, *file, name)) found = fromTextOf(*record);
+        if (auto record = lastRecordOf(context, name)) found = fromTextOf(*record);
     });
 }
 
