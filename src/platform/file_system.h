@@ -20,6 +20,9 @@ public:
     // Moves to a 0-based byte offset.
     virtual void seek(std::int64_t offset) = 0;
     virtual std::int64_t size() = 0;
+    // For a file kept open for reads of a few bytes here and there: the
+    // reads go to the file as asked, without a buffer of its own.
+    virtual void readUnbuffered() {}
     // Up to size bytes starting at a 0-based offset (fewer past the end).
     std::string readAt(std::int64_t offset, std::size_t size);
     // True while the file is open for writing, by this process or another;

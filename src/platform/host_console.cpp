@@ -108,7 +108,7 @@ public:
 
 private:
     // A terminal sees each line at once; a file or pipe gets the lines in
-    // batches of up to 16 KB, at least every tenth of a second, so that
+    // batches of up to 64 KB, at least every tenth of a second, so that
     // thousands of lines do not cost a write each.
     void flushNowAndThen() {
         std::int64_t now = coarseMilliseconds();
@@ -132,7 +132,7 @@ private:
         shown_ = false;
     }
 
-    static constexpr std::size_t batchBytes = 1 << 14;
+    static constexpr std::size_t batchBytes = 1 << 16;
     bool terminal_;
     std::int64_t lastFlush_ = 0;  // milliseconds
     std::string line_;
