@@ -213,16 +213,16 @@ void CallTracker::hand(const std::function<void(RunContext&, std::string_view)>&
     context_.trap.step(process::scan, [&] { hook(context_, text); });
 }
 
+// Where no count can fail, each is one step more, without a step of the
+// error trap each: while the counts made stay within the room the largest
+// count left at the last look, none can pass the limit.
 void CallTracker::countTallyItems(std::span<const std::uint32_t> tallyItems) {
     if (tallyItems.empty()) return;
-    // Where no count can fail, each is one step more, without a step of the
-    // error trap each.
     auto& counts = context_.stats.tallyCounts;
-    std::int64_t room = std::numeric_limits<std::int32_t>::max() - static_cast<std::int64_t>(tallyItems.size());
-    if (std::all_of(tallyItems.begin(), tallyItems.end(), [&](std::uint32_t text) {
-            std::size_t item = text - firstTallyText;
-            return item < counts.size() && counts[item] <= room;
-        })) {
+    auto needed = static_cast<std::int64_t>(tallyItems.size());
+    if (tallyRoom_ < needed) tallyRoom_ = roomForTallyCounts();
+    if (tallyRoom_ >= needed) {
+        tallyRoom_ -= needed;
         for (std::uint32_t text : tallyItems) ++counts[text - firstTallyText];
         context_.stats.tallyChanged = true;
         return;
@@ -230,12 +230,20 @@ void CallTracker::countTallyItems(std::span<const std::uint32_t> tallyItems) {
     for (std::uint32_t text : tallyItems) {
         std::size_t item = text - firstTallyText;
         context_.trap.step(process::scan, [&] {
-            auto& counts = context_.stats.tallyCounts;
             if (item >= counts.size()) fail(situation::subscriptOutOfRange, "tally count");
             addOneTo(counts[item]);
         });
         context_.stats.tallyChanged = true;
     }
+}
+
+// Counts that can be made before the largest count reaches the limit; none
+// where a tally item has no count.
+std::int64_t CallTracker::roomForTallyCounts() const {
+    const auto& counts = context_.stats.tallyCounts;
+    if (counts.size() < context_.config.tallyItems.size()) return 0;
+    std::int32_t largest = counts.empty() ? 0 : *std::max_element(counts.begin(), counts.end());
+    return std::numeric_limits<std::int32_t>::max() - std::int64_t{largest};
 }
 
 }  // namespace korvex

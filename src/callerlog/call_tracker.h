@@ -146,6 +146,7 @@ private:
     void hand(const std::function<void(RunContext&, std::string_view)>& hook, std::string_view text);
 
     void countTallyItems(std::span<const std::uint32_t> tallyItems);
+    std::int64_t roomForTallyCounts() const;
 
     RunContext& context_;
     const ScanHooks& hooks_;
@@ -161,6 +162,7 @@ private:
     MatchedLog::Notes ownNotes_{};
     std::string loggedOnAs_;  // with "/R": the name before the logon text of the open call
     std::vector<std::uint32_t> keptTallyItems_;
+    std::int64_t tallyRoom_ = 0;  // tally counts that can be made without a check
     std::string shown_;       // the console line being put together
 };
 

@@ -12,6 +12,9 @@ constexpr unsigned mostWorkers = 4;  // more would only wait for the scan
 // Blocks in flight: two for each worker and two more, at most eight; with
 // four workers more would only take memory, as the scan is what they wait for.
 constexpr unsigned mostBlocks = 8;
+// How often a worker that waits for a free block looks again, where it is
+// not woken: in less time than the scan takes the blocks ahead of it.
+constexpr std::chrono::microseconds freeBlockPoll{50};
 
 // One past the last line end of the bytes: a CR, or a CR and its LF. A CR
 // that is the last byte does not count: more input may bring its LF.
@@ -55,6 +58,7 @@ MatchedLog::MatchedLog(InFile& file, std::int64_t start, std::int64_t limit, con
       start_(pastSplitLineEnd(file, start)),
       remaining_(std::max<std::int64_t>(limit - start_, 0)),
       pending_(capacity_),
+      workersPoll_(shape.workers >= 2),
       blocks_(std::min(2 * std::max(shape.workers, 1u) + 2, mostBlocks)),
       cutMatcher_(matcher.another()) {
     file_.seek(start_);
@@ -100,9 +104,16 @@ bool MatchedLog::produce(LineMatcher& windowMatcher, bool forScan) {
         if (forScan) {
             if (nextToFill_ >= nextToTake_ + blocks_.size()) return false;
         } else {
+            auto blockFree = [&] { return stopping_ || nextToFill_ < nextToTake_ + blocks_.size(); };
             ++workersWaiting_;
-            blockFree_.wait(lock, [&] { return stopping_ || nextToFill_ < nextToTake_ + blocks_.size(); });
+            if (workersPoll_) {
+                while (!blockFree_.wait_for(lock, freeBlockPoll, blockFree)) {
+                }
+            } else {
+                blockFree_.wait(lock, blockFree);
+            }
             --workersWaiting_;
+            wakeSent_ = false;
             if (stopping_) return false;
         }
         block = &blocks_[nextToFill_++ % blocks_.size()];
@@ -295,11 +306,16 @@ const MatchedLog::Block* MatchedLog::take() {
 void MatchedLog::release() {
     blocks_[nextToTake_ % blocks_.size()].ready = false;
     std::uint64_t taken = ++nextToTake_;
-    // A waiting worker is woken once half the blocks are free, so that it
-    // fills several on one wake-up rather than one per block taken.
-    if (workersWaiting_ > 0 && nextToFill_ + blocks_.size() / 2 <= taken + blocks_.size()) {
+    // A waiting worker that does not look again itself is woken once half
+    // the blocks are free, so that it fills several on one wake-up rather
+    // than one per block taken.
+    if (workersPoll_ || workersWaiting_ == 0 || wakeSent_) return;
+    if (nextToFill_ + blocks_.size() / 2 <= taken + blocks_.size()) {
         std::lock_guard lock(state_);  // the worker is waiting or about to
-        blockFree_.notify_one();
+        if (workersWaiting_ > 0 && !wakeSent_) {
+            wakeSent_ = true;
+            blockFree_.notify_one();
+        }
     }
 }
 

@@ -212,6 +212,10 @@ private:
     bool lineFeedMaySkip_ = false;  // the last block ended in a CR whose next byte was not read yet
     bool inputEnded_ = false;
 
+    // With two workers or more, each has a processor of its own: a worker
+    // waiting for a free block looks again now and then rather than be
+    // woken, so that the scan's thread makes no call to wake it.
+    const bool workersPoll_;
     std::vector<Block> blocks_;
     // The scan takes a ready block and hands it back without the lock; the
     // lock is taken only to wait, or to wake one who waits.
@@ -220,6 +224,7 @@ private:
     bool stopping_ = false;
     std::atomic<unsigned> workersWaiting_ = 0;  // for a block to fill (the one reading)
     std::atomic<bool> scanWaiting_ = false;     // for the block it needs to be ready
+    std::atomic<bool> wakeSent_ = false;        // to the worker waiting for a block to fill
     std::mutex reading_;  // one worker reads at a time, in block order
     std::mutex state_;
     std::condition_variable blockFree_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
+#include <utility>
 
 #include "common/caller_text.h"
 #include "common/labelled_file.h"
@@ -36,9 +38,12 @@ constexpr std::int64_t secondNameOffset = 200;
 
 // A record is the caller's when its name or its second name is the caller's
 // name as a whole (trailing blanks aside), not when the name only occurs in it.
+std::string_view recordName(std::string_view record) { return withoutTrailingBlanks(fieldAt(record, nameOffset)); }
+std::string_view secondName(std::string_view record) {
+    return withoutTrailingBlanks(fieldAt(record, static_cast<std::size_t>(secondNameOffset)));
+}
 bool isRecordOf(std::string_view record, std::string_view name) {
-    return trimRight(fieldAt(record, nameOffset)) == name ||
-           trimRight(fieldAt(record, static_cast<std::size_t>(secondNameOffset))) == name;
+    return recordName(record) == name || secondName(record) == name;
 }
 
 // The from text of a record: from offset 47 to the first NUL byte after it,
@@ -108,36 +113,37 @@ std::string userFileName(InFile& file, const std::string& key, const std::string
 
 // A copy of USERS.DAT taken at a run's first search for a caller's From
 // text, searched again while the file keeps its length and time: hundreds
-// of new callers in one run read the file once.
+// of new callers in one run read the file once, and find their record in
+// the copy's index of names.
 struct UserFileCopy {
     std::string bytes;
     std::int64_t length = -1;
     std::int64_t modified = 0;
+    std::unordered_map<std::string_view, std::size_t> lastRecordNamed;  // by name and by second name
+
+    void take(std::string content, std::int64_t time) {
+        bytes = std::move(content);
+        length = static_cast<std::int64_t>(bytes.size());
+        modified = time;
+        lastRecordNamed.clear();
+        for (std::size_t at = 0; at + userRecordSize <= bytes.size(); at += userRecordSize) {
+            std::string_view record = std::string_view(bytes).substr(at, userRecordSize);
+            lastRecordNamed.insert_or_assign(recordName(record), at);
+            lastRecordNamed.insert_or_assign(secondName(record), at);
+        }
+    }
 };
 constexpr std::int64_t largestCopy = 4 << 20;
 
-// The last record whose name or second name is the caller's, read from the
-// copy where the file fits one; from the last record to the first, a block
-// of records at a time, otherwise.
-std::optional<std::string> lastRecordOf(RunContext& context, InFile& file, std::string_view name) {
-    const std::int64_t length = file.size();
-    UserFileCopy& copy = context.layerStates.of<UserFileCopy>();
-    const std::int64_t modified = context.files.modificationTime(usersFile(context));
-    if (length <= largestCopy && (length != copy.length || modified != copy.modified)) {
-        copy.bytes = file.readAt(0, static_cast<std::size_t>(length));
-        copy.length = static_cast<std::int64_t>(copy.bytes.size());
-        copy.modified = modified;
-    }
-    const bool copied = length == copy.length;
+// The last record of the file whose name or second name is the caller's,
+// from the last record to the first, a block of records at a time.
+std::optional<std::string> lastRecordReading(InFile& file, std::int64_t length, std::string_view name) {
     auto records = static_cast<std::size_t>(length) / userRecordSize;
-    std::string buffer(copied ? 0 : std::min(records, recordsPerRead) * userRecordSize, '\0');
+    std::string buffer(std::min(records, recordsPerRead) * userRecordSize, '\0');
     for (std::size_t end = records; end > 0;) {
-        std::size_t first = copied || end <= recordsPerRead ? 0 : end - recordsPerRead;
-        std::string_view block = copy.bytes;
-        if (!copied) {
-            file.seek(static_cast<std::int64_t>(first * userRecordSize));
-            block = std::string_view(buffer.data(), file.read(buffer.data(), (end - first) * userRecordSize));
-        }
+        std::size_t first = end <= recordsPerRead ? 0 : end - recordsPerRead;
+        file.seek(static_cast<std::int64_t>(first * userRecordSize));
+        std::string_view block(buffer.data(), file.read(buffer.data(), (end - first) * userRecordSize));
         for (std::size_t r = end - first; r-- > 0;) {
             std::string_view record = block.substr(std::min(block.size(), r * userRecordSize), userRecordSize);
             if (isRecordOf(record, name)) return std::string(record);
@@ -145,6 +151,26 @@ std::optional<std::string> lastRecordOf(RunContext& context, InFile& file, std::
         end = first;
     }
     return std::nullopt;
+}
+
+// The last record whose name or second name is the caller's, found in the
+// copy where the file fits one, read from the file otherwise. While the
+// file keeps the copy's length and time it is not opened again.
+std::optional<std::string> lastRecordOf(RunContext& context, std::string_view name) {
+    const std::string path = usersFile(context);
+    UserFileCopy& copy = context.layerStates.of<UserFileCopy>();
+    const std::int64_t length = context.files.length(path);
+    const std::int64_t modified = context.files.modificationTime(path);
+    if (length > largestCopy || length != copy.length || modified != copy.modified) {
+        auto file = context.files.openRead(path);
+        const std::int64_t size = file->size();
+        if (size > largestCopy) return lastRecordReading(*file, size, name);
+        copy.take(file->readAt(0, static_cast<std::size_t>(size)), modified);
+        if (copy.length != size) return lastRecordReading(*file, size, name);
+    }
+    auto found = copy.lastRecordNamed.find(name);
+    if (found == copy.lastRecordNamed.end()) return std::nullopt;
+    return copy.bytes.substr(found->second, userRecordSize);
 }
 
 // A search of USERS.DAT that completed is kept for the rest of the run, up
@@ -184,8 +210,7 @@ std::string fromLookup(RunContext& context, const std::string& callerName) {
         return from;
     }
     return keptLookup(context, process::userFileLookUp, context.state.fromTexts, name, from, [&](std::string& found) {
-        auto file = context.files.openRead(usersFile(context));
-        if (auto record = lastRecordOf(context, *file, name)) found = fromTextOf(*record);
+        if (auto record = lastRecordOf(context, name)) found = fromTextOf(*record);
     });
 }
 

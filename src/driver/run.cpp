@@ -121,7 +121,7 @@ void scan(RunContext& context) {
         recordDownload(c, line);
     };
     std::int32_t hoursBefore = context.stats.hourlyTotal;
-    scanCallerLog(context, ScanHooks{countedDownload, handleUpload, appendGatheredUploads});
+    scanCallerLog(context, ScanHooks{countedDownload, handleUpload, appendLastGatheredUploads});
     context.tally.callsCounted = context.stats.hourlyTotal - hoursBefore;
     context.trap.step(process::scan, [&] { reportSkippedLogons(context); });
 }

@@ -174,10 +174,13 @@ std::uint32_t nameHash(std::string_view name) {
 }
 
 // An area's file opened for its summary, named once it is open; none when
-// it is missing.
+// it is missing. It stays open for the reads that confirm a name, a record
+// at a time: hundreds of areas keep no read buffer each.
 std::unique_ptr<InFile> openAreaFile(RunContext& context, const std::string& path) {
     if (!context.files.exists(path)) return nullptr;
-    return LabelledFile(context, FileLabel::second, path).namedAfter([&] { return context.files.openRead(path); });
+    auto file = LabelledFile(context, FileLabel::second, path).namedAfter([&] { return context.files.openRead(path); });
+    file->readUnbuffered();
+    return file;
 }
 
 IndexFile loadIndexFile(RunContext& context, const std::string& path, FilterTable& filters) {

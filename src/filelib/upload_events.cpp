@@ -24,6 +24,8 @@ constexpr std::string_view uploadText = "Uploaded file:";
 constexpr std::size_t textWidth = 14;     // where the name may start: after the upload text
 constexpr std::size_t uploadBatch = 1024;  // UPLOAD.DAT lines appended at once (about 60 KB)
 
+std::string uploadFile(const RunContext& context) { return context.config.bbsDir + "UPLOAD.DAT"; }
+
 // UPLOAD.DAT lines of the scan not appended yet, each with its CR LF.
 struct GatheredUploads {
     std::string lines;
@@ -169,12 +171,17 @@ void appendGatheredUploads(RunContext& context) {
     if (gathered.count == 0) return;
     context.trap.step(process::scan, [&] {
         LabelledFile(context, FileLabel::second, "UPLOAD.DAT").namedAfter([&] {
-            appendTo(context.files, context.config.bbsDir + "UPLOAD.DAT",
+            appendTo(context.files, uploadFile(context),
                      [&](OutFile& file) { file.write(gathered.lines); });
         });
     });
     gathered.lines.clear();
     gathered.count = 0;
+}
+
+void appendLastGatheredUploads(RunContext& context) {
+    appendGatheredUploads(context);
+    context.files.forceAhead(uploadFile(context));
 }
 
 }  // namespace korvex

@@ -20,6 +20,9 @@ public:
     // Moves to a 0-based byte offset.
     virtual void seek(std::int64_t offset) = 0;
     virtual std::int64_t size() = 0;
+    // For a file kept open for reads of a few bytes here and there: the
+    // reads go to the file as asked, without a buffer of its own.
+    virtual void readUnbuffered() {}
     // Up to size bytes starting at a 0-based offset (fewer past the end).
     std::string readAt(std::int64_t offset, std::size_t size);
     // True while the file is open for writing, by this process or another;
@@ -53,6 +56,9 @@ public:
     // returns at once, so that a later flushToDisk has less to wait for. Only
     // flushToDisk makes the bytes sure to be there.
     virtual void startFlushToDisk() {}
+    // Whether flushToDisk touches nothing but this handle's own open file, so
+    // that it may run on another thread while the run goes on.
+    virtual bool forcesAlone() const { return false; }
 };
 
 // An exclusive lock on a file, held until it goes or the process ends,
@@ -93,6 +99,9 @@ public:
     virtual void discard(std::string_view path) noexcept = 0;
     // Cuts a file back to its first `length` bytes.
     virtual void truncate(std::string_view path, std::int64_t length) = 0;
+    // A file the run has done appending to: where the host can, it is forced
+    // to disk beside the run from now on, and the commit finds it there.
+    virtual void forceAhead(std::string_view) {}
     // Pushes a folder's entries (new names, renames, removals) to the disk.
     virtual void syncDirectory(std::string_view path) = 0;
     virtual void makeDirectory(std::string_view path) = 0;

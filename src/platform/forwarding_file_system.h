@@ -20,6 +20,7 @@ public:
     void remove(std::string_view path) override { host_.remove(path); }
     void discard(std::string_view path) noexcept override { host_.discard(path); }
     void truncate(std::string_view path, std::int64_t length) override { host_.truncate(path, length); }
+    void forceAhead(std::string_view path) override { host_.forceAhead(path); }
     void syncDirectory(std::string_view path) override { host_.syncDirectory(path); }
     void makeDirectory(std::string_view path) override { host_.makeDirectory(path); }
     std::int64_t modificationTime(std::string_view path) override { return host_.modificationTime(path); }

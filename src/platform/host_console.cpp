@@ -55,7 +55,7 @@ public:
     }
     ~HostConsole() override {
         if (terminal_) put("\x1b[0m");
-        std::fflush(stdout);
+        flush();
     }
 
     void banner(std::string_view text) override {
@@ -64,15 +64,18 @@ public:
             put(text);
             put("\x1b" "8\n\n");
         } else {
-            put(text);
-            put("\n\n");
+            lines_.append(text);
+            lines_ += "\n\n";
         }
-        std::fflush(stdout);
+        flush();
     }
 
     void write(std::string_view text, int colourNumber) override {
         eraseProgress();
-        if (terminal_ && colourNumber != colour::green) {
+        if (!terminal_) {
+            lines_.append(text);
+            lines_ += '\n';
+        } else if (colourNumber != colour::green) {
             put(ansiColour(colourNumber) + std::string(text) + ansiColour(colour::green) + "\n");
         } else {
             // One write for the line and its end: a run shows thousands.
@@ -105,13 +108,19 @@ public:
 
 private:
     // A terminal sees each line at once; a file or pipe gets the lines in
-    // batches, at least every tenth of a second, so that thousands of lines
-    // do not cost a write each.
+    // batches of up to 64 KB, at least every tenth of a second, so that
+    // thousands of lines do not cost a write each.
     void flushNowAndThen() {
         std::int64_t now = coarseMilliseconds();
-        if (!terminal_ && now - lastFlush_ < 100) return;
-        std::fflush(stdout);
+        if (!terminal_ && now - lastFlush_ < 100 && lines_.size() < batchBytes) return;
+        flush();
         lastFlush_ = now;
+    }
+
+    void flush() {
+        put(lines_);
+        lines_.clear();
+        std::fflush(stdout);
     }
 
     static void put(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
@@ -123,9 +132,11 @@ private:
         shown_ = false;
     }
 
+    static constexpr std::size_t batchBytes = 1 << 16;
     bool terminal_;
     std::int64_t lastFlush_ = 0;  // milliseconds
     std::string line_;
+    std::string lines_;  // for a file or pipe: lines not written yet
     std::function<double()> seconds_;
     bool working_ = false;  // a piece of work is being reported
     bool shown_ = false;    // its line is on the screen

@@ -106,6 +106,8 @@ public:
         if (fstat(fileno(file_), &st) != 0) failFromErrno(errno, path_);
         return static_cast<std::int64_t>(st.st_size);
     }
+    // Before its first read only, as the stream's buffer is set then.
+    void readUnbuffered() override { std::setvbuf(file_, nullptr, _IONBF, 0); }
     bool openForWriting() override { return heldOpenForWriting(fileno(file_)); }
     WritersOut keepWritersOut() override { return takeReadLease(fileno(file_)); }
     bool writerWaiting() override { return leaseBreaking(fileno(file_)); }
@@ -144,6 +146,7 @@ public:
         if (path_ != nullDevice) ::sync_file_range(fileno(file_), 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
     }
+    bool forcesAlone() const override { return true; }
 
 private:
     std::FILE* file_;

@@ -52,6 +52,8 @@ void JournaledFileSystem::syncFolders(const std::vector<std::string>& hostPaths)
 }
 
 void JournaledFileSystem::close() {
+    ahead_.clear();
+    appendsTo_.clear();
     journal_.clear();
     journalFile_.reset();
     unforced_ = false;
@@ -199,7 +201,10 @@ void JournaledFileSystem::commit() {
         forceRecords();
         std::vector<std::string> named(appended_.begin(), appended_.end());
         for (const Staged& staged : staged_) named.push_back(stagedPath(staged.target));
+        std::map<std::string, std::uint64_t> forced = ahead_.finished();
         for (const std::string& file : named) {
+            auto ahead = forced.find(file);
+            if (ahead != forced.end() && ahead->second == appendsTo_[file]) continue;
             if (host_.exists(file)) host_.openAppend(file)->flushToDisk();
         }
         // The folders of the staged files and of appended files the run
@@ -279,7 +284,20 @@ std::unique_ptr<OutFile> JournaledFileSystem::openAppend(std::string_view path) 
         record("A " + std::to_string(length) + " " + key, true);
         appended_.insert(key);
     }
+    if (!unrecorded) ++appendsTo_[key];
     return host_.openAppend(path);
+}
+
+void JournaledFileSystem::forceAhead(std::string_view path) {
+    if (!isOpen()) return;
+    std::string key = keyOf(path);
+    if (!appended_.contains(key)) return;
+    try {
+        auto file = host_.openAppend(path);
+        if (file->forcesAlone()) ahead_.start(key, appendsTo_[key], std::move(file));
+    } catch (const Failure&) {
+        // The commit forces the file, and reports what fails.
+    }
 }
 
 std::vector<std::string> JournaledFileSystem::find(std::string_view pattern) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/flushes_ahead.h"
 #include "platform/forwarding_file_system.h"
 
 namespace korvex {
@@ -74,6 +75,7 @@ public:
     void remove(std::string_view path) override;
     void syncDirectory(std::string_view path) override;
     void changeDirectory(std::string_view path) override;
+    void forceAhead(std::string_view path) override;
 
 private:
     struct Staged {
@@ -102,6 +104,8 @@ private:
     bool committedInPart_ = false;
     std::vector<std::string> unrecordedNames_;
     std::set<std::string> appended_;
+    std::map<std::string, std::uint64_t> appendsTo_;  // openings of each appended file
+    FlushesAhead ahead_;
     std::set<std::string> written_;
     std::vector<Staged> staged_;  // in order of first staging
     std::set<std::string> removed_;

@@ -162,6 +162,26 @@ TEST(Scan, SecondRunOverAGrowingLogCountsOnlyTheNewLines) {
     EXPECT_EQ(second.transcript().find("Mary Quill"), std::string::npos);
 }
 
+// A tally count that reaches its limit stops there: the count past it goes
+// to the error trap, once, and the other items count on.
+TEST(Scan, ATallyCountAtItsLimitStopsThereAndTheOthersCountOn) {
+    ScanBoard bbs;
+    bbs.config({"NONE", "NONE", "NONE"}, {"Tradewars", "Quill"});
+    bbs.doors({});
+    bbs.log({separator});
+    bbs.workLines("KORVEX.WRK", {" " + std::to_string(bbs.logContent().size()) + " "});
+    bbs.workLines("KORVEX.DOR", {"12-21", " 2 ", " 2147483645 ", " 5 "});
+    bbs.appendLog({"Mary Quill Logged on at 12-21-93 19:02, at 14400 baud", "    Opened door: Tradewars",
+                   "    Opened door: Tradewars", "    Quill and Tradewars", "    Quill"});
+    ScanRun run(bbs, "");
+    ASSERT_TRUE(run.runThroughScan());
+    EXPECT_EQ(run.context.stats.tallyCounts, (std::vector<std::int32_t>{2147483647, 8}));
+    std::string log = run.activityLog();
+    std::string overflow = "Situation 6 encountered in process 7";
+    ASSERT_NE(log.find(overflow), std::string::npos);
+    EXPECT_EQ(log.find(overflow, log.find(overflow) + 1), std::string::npos);
+}
+
 // Lines the host appends while the scan runs are left to the next run, which
 // starts at the length measured when the log was opened.
 TEST(Scan, StopsAtTheLengthMeasuredWhenTheLogWasOpened) {

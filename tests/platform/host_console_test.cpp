@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
 #include <fcntl.h>
 #include <termios.h>
@@ -63,6 +64,25 @@ TEST(HostConsole, PipeGetsPlainText) {
               "Can NOT find FAREA.DAT! Program terminated!\x07\n"
               "plain\n"
               "Downloaded\n");
+}
+
+// A file gets the lines in batches: every line, whole and in order, whether
+// a batch ends inside the run or with it.
+TEST(HostConsole, FileGetsEveryLineInOrderAcrossItsBatches) {
+    char name[] = "/tmp/korvex-console-XXXXXX";
+    int file = ::mkstemp(name);
+    ASSERT_GE(file, 0);
+    int readEnd = ::open(name, O_RDONLY);
+    ::unlink(name);
+    std::string expected;
+    auto manyLines = [&](Console& console) {
+        for (int k = 0; k < 20000; ++k) {
+            std::string text = "Upload:        UP" + std::to_string(k) + ".ZIP   by Caller " + std::to_string(k % 97);
+            console.line(text);
+            expected += text + "\n";
+        }
+    };
+    EXPECT_EQ(consoleOutput(file, readEnd, manyLines), expected);
 }
 
 // A raw pseudo terminal: its two ends, or none.

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <atomic>
 #include <filesystem>
+#include <map>
 
+#include "platform/dos_path.h"
+#include "platform/forwarding_file_system.h"
 #include "platform/text_files.h"
 #include "support/fakes.h"
 
@@ -173,6 +177,53 @@ TEST_F(Journal, RecoveryChecksEachRecordAndCarriesTheChangeOver) {
     EXPECT_EQ(files.recover("KORVEX.JNL"), JournaledFileSystem::Recovery::removed);
     EXPECT_EQ(tree.read("work/KEPT.TXT"), "old\r\n");
     EXPECT_FALSE(tree.exists("work/KORVEX.JNL"));
+}
+
+// A host whose files can be forced to disk beside the run, counting the
+// forces of each file.
+class ForcingHost final : public ForwardingFileSystem {
+public:
+    explicit ForcingHost(FileSystem& host) : ForwardingFileSystem(host) {}
+    std::unique_ptr<OutFile> openAppend(std::string_view path) override {
+        return std::make_unique<Counted>(host_.openAppend(path), forces[std::string(lastComponent(path))]);
+    }
+    std::map<std::string, std::atomic<int>> forces;
+
+private:
+    struct Counted final : OutFile {
+        Counted(std::unique_ptr<OutFile> file, std::atomic<int>& count) : file(std::move(file)), count(count) {}
+        void write(std::string_view bytes) override { file->write(bytes); }
+        void flush() override { file->flush(); }
+        void flushToDisk() override {
+            file->flushToDisk();
+            ++count;
+        }
+        bool forcesAlone() const override { return true; }
+        std::unique_ptr<OutFile> file;
+        std::atomic<int>& count;
+    };
+};
+
+// An appended file forced ahead is not forced again at the commit, unless
+// the run appended to it after; a file not forced ahead is forced there.
+TEST_F(Journal, AFileForcedAheadIsForcedAgainOnlyWhenAppendedToSince) {
+    tree.write("work/LATER.TXT", "one\r\n");
+    tree.write("work/PLAIN.TXT", "one\r\n");
+    ForcingHost host(*this->host);
+    JournaledFileSystem journal{host};
+    journal.begin("KORVEX.JNL", {"KORVEX.LOG"});
+    appendLine(journal, "GROWN.TXT", "two");
+    journal.forceAhead("GROWN.TXT");
+    appendLine(journal, "LATER.TXT", "two");
+    journal.forceAhead("LATER.TXT");
+    appendLine(journal, "LATER.TXT", "three");
+    appendLine(journal, "PLAIN.TXT", "two");
+    journal.commit();
+    EXPECT_EQ(host.forces["GROWN.TXT"], 1);
+    EXPECT_EQ(host.forces["LATER.TXT"], 2);
+    EXPECT_EQ(host.forces["PLAIN.TXT"], 1);
+    EXPECT_EQ(tree.read("work/GROWN.TXT"), "one\r\ntwo\r\n");
+    EXPECT_EQ(tree.read("work/LATER.TXT"), "one\r\ntwo\r\nthree\r\n");
 }
 
 TEST_F(Journal, RecoveryOfNoJournalOrOneThatRecordedNothing) {
