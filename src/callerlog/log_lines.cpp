@@ -13,8 +13,11 @@ constexpr unsigned mostWorkers = 4;  // more would only wait for the scan
 // four workers more would only take memory, as the scan is what they wait for.
 constexpr unsigned mostBlocks = 8;
 // How often a worker that waits for a free block looks again, where it is
-// not woken: in less time than the scan takes the blocks ahead of it.
-constexpr std::chrono::microseconds freeBlockPoll{50};
+// not woken: first in less time than the scan takes the blocks ahead of it,
+// then half as often each time up to a millisecond, so that a scan slowed
+// down (by user-file look-ups, say) does not keep a processor waking.
+constexpr std::chrono::microseconds firstFreeBlockPoll{50};
+constexpr std::chrono::microseconds longestFreeBlockPoll{1000};
 
 // One past the last line end of the bytes: a CR, or a CR and its LF. A CR
 // that is the last byte does not count: more input may bring its LF.
@@ -107,7 +110,8 @@ bool MatchedLog::produce(LineMatcher& windowMatcher, bool forScan) {
             auto blockFree = [&] { return stopping_ || nextToFill_ < nextToTake_ + blocks_.size(); };
             ++workersWaiting_;
             if (workersPoll_) {
-                while (!blockFree_.wait_for(lock, freeBlockPoll, blockFree)) {
+                for (auto pause = firstFreeBlockPoll; !blockFree_.wait_for(lock, pause, blockFree);) {
+                    pause = std::min(2 * pause, longestFreeBlockPoll);
                 }
             } else {
                 blockFree_.wait(lock, blockFree);
